@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace outside {
+
+// The program's identity: names for QCoreApplication and QSettings, the title of every message box.
+inline constexpr char ApplicationName[] = "Skellion";
+inline constexpr char OrganizationName[] = "Ashcombe Studios";
+inline constexpr char ApplicationIdentifier[] = "{FC48249E-44AC-4141-A6B4-E910D7AB87BC}";
+
+QString ApplicationTitle(); // "Quendle - Skellion"
+
+// Names the running QCoreApplication and sets the settings format; call once after it exists.
+void SetupApplication();
+
+} // namespace outside

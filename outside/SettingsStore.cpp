@@ -1,0 +1,55 @@
+#include "outside/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace outside {
+
+namespace {
+QSettings Open()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                     QCoreApplication::applicationName());
+}
+QString Path(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+} // namespace
+
+QVariant SettingsStore::ReadSetting(const QString& section, const QString& key, int flag,
+                                    const QVariant& defaultValue) const
+{
+    const QVariant stored = Open().value(Path(section, key));
+    if (!stored.isValid())
+        return defaultValue;
+    if (flag == 1) {
+        bool ok = false;
+        const qlonglong number = stored.toString().trimmed().toLongLong(&ok);
+        if (!ok || number < INT32_MIN || number > INT32_MAX)
+            return defaultValue;
+        return QVariant(static_cast<qint32>(number));
+    }
+    return QVariant(stored.toString());
+}
+
+void SettingsStore::WriteSetting(const QString& section, const QString& key, int flag, const QVariant& value)
+{
+    QSettings settings = Open();
+    if (flag == 1)
+        settings.setValue(Path(section, key), value.toInt());
+    else
+        settings.setValue(Path(section, key), value.toString());
+}
+
+void SettingsStore::RemoveSetting(const QString& section, const QString& key)
+{
+    QSettings settings = Open();
+    settings.remove(Path(section, key));
+}
+
+bool SettingsStore::Sync()
+{
+    QSettings settings = Open();
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace outside

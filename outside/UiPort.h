@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+namespace outside {
+
+class FileDialog;
+
+// Message-box styles and answers use the platform's codes.
+namespace mb {
+constexpr int OkOnly = 0;
+constexpr int OkCancel = 1;
+constexpr int AbortRetryIgnore = 2;
+constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
+constexpr int Critical = 16;
+constexpr int Question = 32;
+constexpr int Information = 64;
+
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Abort = 3;
+constexpr int Retry = 4;
+constexpr int Ignore = 5;
+constexpr int Yes = 6;
+constexpr int No = 7;
+
+constexpr int ButtonsOf(int style) { return style & 0x0F; }
+constexpr int IconOf(int style) { return style & 0xF0; }
+// The answer of a box that the person closed without choosing.
+int ClosedAnswer(int style);
+} // namespace mb
+
+// Everything that asks the person in front of the program goes through the port in use,
+// so that GUI-free code never opens a window and a test scripts the answers.
+class UiPort {
+public:
+    virtual ~UiPort() = default;
+
+    // A modal message box titled with the application title.
+    virtual int MessageBox(const QString& text, int style);
+
+    // A modal open or save dialog; true when the person confirmed a name (then in dialog.FileName).
+    virtual bool ShowFileDialog(FileDialog& dialog, bool save);
+
+    // The input box: true when confirmed, with the text in value.
+    virtual bool InputBox(const QString& prompt, QString& value);
+
+    // The hourglass over the whole program.
+    virtual void SetBusy(bool busy);
+
+    // Let pending window events run (repaint, keys) during a long operation.
+    virtual void ProcessEvents();
+};
+
+UiPort& Ui();
+// nullptr puts back the default port, which answers as a closed box would.
+void SetUi(UiPort* ui);
+
+} // namespace outside

@@ -1,0 +1,120 @@
+#include "outside/WidgetUiPort.h"
+
+#include "outside/Application.h"
+#include "outside/FileDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace outside {
+
+namespace {
+struct ButtonAnswer {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+QList<ButtonAnswer> ButtonsFor(int style)
+{
+    switch (mb::ButtonsOf(style)) {
+    case mb::OkCancel:
+        return {{QMessageBox::Ok, mb::Ok}, {QMessageBox::Cancel, mb::Cancel}};
+    case mb::AbortRetryIgnore:
+        return {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
+    case mb::YesNo:
+        return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
+    case mb::RetryCancel:
+        return {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}};
+    default:
+        return {{QMessageBox::Ok, mb::Ok}};
+    }
+}
+
+QMessageBox::Icon IconFor(int style)
+{
+    switch (mb::IconOf(style)) {
+    case mb::Critical:
+        return QMessageBox::Critical;
+    case mb::Question:
+        return QMessageBox::Question;
+    case 48:
+        return QMessageBox::Warning;
+    case mb::Information:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+} // namespace
+
+int WidgetUiPort::MessageBox(const QString& text, int style)
+{
+    QMessageBox box(IconFor(style), ApplicationTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    const QList<ButtonAnswer> buttons = ButtonsFor(style);
+    for (const ButtonAnswer& b : buttons)
+        box.addButton(b.button);
+    box.setDefaultButton(buttons.front().button);
+    if (buttons.size() == 1 || mb::ButtonsOf(style) == mb::OkCancel || mb::ButtonsOf(style) == mb::RetryCancel)
+        box.setEscapeButton(buttons.back().button);
+    box.exec();
+    const auto chosen = box.standardButton(box.clickedButton());
+    for (const ButtonAnswer& b : buttons)
+        if (b.button == chosen)
+            return b.answer;
+    return mb::ClosedAnswer(style);
+}
+
+QStringList QtNameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString description = parts.at(i);
+        // A description that already shows its patterns keeps them; Qt reads them from the parentheses.
+        if (!description.contains(QLatin1Char('(')))
+            description += QStringLiteral(" (") + patterns + QLatin1Char(')');
+        result << description;
+    }
+    return result;
+}
+
+bool WidgetUiPort::ShowFileDialog(FileDialog& dialog, bool save)
+{
+    QFileDialog box(QApplication::activeWindow(), dialog.DialogTitle);
+    box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = QtNameFilters(dialog.Filter);
+    if (!filters.isEmpty())
+        box.setNameFilters(filters);
+    if (!dialog.InitialFileName.isEmpty())
+        box.selectFile(dialog.InitialFileName);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return false;
+    dialog.FileName = box.selectedFiles().constFirst();
+    return true;
+}
+
+bool WidgetUiPort::InputBox(const QString& prompt, QString& value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), ApplicationTitle(), prompt,
+                                               QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+void WidgetUiPort::SetBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace outside

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "outside/UiPort.h"
+
+class QWidget;
+
+namespace outside {
+
+// The port of the running program: real message boxes and dialogs over the active window.
+class WidgetUiPort : public UiPort {
+public:
+    int MessageBox(const QString& text, int style) override;
+    bool ShowFileDialog(FileDialog& dialog, bool save) override;
+    bool InputBox(const QString& prompt, QString& value) override;
+    void SetBusy(bool busy) override;
+};
+
+// "Desc|*.a;*.b|Desc2|*.c" becomes the name filters "Desc (*.a *.b)", "Desc2 (*.c)".
+QStringList QtNameFilters(const QString& filter);
+
+} // namespace outside

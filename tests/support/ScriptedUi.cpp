@@ -1,0 +1,47 @@
+#include "tests/support/ScriptedUi.h"
+
+namespace skellion::test {
+
+ScriptedUi::ScriptedUi() { outside::SetUi(this); }
+ScriptedUi::~ScriptedUi() { outside::SetUi(nullptr); }
+
+int ScriptedUi::MessageBox(const QString& text, int style)
+{
+    boxes.append({text, style});
+    if (onBox)
+        onBox(boxes.constLast());
+    return answers.isEmpty() ? outside::mb::ClosedAnswer(style) : answers.takeFirst();
+}
+
+bool ScriptedUi::ShowFileDialog(outside::FileDialog& dialog, bool save)
+{
+    dialogs.append({dialog.Filter, dialog.InitialFileName, save});
+    if (fileNames.isEmpty())
+        return false;
+    const QString name = fileNames.takeFirst();
+    if (name.isEmpty())
+        return false;
+    dialog.FileName = name;
+    return true;
+}
+
+bool ScriptedUi::InputBox(const QString& prompt, QString& value)
+{
+    prompts.append(prompt);
+    if (inputs.isEmpty())
+        return false;
+    value = inputs.takeFirst();
+    return true;
+}
+
+void ScriptedUi::SetBusy(bool busy) { busyDepth += busy ? 1 : -1; }
+
+QStringList ScriptedUi::Texts() const
+{
+    QStringList texts;
+    for (const Box& box : boxes)
+        texts << box.text;
+    return texts;
+}
+
+} // namespace skellion::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "outside/FileDialog.h"
+#include "outside/UiPort.h"
+
+#include <QList>
+#include <functional>
+#include <QStringList>
+
+namespace skellion::test {
+
+// The person in front of the program, scripted: records every message box and dialog and answers
+// from queues. An empty queue answers as a closed box or a cancelled dialog would.
+// Installs itself while it lives.
+class ScriptedUi : public outside::UiPort {
+public:
+    struct Box {
+        QString text;
+        int style;
+    };
+    struct Dialog {
+        QString filter;
+        QString initialFileName;
+        bool save;
+    };
+
+    ScriptedUi();
+    ~ScriptedUi() override;
+    ScriptedUi(const ScriptedUi&) = delete;
+    ScriptedUi& operator=(const ScriptedUi&) = delete;
+
+    QList<Box> boxes;
+    QList<int> answers;       // message box answers, first first
+    QList<Dialog> dialogs;
+    QStringList fileNames;    // names the file dialogs confirm; an empty name cancels
+    QStringList prompts;
+    QStringList inputs;       // input box texts; empty queue cancels
+    int busyDepth = 0;
+    // Called at each message box, before it answers (a test may look at the program's state there).
+    std::function<void(const Box&)> onBox;
+
+    int MessageBox(const QString& text, int style) override;
+    bool ShowFileDialog(outside::FileDialog& dialog, bool save) override;
+    bool InputBox(const QString& prompt, QString& value) override;
+    void SetBusy(bool busy) override;
+
+    QStringList Texts() const;
+};
+
+} // namespace skellion::test
