@@ -1,0 +1,71 @@
+#include "outside/ProxySettings.h"
+
+#include "outside/SecretStore.h"
+#include "outside/SettingsStore.h"
+
+#include <QNetworkProxyFactory>
+#include <QUrl>
+
+namespace outside {
+
+QString ProxySettings::SecretKey(const QString& section) {
+    return section + QStringLiteral("/Password");
+}
+
+bool ProxySettings::Load(const QString& section, bool withPassword) {
+    SettingsStore store;
+    const QString unset = QStringLiteral("\x01");
+    const bool stored = store.ReadSetting(section, QStringLiteral("Type"), 0, unset).toString() != unset;
+    const qint32 type = store.ReadSetting(section, QStringLiteral("Type"), 1, 0).toInt();
+    Type = type >= 0 && type <= 3 ? static_cast<Kind>(type) : Kind::None;
+    Host = store.ReadSetting(section, QStringLiteral("Host"), 0, QString()).toString().trimmed();
+    const qint32 port = store.ReadSetting(section, QStringLiteral("Port"), 1, 0).toInt();
+    Port = port > 0 && port <= 65535 ? static_cast<quint16>(port) : 0;
+    UserName = store.ReadSetting(section, QStringLiteral("UserName"), 0, QString()).toString();
+    if (withPassword) {
+        Password.clear();
+        if (!UserName.isEmpty())
+            SecretStore::Read(SecretKey(section), Password);
+    }
+    return stored;
+}
+
+bool ProxySettings::Save(const QString& section, bool withPassword) const {
+    SettingsStore store;
+    store.WriteSetting(section, QStringLiteral("Type"), 1, static_cast<qint32>(Type));
+    store.WriteSetting(section, QStringLiteral("Host"), 0, Host);
+    store.WriteSetting(section, QStringLiteral("Port"), 1, static_cast<qint32>(Port));
+    store.WriteSetting(section, QStringLiteral("UserName"), 0, UserName);
+    bool ok = store.Sync();
+    if (withPassword) {
+        if (Password.isEmpty())
+            ok = SecretStore::Remove(SecretKey(section)) && ok;
+        else
+            ok = SecretStore::Write(SecretKey(section), Password) && ok;
+    }
+    return ok;
+}
+
+QNetworkProxy ProxySettings::Proxy() const {
+    switch (Type) {
+    case Kind::System: {
+        // The desktop's choice for an ordinary web address; the factory reads the environment on Linux.
+        const QList<QNetworkProxy> found = QNetworkProxyFactory::systemProxyForQuery(
+            QNetworkProxyQuery(QUrl(QStringLiteral("http://www.example.com/"))));
+        return found.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : found.first();
+    }
+    case Kind::Http:
+    case Kind::Socks5: {
+        if (Host.isEmpty() || Port == 0)
+            return QNetworkProxy(QNetworkProxy::NoProxy);
+        QNetworkProxy proxy(Type == Kind::Http ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy, Host,
+                            Port, UserName, Password);
+        return proxy;
+    }
+    case Kind::None:
+        break;
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+} // namespace outside

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QNetworkProxy>
+#include <QString>
+#include <QtGlobal>
+
+namespace outside {
+
+// The program's proxy: host, port and user name in the settings, the password only in the
+// Secret Service (never in the settings file).
+class ProxySettings {
+public:
+    enum class Kind : qint32 { None = 0, System = 1, Http = 2, Socks5 = 3 };
+
+    Kind Type = Kind::None;
+    QString Host;
+    quint16 Port = 0;
+    QString UserName;
+    QString Password;
+
+    // withPassword: also read (Load) or store (Save) the password in the Secret Service.
+    // Load answers false when nothing was stored under the section; the fields keep their defaults then.
+    bool Load(const QString& section, bool withPassword);
+    // False when the settings or the password could not be stored.
+    bool Save(const QString& section, bool withPassword) const;
+
+    // The proxy that a request made now should use; NoProxy for None or an incomplete entry.
+    QNetworkProxy Proxy() const;
+
+private:
+    static QString SecretKey(const QString& section);
+};
+
+} // namespace outside
