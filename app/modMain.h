@@ -37,6 +37,9 @@ extern QString AccountPassword;
 bool Main();
 bool InitDataLocations();
 bool EnsureFolder(const QString& path);
+// As EnsureFolder, for the temporary folder: created for this user only (0700); a link or a folder
+// of someone else in its place fails with EnsureFolder's message.
+bool EnsurePrivateFolder(const QString& path);
 
 QString CacheFileName(const QString& address);
 QString PictureCachePath(const QString& address);

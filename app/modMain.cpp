@@ -1,0 +1,121 @@
+#include "app/modMain.h"
+
+#include "outside/Application.h"
+#include "outside/SupportLibrary.h"
+#include "outside/UiPort.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace modMain {
+
+QString DataFolder;
+QString ThumbsFolder;
+QString PicturesFolder;
+QString TempFolder;
+QString XmlFolder;
+QString LinksFileName;
+QString LinksXmlPath;
+
+std::shared_ptr<CLinks> BaseLinks;
+std::shared_ptr<outside::ProxySettings> HttpProxy;
+
+qint32 RequestTimeout = 180000;
+QString AccountLogin;
+QString AccountPassword;
+
+namespace {
+
+bool TellFolderFailed(const QString& path) {
+    outside::Ui().MessageBox(QStringLiteral("Не удалось создать каталог \"") + path +
+                                 QStringLiteral("\". Продолжение не возможно."),
+                             outside::mb::OkOnly | outside::mb::Critical);
+    return false;
+}
+
+// The temporary folder lies in a place others may write to: it must be a real folder of this user,
+// never a link planted there, and nobody else may look inside.
+bool MakePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+                      ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return ours;
+}
+
+} // namespace
+
+bool EnsureFolder(const QString& path) {
+    if (!outside::qsCreateComplexDirectory(path))
+        return TellFolderFailed(path);
+    return true;
+}
+
+bool EnsurePrivateFolder(const QString& path) {
+    QString parent = path;
+    while (parent.size() > 1 && parent.endsWith(QLatin1Char('/')))
+        parent.chop(1);
+    parent.truncate(parent.lastIndexOf(QLatin1Char('/')));
+    if (!parent.isEmpty() && !outside::qsCreateComplexDirectory(parent))
+        return TellFolderFailed(path);
+    if (!MakePrivateFolder(path))
+        return TellFolderFailed(path);
+    return true;
+}
+
+QString CacheFileName(const QString& address) {
+    QString name = address;
+    for (const QChar c : {QLatin1Char(':'), QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('|')})
+        name.replace(c, QLatin1Char('~'));
+    return name;
+}
+
+QString PictureCachePath(const QString& address) {
+    return outside::qsBuildFileName(PicturesFolder, CacheFileName(address));
+}
+
+QString ThumbCachePath(const QString& address) {
+    return outside::qsBuildFileName(ThumbsFolder, CacheFileName(address));
+}
+
+namespace {
+
+bool IsAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// A scheme of two or more characters, a colon and something after it. One letter before the colon
+// is a drive letter, not a scheme.
+bool HasUrlScheme(const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 2 || colon + 1 >= text.size() || !IsAsciiLetter(text.at(0)))
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = text.at(i);
+        if (!IsAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+') &&
+            c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsURL(const QString& text) {
+    if (!HasUrlScheme(text))
+        return false;
+    return text.left(7).toLower() != QLatin1String("file://");
+}
+
+} // namespace modMain
