@@ -1,0 +1,7 @@
+#include "panel/PropertyBag.h"
+
+namespace PanelControl {
+
+PropertyBag::~PropertyBag() = default;
+
+} // namespace PanelControl
