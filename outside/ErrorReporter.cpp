@@ -1,5 +1,6 @@
 #include "outside/ErrorReporter.h"
 
+#include "outside/HttpRequest.h"
 #include "outside/UiPort.h"
 
 #include <cstring>
@@ -16,6 +17,11 @@ int ErrorReporter::ShowError(const QString& error, int style, const QString& tex
 int ErrorReporter::ShowSystemError(int code, int style, const QString& text)
 {
     return ShowError(code ? QString::fromLocal8Bit(std::strerror(code)) : QString(), style, text);
+}
+
+int ErrorReporter::ShowRequestError(const HttpRequest& request, int style, const QString& text)
+{
+    return ShowError(request.ErrorText(), style, text);
 }
 
 } // namespace outside

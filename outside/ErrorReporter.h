@@ -4,6 +4,8 @@
 
 namespace outside {
 
+class HttpRequest;
+
 // Shows a message of the program and, in a paragraph of its own, the error's own description
 // where one is known. Answers the button that was chosen.
 class ErrorReporter {
@@ -11,6 +13,8 @@ public:
     static int ShowError(const QString& error, int style, const QString& text);
     // code is an errno value; its text comes from the operating system.
     static int ShowSystemError(int code, int style, const QString& text);
+    // The network's description of the failure, or the status of the refused answer.
+    static int ShowRequestError(const HttpRequest& request, int style, const QString& text);
 };
 
 } // namespace outside

@@ -4,7 +4,6 @@
 #include "outside/SettingsStore.h"
 
 #include <QNetworkProxyFactory>
-#include <QUrl>
 
 namespace outside {
 
@@ -46,12 +45,12 @@ bool ProxySettings::Save(const QString& section, bool withPassword) const {
     return ok;
 }
 
-QNetworkProxy ProxySettings::Proxy() const {
+QNetworkProxy ProxySettings::Proxy(const QUrl& target) const {
     switch (Type) {
     case Kind::System: {
-        // The desktop's choice for an ordinary web address; the factory reads the environment on Linux.
-        const QList<QNetworkProxy> found = QNetworkProxyFactory::systemProxyForQuery(
-            QNetworkProxyQuery(QUrl(QStringLiteral("http://www.example.com/"))));
+        // On Linux the system's settings are the proxy variables of the environment (no_proxy included).
+        const QList<QNetworkProxy> found =
+            QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(target));
         return found.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : found.first();
     }
     case Kind::Http:

@@ -2,6 +2,7 @@
 
 #include <QNetworkProxy>
 #include <QString>
+#include <QUrl>
 #include <QtGlobal>
 
 namespace outside {
@@ -24,8 +25,8 @@ public:
     // False when the settings or the password could not be stored.
     bool Save(const QString& section, bool withPassword) const;
 
-    // The proxy that a request made now should use; NoProxy for None or an incomplete entry.
-    QNetworkProxy Proxy() const;
+    // The proxy for a request to target; NoProxy for None or an incomplete entry.
+    QNetworkProxy Proxy(const QUrl& target) const;
 
 private:
     static QString SecretKey(const QString& section);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace outside {
+
+// Whole files in raw mode: the bytes as they are on disk.
+class FileServices {
+public:
+    // Empty when the file is empty or cannot be read.
+    static QByteArray LoadFile(const QString& path);
+    // Replaces the file in one step; false when it could not be written.
+    static bool SaveFile(const QString& path, const QByteArray& data);
+};
+
+} // namespace outside
