@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QString>
+
+// One entry of the link base: everything known about one picture uploaded to the host.
+// The field names are the element names of Links.XML.
+class CLink {
+public:
+    QString ad_link;
+    QString image_bb;
+    QString image_bb2;
+    QString image_html;
+    QString image_link;
+    QString image_name;
+    QString thumb_bb;
+    QString thumb_bb2;
+    QString thumb_html;
+    QString Location;
+
+    // The stored thumbnail address, or image_link while none is stored.
+    QString thumb_link() const;
+    // Stores the text unchanged; an empty text brings the fallback back.
+    void set_thumb_link(const QString& value);
+
+    // A field by its name, without regard to case; thumb_link goes through the property.
+    // SetField answers false, and Field an empty text, for a name that names no field.
+    bool SetField(QAnyStringView name, const QString& text);
+    QString Field(QAnyStringView name) const;
+
+private:
+    QString thumb_link_;
+};

@@ -1,0 +1,488 @@
+#include "linkbase/modXML.h"
+
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "outside/ErrorReporter.h"
+#include "outside/SupportLibrary.h"
+#include "outside/UiPort.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace modXML {
+
+namespace {
+
+// The element names of a Link, in the order in which they are written.
+constexpr std::array<QLatin1StringView, 11> FieldNames = {
+    QLatin1StringView("Location"),   QLatin1StringView("ad_link"),    QLatin1StringView("image_bb"),
+    QLatin1StringView("image_bb2"),  QLatin1StringView("image_html"), QLatin1StringView("image_link"),
+    QLatin1StringView("image_name"), QLatin1StringView("thumb_bb"),   QLatin1StringView("thumb_bb2"),
+    QLatin1StringView("thumb_html"), QLatin1StringView("thumb_link"),
+};
+
+QString LoadMessage(const QString& path) {
+    return QStringLiteral("Не удаётся загрузить файл \"") + path +
+           QStringLiteral("\". Скорее всего, в нём содержится ошибка, или это неверный документ XML. "
+                          "Дальнейшая загрузка программы невозможна. Исправьте файл, восстановите "
+                          "резервную копию или вообще удалите его.");
+}
+
+QString SaveMessage(const QString& path) {
+    return QStringLiteral("Не удаётся сохранить файл \"") + path +
+           QStringLiteral(
+               "\". проверьте доступность каталога или устройства, а также наличие доступа к нему.");
+}
+
+// ---- Reading ----
+
+// The encoding that the declaration names, lower-cased; empty when there is no declaration or it
+// names none. Only looked for in a text that starts as ASCII does.
+QByteArray DeclaredEncoding(QByteArrayView bytes) {
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    // A declaration is short; a file without its end is left for the parser to refuse.
+    const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 1024));
+    const qsizetype end = head.indexOf("?>");
+    if (end < 0)
+        return {};
+    const QByteArrayView declaration = head.first(end);
+    qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return {};
+    at += 8;
+    const auto skipSpace = [&] {
+        while (at < declaration.size() && std::strchr(" \t\r\n", declaration[at]) && declaration[at] != 0)
+            ++at;
+    };
+    skipSpace();
+    if (at >= declaration.size() || declaration[at] != '=')
+        return {};
+    ++at;
+    skipSpace();
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const char quote = declaration[at++];
+    const qsizetype close = declaration.indexOf(quote, at);
+    if (close < 0)
+        return {};
+    return declaration.sliced(at, close - at).toByteArray().toLower();
+}
+
+// Converts bytes in the named encoding to UTF-8; false when the encoding is unknown or the bytes are
+// not of it.
+bool ConvertToUtf8(QByteArray& bytes, const QByteArray& encoding) {
+    const iconv_t converter = iconv_open("UTF-8", encoding.toUpper().constData());
+    if (converter == reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1)))
+        return false;
+    QByteArray out(bytes.size() + bytes.size() / 2 + 16, Qt::Uninitialized);
+    char* in = bytes.data();
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    char* to = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    bool ok = true;
+    while (inLeft > 0) {
+        if (iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1))
+            continue;
+        if (errno != E2BIG) {
+            ok = false;
+            break;
+        }
+        const qsizetype used = to - out.data();
+        out.resize(out.size() * 2);
+        to = out.data() + used;
+        outLeft = static_cast<size_t>(out.size() - used);
+    }
+    // Flush a stateful encoding's final shift sequence.
+    if (ok && iconv(converter, nullptr, nullptr, &to, &outLeft) == static_cast<size_t>(-1))
+        ok = false;
+    iconv_close(converter);
+    if (!ok)
+        return false;
+    out.truncate(to - out.data());
+    bytes = std::move(out);
+    return true;
+}
+
+// Chooses how pugixml is to read the bytes: by their byte-order mark, else by the encoding that the
+// declaration names. Encodings that pugixml does not know are converted to UTF-8 here; the declaration
+// then still names the old one, which pugixml does not look at when it is told the encoding.
+bool PrepareEncoding(QByteArray& bytes, pugi::xml_encoding& encoding) {
+    const auto starts = [&bytes](std::initializer_list<unsigned char> mark) {
+        if (bytes.size() < static_cast<qsizetype>(mark.size()))
+            return false;
+        qsizetype i = 0;
+        for (const unsigned char c : mark)
+            if (static_cast<unsigned char>(bytes[i++]) != c)
+                return false;
+        return true;
+    };
+    if (starts({0xEF, 0xBB, 0xBF})) {
+        encoding = pugi::encoding_utf8;
+        return true;
+    }
+    // UTF-16 and UTF-32 with or without a mark: pugixml recognises them from the first bytes.
+    if (starts({0xFE, 0xFF}) || starts({0xFF, 0xFE}) || starts({0x00, 0x00}) || starts({0x00, 0x3C}) ||
+        starts({0x3C, 0x00})) {
+        encoding = pugi::encoding_auto;
+        return true;
+    }
+    const QByteArray declared = DeclaredEncoding(bytes);
+    if (declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared == "us-ascii" ||
+        declared == "ascii") {
+        encoding = pugi::encoding_utf8;
+        return true;
+    }
+    if (declared == "iso-8859-1" || declared == "iso_8859-1" || declared == "iso8859-1" ||
+        declared == "latin1" || declared == "latin-1" || declared == "l1") {
+        encoding = pugi::encoding_latin1;
+        return true;
+    }
+    if (declared.startsWith("utf-16") || declared.startsWith("utf-32") || declared.startsWith("ucs-")) {
+        // Declared so, but written one byte per character: as pugixml would take it on its own.
+        encoding = pugi::encoding_auto;
+        return true;
+    }
+    encoding = pugi::encoding_utf8;
+    return ConvertToUtf8(bytes, declared);
+}
+
+// Parses bytes into document. In place means the document keeps pointing into bytes, which must then
+// outlive it (that spares one copy of a large file). A document type declaration is refused: the base
+// never has one, and entities defined in it are neither expanded nor validated here.
+bool ParseDocument(pugi::xml_document& document, QByteArray& bytes, bool inPlace) {
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (!PrepareEncoding(bytes, encoding))
+        return false;
+    const pugi::xml_parse_result result =
+        inPlace ? document.load_buffer_inplace(bytes.data(), static_cast<size_t>(bytes.size()), ParseOptions,
+                                               encoding)
+                : document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), ParseOptions,
+                                       encoding);
+    if (!result)
+        return false;
+    int elements = 0;
+    for (const pugi::xml_node node : document.children()) {
+        switch (node.type()) {
+        case pugi::node_element:
+            ++elements;
+            break;
+        case pugi::node_doctype:
+            return false;
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+            // Only whitespace may stand outside the document element.
+            if (std::strspn(node.value(), " \t\r\n") != std::strlen(node.value()))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return elements == 1;
+}
+
+// ---- Writing ----
+
+void AppendEscaped(QByteArray& out, const char* text) {
+    const char* run = text;
+    const auto flush = [&](const char* end) { out.append(run, end - run); };
+    const char* p = text;
+    for (; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '&' && c != '<' && c != '>')
+            continue;
+        if (c == '\t' || c == '\n')
+            continue;
+        flush(p);
+        switch (c) {
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        default: {
+            // A raw CR would come back as LF (line ends are normalised on reading); a reference does not.
+            const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
+                                      static_cast<char>('0' + c % 10), ';'};
+            out.append(reference, sizeof reference);
+            break;
+        }
+        }
+        run = p + 1;
+    }
+    flush(p);
+}
+
+void AppendNode(QByteArray& out, const pugi::xml_node& node) {
+    switch (node.type()) {
+    case pugi::node_document:
+        for (const pugi::xml_node child : node.children())
+            AppendNode(out, child);
+        break;
+    case pugi::node_declaration:
+        out.append("<?xml");
+        for (const pugi::xml_attribute attribute : node.attributes()) {
+            out.append(' ').append(attribute.name()).append("=\"");
+            AppendEscaped(out, attribute.value());
+            out.append('"');
+        }
+        out.append("?>\r\n");
+        break;
+    case pugi::node_element:
+        out.append('<').append(node.name()).append('>');
+        for (const pugi::xml_node child : node.children())
+            AppendNode(out, child);
+        out.append("</").append(node.name()).append('>');
+        break;
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+        AppendEscaped(out, node.value());
+        break;
+    default:
+        // Comments and instructions are never part of a written base.
+        break;
+    }
+}
+
+// Writes bytes to path so that at every moment path holds either its old or its new content:
+// a temporary file in the same folder, flushed to disk, renamed over path, then the folder flushed.
+// Answers 0 or an errno value.
+int WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    QString targetPath = path;
+    // Replace the file that a symbolic link names, and keep the link.
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        targetPath = info.canonicalFilePath();
+    const QByteArray target = QFile::encodeName(targetPath);
+
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            return EISDIR;
+        // A rename would replace a file that its owner made read-only: such a file is refused,
+        // whoever runs the program.
+        if (!(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0)
+            return EACCES;
+    }
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    QByteArray temp = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+
+    int error = 0;
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        error = errno;
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (!error && left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temp.constData());
+        return error;
+    }
+    // The rename itself is only durable once the folder is flushed.
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::shared_ptr<pugi::xml_document> CreateXmlDocument() {
+    try {
+        return std::make_shared<pugi::xml_document>();
+    } catch (const std::bad_alloc&) {
+        outside::ErrorReporter::ShowSystemError(ENOMEM, outside::mb::Critical | outside::mb::OkOnly,
+                                                QStringLiteral("Не удаётся создать объект MSXML Parser!"));
+        return nullptr;
+    }
+}
+
+void AddXmlDeclaration(pugi::xml_document& document) {
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "utf-8";
+}
+
+void AddIndent(pugi::xml_document& /*document*/, pugi::xml_node node, qint32 level) {
+    static constexpr char spaces[] = "\r\n                                                  ";
+    const size_t length = 2 + 2 * static_cast<size_t>(std::max(level, 0));
+    std::string text;
+    if (length < sizeof spaces)
+        text.assign(spaces, length);
+    else
+        text = "\r\n" + std::string(length - 2, ' ');
+    node.append_child(pugi::node_pcdata).set_value(text.c_str(), text.size());
+}
+
+pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link) {
+    pugi::xml_node element = document.append_child(QByteArray(name.data(), name.size()).constData());
+    const QByteArray value = link.Field(name).toUtf8();
+    element.append_child(pugi::node_pcdata).set_value(value.constData(), static_cast<size_t>(value.size()));
+    return element;
+}
+
+pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link) {
+    pugi::xml_node element = document.append_child("Link");
+    for (const QLatin1StringView name : FieldNames) {
+        AddIndent(document, element, 2);
+        element.append_move(BuildFieldElement(document, name, link));
+    }
+    AddIndent(document, element, 1);
+    return element;
+}
+
+QByteArray DocumentBytes(const pugi::xml_document& document) {
+    QByteArray out;
+    AppendNode(out, document);
+    return out;
+}
+
+bool SaveLinks() {
+    // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
+    if (!modMain::BaseLinks)
+        return false;
+    const std::shared_ptr<pugi::xml_document> document = CreateXmlDocument();
+    if (!document)
+        return false;
+    AddXmlDeclaration(*document);
+    pugi::xml_node root = document->append_child("Links");
+    const CLinks& links = *modMain::BaseLinks;
+    for (qint32 i = 0; i < links.Count(); ++i) {
+        AddIndent(*document, root, 1);
+        root.append_move(BuildLinkElement(*document, *links.Item(i)));
+    }
+    AddIndent(*document, root, 0);
+    const QByteArray bytes = DocumentBytes(*document);
+
+    for (;;) {
+        const int error = WriteFileAtomically(modMain::LinksXmlPath, bytes);
+        if (error == 0)
+            return true;
+        const int answer = outside::ErrorReporter::ShowSystemError(
+            error, outside::mb::Critical | outside::mb::RetryCancel, SaveMessage(modMain::LinksXmlPath));
+        if (answer != outside::mb::Retry)
+            return false;
+    }
+}
+
+void ReadLinkField(pugi::xml_document& /*document*/, qint32 index, CLinks& links, pugi::xml_node linkElement,
+                   QLatin1StringView name) {
+    // "name/text()": the first text node, in document order, of the children called name.
+    const std::string element(name.data(), static_cast<size_t>(name.size()));
+    for (pugi::xml_node field = linkElement.child(element.c_str()); field;
+         field = field.next_sibling(element.c_str())) {
+        for (pugi::xml_node child = field.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+                continue;
+            links.AddEntry(QStringLiteral("history(") + QString::number(index) + QStringLiteral(").") + name,
+                           QString::fromUtf8(child.value()));
+            return;
+        }
+    }
+}
+
+std::shared_ptr<CLinks> LoadLinks(const QString& path) {
+    const std::shared_ptr<pugi::xml_document> document = CreateXmlDocument();
+    if (!document)
+        return nullptr;
+    auto links = std::make_shared<CLinks>();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return links;
+
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !ParseDocument(*document, bytes, true)) {
+        outside::Ui().MessageBox(LoadMessage(path), outside::mb::Critical | outside::mb::OkOnly);
+        return nullptr;
+    }
+
+    const pugi::xml_node root = document->document_element();
+    if (std::strcmp(root.name(), "Links") != 0)
+        return links;
+    qint32 index = 0;
+    for (pugi::xml_node link = root.child("Link"); link; link = link.next_sibling("Link"), ++index)
+        for (const QLatin1StringView name : FieldNames)
+            ReadLinkField(*document, index, *links, link, name);
+    return links;
+}
+
+void BackupLinksFile() {
+    const QString& path = modMain::LinksXmlPath;
+    if (!outside::qsIsFileExist(path))
+        return;
+    for (int n = 0; n < 100; ++n) {
+        const QString candidate =
+            path + QStringLiteral(".BAK") + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        const QFileInfo info(candidate);
+        if (info.exists() || info.isSymLink())
+            continue;
+        QFile source(path);
+        if (!source.copy(candidate))
+            outside::ErrorReporter::ShowError(source.errorString(),
+                                              outside::mb::Critical | outside::mb::OkOnly,
+                                              QStringLiteral("Ошибка создания резервной копии Links.XML."));
+        return;
+    }
+}
+
+std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text) {
+    std::shared_ptr<pugi::xml_document> document = CreateXmlDocument();
+    if (!document)
+        return nullptr;
+    QByteArray bytes = text;
+    if (!ParseDocument(*document, bytes, false))
+        return nullptr;
+    return document;
+}
+
+} // namespace modXML

@@ -1,0 +1,53 @@
+#pragma once
+
+// Links.XML: reading it into a collection, writing the link base back, numbered backups, and the
+// small XML operations that the upload answer parser shares.
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+#include <QtGlobal>
+
+#include <pugixml.hpp>
+
+#include <memory>
+
+class CLink;
+class CLinks;
+
+namespace modXML {
+
+// Options of every parse: whitespace text is kept, so that a field reads back exactly as written.
+constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype;
+
+// nullptr (after the message) when no document can be had.
+std::shared_ptr<pugi::xml_document> CreateXmlDocument();
+void AddXmlDeclaration(pugi::xml_document& document);
+// Appends a text node of CR LF and 2 * level spaces.
+void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
+// pugixml has no nodes without a parent: the element is made as the last child of the document,
+// and the caller moves it where it belongs (append_move).
+pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link);
+pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link);
+
+// Writes modMain::BaseLinks to modMain::LinksXmlPath, replacing the file in one step.
+// False when the person gave up, or there is no base to write.
+bool SaveLinks();
+// A missing file gives an empty collection; nullptr (after the message) when the file is there but
+// is no readable XML document.
+std::shared_ptr<CLinks> LoadLinks(const QString& path);
+void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pugi::xml_node linkElement,
+                   QLatin1StringView name);
+// Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99.
+void BackupLinksFile();
+// nullptr when the text is no well-formed XML document; shows nothing.
+std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);
+
+// The serialised form of a document as Links.XML is written: the declaration on a line of its own,
+// no other whitespace than the text nodes, every element with a start and an end tag.
+QByteArray DocumentBytes(const pugi::xml_document& document);
+
+// The host's answer to an upload, read into a new entry of Links (ParseUploadResponse.cpp).
+bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName);
+
+} // namespace modXML
