@@ -1,0 +1,430 @@
+#include "sync/modSyncFileWorks.h"
+
+#include "outside/Application.h"
+#include "outside/FileDialog.h"
+#include "outside/SupportLibrary.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace modSyncFileWorks {
+
+bool LinkBaseEntrySeen = false;
+
+namespace {
+
+constexpr qint64 SignatureSize = 38;
+constexpr qint32 MaxNameLength = 260;
+constexpr qint64 MaxDataLength = std::numeric_limits<qint32>::max();
+// Data passes through at most this much memory at a time, whatever the size of a file.
+constexpr qint64 ChunkSize = qint64(1) << 20;
+
+static_assert(sizeof(outside::ApplicationIdentifier) == SignatureSize + 1);
+
+QString SyncFilter() {
+    return QStringLiteral("Файлы синхронизации (*.Sync)|*.Sync|Все файлы|*.*");
+}
+
+class Fd {
+public:
+    explicit Fd(int fd)
+        : fd_(fd) {}
+    Fd(Fd&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // A close that reports the write errors that the file system may only see now.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+void AppendInt32(QByteArray& out, qint32 value) {
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+bool WriteAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min(size, ChunkSize)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Copies count bytes from in (at *inOffset) to the current position of out. The kernel copies
+// where it can; otherwise one bounded buffer carries the bytes.
+bool CopyBytes(int in, qint64& inOffset, int out, qint64 count) {
+    bool kernelCopy = true;
+    std::unique_ptr<char[]> buffer;
+    while (count > 0) {
+        const qint64 step = std::min(count, ChunkSize);
+        if (kernelCopy) {
+            off_t offset = static_cast<off_t>(inOffset);
+            const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, static_cast<size_t>(step), 0);
+            if (n > 0) {
+                inOffset += n;
+                count -= n;
+                continue;
+            }
+            if (n == 0)
+                return false; // the source ended early
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+                return false;
+            kernelCopy = false;
+        }
+        if (!buffer)
+            buffer = std::make_unique<char[]>(static_cast<size_t>(ChunkSize));
+        const ssize_t n = ::pread(in, buffer.get(), static_cast<size_t>(step), static_cast<off_t>(inOffset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !WriteAll(out, buffer.get(), n))
+            return false;
+        inOffset += n;
+        count -= n;
+    }
+    return true;
+}
+
+qint64 BytesLeft(const SyncFileHandle& file) {
+    return file.length - file.position;
+}
+
+bool ReadBytes(SyncFileHandle& file, char* data, qint64 size) {
+    if (size > BytesLeft(file))
+        return false;
+    while (size > 0) {
+        const ssize_t n =
+            ::pread(file.fd, data, static_cast<size_t>(size), static_cast<off_t>(file.position));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        file.position += n;
+    }
+    return true;
+}
+
+bool ReadInt32(SyncFileHandle& file, qint32& value) {
+    char bytes[4];
+    if (!ReadBytes(file, bytes, 4))
+        return false;
+    value = qFromLittleEndian<qint32>(bytes);
+    return true;
+}
+
+bool Skip(SyncFileHandle& file, qint64 size) {
+    if (size > BytesLeft(file))
+        return false;
+    file.position += size;
+    return true;
+}
+
+// Opens a file for reading, refusing anything that is not a regular file (a FIFO would block).
+Fd OpenRegularFile(const QString& path, qint64& size) {
+    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Fd(-1);
+    size = info.st_size;
+    return fd;
+}
+
+bool ReadKind(SyncFileHandle& file, qint32& kind) {
+    if (!ReadInt32(file, kind) || kind < LinkBase || kind > Picture)
+        return false;
+    if (kind == LinkBase) {
+        if (LinkBaseEntrySeen)
+            return false;
+        LinkBaseEntrySeen = true;
+    }
+    return true;
+}
+
+bool ReadNameLength(SyncFileHandle& file, qint32& nameLength) {
+    return ReadInt32(file, nameLength) && nameLength >= 1 && nameLength <= MaxNameLength;
+}
+
+// Reads the header and the entries, one step per entry; true exactly when the file ends after as
+// many entries as the header declares.
+template <typename EntryStep> bool ReadEntries(const QString& path, EntryStep step) {
+    if (!outside::qsIsFileExist(path) || outside::qsGetFileSize(path) == 0)
+        return false;
+    qint64 length = 0;
+    const Fd fd = OpenRegularFile(path, length);
+    if (!fd.valid())
+        return false;
+    SyncFileHandle file{fd.get(), length, 0};
+    char signature[SignatureSize];
+    qint32 count = 0;
+    if (!ReadBytes(file, signature, SignatureSize) ||
+        std::memcmp(signature, outside::ApplicationIdentifier, SignatureSize) != 0 ||
+        !ReadInt32(file, count) || count < 1)
+        return false;
+    LinkBaseEntrySeen = false;
+    qint32 seen = 0;
+    while (file.position < file.length) {
+        // A byte after the last declared entry makes the file invalid; no need to read on.
+        if (seen == count || !step(file))
+            return false;
+        ++seen;
+    }
+    return seen == count;
+}
+
+bool IsBareName(const QString& name) {
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+QString UnpackedName(qint32 kind, const QString& name) {
+    switch (kind) {
+    case Thumbnail:
+        return QStringLiteral("Thumbs_") + name;
+    case Picture:
+        return QStringLiteral("Pictures_") + name;
+    default:
+        return name;
+    }
+}
+
+int OpenFolder(const QString& folder) {
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A folder's entry survives a crash only once the folder itself is on disk.
+bool SyncFolder(const QString& folder) {
+    Fd fd(OpenFolder(folder));
+    if (!fd.valid())
+        return false;
+    return ::fsync(fd.get()) == 0 || errno == EINVAL;
+}
+
+} // namespace
+
+QStringList ListFolderFiles(const QString& folder) {
+    QStringList paths;
+    if (folder.isEmpty())
+        return paths;
+    // Files follows links to files; broken links, FIFOs and devices are left out.
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names)
+        paths.append(outside::qsBuildFileName(folder, name));
+    return paths;
+}
+
+bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QString& ThumbsFolder,
+                   const QString& PicturesFolder) {
+    if (!outside::qsIsFileExist(LinksPath))
+        return false;
+    const QStringList thumbs = ListFolderFiles(ThumbsFolder);
+    const QStringList pictures = ListFolderFiles(PicturesFolder);
+    const qint64 count = qint64(thumbs.size()) + 1 + qint64(pictures.size());
+    if (count > std::numeric_limits<qint32>::max())
+        return false;
+
+    QSaveFile out(SyncPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    SyncFileHandle file{out.handle(), 0, 0};
+    QByteArray header(outside::ApplicationIdentifier, SignatureSize);
+    AppendInt32(header, static_cast<qint32>(count));
+    bool written =
+        WriteAll(file.fd, header.constData(), header.size()) && WriteSyncEntry(file, LinksPath, LinkBase);
+    for (qsizetype i = 0; written && i < thumbs.size(); ++i)
+        written = WriteSyncEntry(file, thumbs.at(i), Thumbnail);
+    for (qsizetype i = 0; written && i < pictures.size(); ++i)
+        written = WriteSyncEntry(file, pictures.at(i), Picture);
+    if (!written) {
+        out.cancelWriting();
+        return false;
+    }
+    // commit() flushes the file to disk and renames it over SyncPath.
+    return out.commit() && SyncFolder(QFileInfo(SyncPath).absolutePath());
+}
+
+bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind kind) {
+    qint64 size = 0;
+    const Fd source = OpenRegularFile(path, size);
+    // The data length is a signed 32-bit field: a larger file cannot be framed.
+    if (!source.valid() || size > MaxDataLength)
+        return false;
+
+    const QString name = outside::qsGetFileName(path);
+    QByteArray head;
+    head.reserve(12 + 2 * name.size());
+    AppendInt32(head, kind);
+    AppendInt32(head, static_cast<qint32>(name.size()));
+    for (const QChar c : name) {
+        char unit[2];
+        qToLittleEndian(c.unicode(), unit);
+        head.append(unit, 2);
+    }
+    AppendInt32(head, static_cast<qint32>(size));
+    if (!WriteAll(SyncFile.fd, head.constData(), head.size()))
+        return false;
+    SyncFile.position += head.size();
+
+    qint64 sourceOffset = 0;
+    if (!CopyBytes(source.get(), sourceOffset, SyncFile.fd, size))
+        return false;
+    SyncFile.position += size;
+    return true;
+}
+
+bool CheckSyncFile(const QString& path) {
+    return ReadEntries(path, CheckSyncEntry);
+}
+
+bool CheckSyncEntry(SyncFileHandle& SyncFile) {
+    qint32 kind = 0;
+    qint32 nameLength = 0;
+    qint32 dataLength = 0;
+    return ReadKind(SyncFile, kind) && ReadNameLength(SyncFile, nameLength) &&
+           Skip(SyncFile, 2 * qint64(nameLength)) && ReadInt32(SyncFile, dataLength) && dataLength >= 0 &&
+           Skip(SyncFile, dataLength);
+}
+
+bool UnpackSyncFile(const QString& path, const QString& TargetFolder) {
+    if (!outside::qsIsFileExist(path) || outside::qsGetFileSize(path) == 0)
+        return false;
+    if (!outside::qsIsDirectoryExist(TargetFolder))
+        ::mkdir(QFile::encodeName(TargetFolder).constData(), 0700);
+    if (!outside::qsIsDirectoryExist(TargetFolder) || !ClearFolder(TargetFolder))
+        return false;
+    return ReadEntries(path,
+                       [&TargetFolder](SyncFileHandle& file) { return UnpackSyncEntry(file, TargetFolder); });
+}
+
+bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
+    qint32 kind = 0;
+    qint32 nameLength = 0;
+    if (!ReadKind(SyncFile, kind) || !ReadNameLength(SyncFile, nameLength))
+        return false;
+    char units[2 * MaxNameLength];
+    if (!ReadBytes(SyncFile, units, 2 * qint64(nameLength)))
+        return false;
+    QString name(nameLength, Qt::Uninitialized);
+    for (qint32 i = 0; i < nameLength; ++i)
+        name[i] = QChar(qFromLittleEndian<quint16>(units + 2 * i));
+    if (!IsBareName(name))
+        return false;
+    // Every length is known to fit before the output file is touched: a failed entry leaves nothing.
+    qint32 dataLength = 0;
+    if (!ReadInt32(SyncFile, dataLength) || dataLength < 0 || dataLength > BytesLeft(SyncFile))
+        return false;
+
+    Fd folder(OpenFolder(TargetFolder));
+    if (!folder.valid())
+        return false;
+    const QByteArray outName = QFile::encodeName(UnpackedName(kind, name));
+    // Whatever lies under that name (a link planted there, a file of an earlier entry) goes first,
+    // so that the new file is created afresh and never reached through a link.
+    if (::unlinkat(folder.get(), outName.constData(), 0) != 0 && errno != ENOENT)
+        return false;
+    Fd out(::openat(folder.get(), outName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666));
+    if (!out.valid())
+        return false;
+    return CopyBytes(SyncFile.fd, SyncFile.position, out.get(), dataLength) && out.close();
+}
+
+bool ClearFolder(const QString& folder) {
+    Fd fd(OpenFolder(folder));
+    if (!fd.valid())
+        return errno == ENOENT;
+    DIR* dir = ::fdopendir(::dup(fd.get()));
+    if (!dir)
+        return false;
+    std::vector<QByteArray> names;
+    bool listed = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            listed = errno == 0;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(fd.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+                type = DT_DIR;
+        }
+        if (type != DT_DIR)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    if (!listed)
+        return false;
+    bool removed = true;
+    for (const QByteArray& name : names) {
+        if (::unlinkat(fd.get(), name.constData(), 0) != 0 && errno != ENOENT)
+            removed = false;
+    }
+    return removed;
+}
+
+QString AskSaveSyncFileName() {
+    outside::FileDialog dialog;
+    dialog.Filter = SyncFilter();
+    dialog.InitialFileName = QStringLiteral("Links ") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+                             QStringLiteral(".Sync");
+    return dialog.ShowSave() ? dialog.FileName : QString();
+}
+
+QString AskOpenSyncFileName() {
+    outside::FileDialog dialog;
+    dialog.Filter = SyncFilter();
+    return dialog.ShowOpen() ? dialog.FileName : QString();
+}
+
+} // namespace modSyncFileWorks

@@ -1,0 +1,57 @@
+#pragma once
+
+// The ".Sync" container: a link base file and both cache folders framed one file after another.
+//
+// Layout (all integers 32-bit signed little-endian):
+//   header  38 bytes signature (the application identifier in ASCII), entry count
+//   entry   kind, name length in UTF-16 code units, name (UTF-16LE), data length, data
+// Nothing here shows a message: every failure is a false result for the caller to report.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace modSyncFileWorks {
+
+enum SyncEntryKind : qint32 {
+    LinkBase = 1,
+    Thumbnail = 2,
+    Picture = 3,
+};
+
+// A sync file open within one call: its descriptor, its length when opened and the position of
+// the next byte to read or write.
+struct SyncFileHandle {
+    int fd = -1;
+    qint64 length = 0;
+    qint64 position = 0;
+};
+
+// Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
+extern bool LinkBaseEntrySeen;
+
+// Full paths of the files directly inside folder, hidden ones included, subfolders left out.
+QStringList ListFolderFiles(const QString& folder);
+
+// Writes the link base file and every file of both folders. The file appears under SyncPath only
+// when it is complete; a failure leaves whatever stood there before.
+bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QString& ThumbsFolder,
+                   const QString& PicturesFolder);
+bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind kind);
+
+bool CheckSyncFile(const QString& path);
+bool CheckSyncEntry(SyncFileHandle& SyncFile);
+
+// Empties TargetFolder (creating it when its parent exists) and writes every entry into it.
+// Nothing is ever written outside TargetFolder, whatever the file holds.
+bool UnpackSyncFile(const QString& path, const QString& TargetFolder);
+bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder);
+
+// Deletes everything directly inside folder except subfolders; links are removed, never followed.
+bool ClearFolder(const QString& folder);
+
+// The file dialogs of the sync commands; an empty result when the person cancelled.
+QString AskSaveSyncFileName();
+QString AskOpenSyncFileName();
+
+} // namespace modSyncFileWorks
