@@ -1,0 +1,280 @@
+#include "outside/RegistryReader.h"
+
+#include "outside/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+namespace outside {
+
+namespace {
+
+// Windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order. 0x98 is unassigned.
+constexpr char16_t Cp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+QString DecodeCp1251(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            text.append(QChar(static_cast<char16_t>(b)));
+        else if (b < 0xC0)
+            text.append(QChar(Cp1251High[b - 0x80]));
+        else
+            text.append(QChar(static_cast<char16_t>(0x0410 + (b - 0xC0))));
+    }
+    return text;
+}
+
+int HexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Reads an escaped text from pos up to the first unescaped terminator and leaves pos after it.
+// The escapes are those a Wine hive writes: \\ \" \a \b \t \n \v \f \r \e, up to three octal digits,
+// and \x with up to four hex digits (one UTF-16 code unit). Any other escaped character stands for
+// itself, which also covers the \\ and \" of the .reg exports. False when the terminator is missing.
+bool ReadEscaped(QStringView line, qsizetype& pos, QChar terminator, QString& out) {
+    out.clear();
+    while (pos < line.size()) {
+        const QChar c = line[pos++];
+        if (c == terminator)
+            return true;
+        if (c != QLatin1Char('\\') || pos >= line.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar e = line[pos++];
+        switch (e.unicode()) {
+        case u'a':
+            out.append(QChar(0x07));
+            break;
+        case u'b':
+            out.append(QChar(0x08));
+            break;
+        case u't':
+            out.append(QChar(0x09));
+            break;
+        case u'n':
+            out.append(QChar(0x0A));
+            break;
+        case u'v':
+            out.append(QChar(0x0B));
+            break;
+        case u'f':
+            out.append(QChar(0x0C));
+            break;
+        case u'r':
+            out.append(QChar(0x0D));
+            break;
+        case u'e':
+            out.append(QChar(0x1B));
+            break;
+        case u'x': {
+            int value = 0;
+            int digits = 0;
+            while (digits < 4 && pos < line.size() && HexDigit(line[pos]) >= 0) {
+                value = value * 16 + HexDigit(line[pos++]);
+                ++digits;
+            }
+            if (digits == 0)
+                out.append(e);
+            else
+                out.append(QChar(static_cast<char16_t>(value)));
+            break;
+        }
+        default:
+            if (e >= QLatin1Char('0') && e <= QLatin1Char('7')) {
+                int value = e.unicode() - u'0';
+                for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= QLatin1Char('0') &&
+                                     line[pos] <= QLatin1Char('7');
+                     ++digits)
+                    value = value * 8 + (line[pos++].unicode() - u'0');
+                out.append(QChar(static_cast<char16_t>(value)));
+            } else {
+                out.append(e);
+            }
+        }
+    }
+    return false;
+}
+
+QString NormalizedPath(const QString& path) {
+    QString p = path.toCaseFolded();
+    while (p.endsWith(QLatin1Char('\\')))
+        p.chop(1);
+    while (p.startsWith(QLatin1Char('\\')))
+        p.remove(0, 1);
+    return p;
+}
+
+enum class Form { Unknown, Wine, Export };
+
+} // namespace
+
+RegistryReader::RegistryReader()
+    : RegistryReader(DefaultHivePath()) {}
+
+RegistryReader::RegistryReader(const QString& hivePath)
+    : m_hivePath(hivePath) {}
+
+QString RegistryReader::DefaultHivePath() {
+    const QString named = SettingsStore()
+                              .ReadSetting(QStringLiteral("Registry"), QStringLiteral("File"), 0, QString())
+                              .toString();
+    if (!named.isEmpty())
+        return named;
+    const QString prefix = qEnvironmentVariable("WINEPREFIX");
+    if (!prefix.isEmpty())
+        return prefix + QStringLiteral("/user.reg");
+    return QDir::homePath() + QStringLiteral("/.wine/user.reg");
+}
+
+std::optional<QStringList> RegistryReader::EnumValues(quint32 root, const QString& keyPath) {
+    const Key* key = Find(root, keyPath);
+    if (!key)
+        return std::nullopt;
+    return key->names;
+}
+
+QString RegistryReader::ReadValue(quint32 root, const QString& keyPath, const QString& valueName,
+                                  qint32 flags, qint32& kind) {
+    Q_UNUSED(flags);
+    kind = 0;
+    const Key* key = Find(root, keyPath);
+    if (!key)
+        return {};
+    const auto found = key->data.constFind(valueName.toCaseFolded());
+    if (found == key->data.constEnd())
+        return {};
+    kind = REG_SZ;
+    return *found;
+}
+
+const RegistryReader::Key* RegistryReader::Find(quint32 root, const QString& keyPath) {
+    if (root != HKEY_CURRENT_USER)
+        return nullptr;
+    if (!m_loaded)
+        Load();
+    const auto found = m_keys.constFind(NormalizedPath(keyPath));
+    return found == m_keys.constEnd() ? nullptr : &*found;
+}
+
+void RegistryReader::Load() {
+    m_loaded = true;
+    QFile file(m_hivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return;
+
+    QString text;
+    if (bytes.startsWith("\xFF\xFE"))
+        text = QStringDecoder(QStringConverter::Utf16LE)(bytes);
+    else if (bytes.startsWith("REGEDIT4"))
+        text = DecodeCp1251(bytes);
+    else
+        text = QStringDecoder(QStringConverter::Utf8)(bytes);
+
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    Form form = Form::Unknown;
+    if (!lines.isEmpty()) {
+        const QStringView header = lines.front().trimmed();
+        if (header == u"WINE REGISTRY Version 2")
+            form = Form::Wine;
+        else if (header == u"Windows Registry Editor Version 5.00" || header == u"REGEDIT4")
+            form = Form::Export;
+    }
+    if (form == Form::Unknown)
+        return;
+
+    const QString rootName = QStringLiteral("HKEY_CURRENT_USER");
+    Key* current = nullptr;
+    bool continued = false; // inside the continuation lines of a value of another kind
+    QString name;
+    QString data;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringView line = lines[i].trimmed();
+        if (continued) {
+            continued = line.endsWith(QLatin1Char('\\'));
+            continue;
+        }
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+
+        if (line.startsWith(QLatin1Char('['))) {
+            current = nullptr;
+            QString path;
+            if (form == Form::Wine) {
+                qsizetype pos = 1;
+                if (!ReadEscaped(line, pos, QLatin1Char(']'), path))
+                    continue;
+            } else {
+                const qsizetype end = line.lastIndexOf(QLatin1Char(']'));
+                if (end < 1 || line.mid(1).startsWith(QLatin1Char('-')))
+                    continue; // a key to be deleted holds nothing to read
+                path = line.mid(1, end - 1).toString();
+                if (path.compare(rootName, Qt::CaseInsensitive) == 0)
+                    path.clear();
+                else if (path.startsWith(rootName + QLatin1Char('\\'), Qt::CaseInsensitive))
+                    path.remove(0, rootName.size() + 1);
+                else
+                    continue;
+            }
+            current = &m_keys[NormalizedPath(path)];
+            continue;
+        }
+
+        qsizetype pos = 0;
+        if (line.startsWith(QLatin1Char('@'))) {
+            name.clear();
+            pos = 1;
+        } else if (line.startsWith(QLatin1Char('"'))) {
+            pos = 1;
+            if (!ReadEscaped(line, pos, QLatin1Char('"'), name))
+                continue;
+        } else {
+            continue; // not a value line: a damaged line is passed over
+        }
+        while (pos < line.size() && line[pos].isSpace())
+            ++pos;
+        if (pos >= line.size() || line[pos] != QLatin1Char('='))
+            continue;
+        ++pos;
+        while (pos < line.size() && line[pos].isSpace())
+            ++pos;
+        if (pos >= line.size() || line[pos] != QLatin1Char('"')) {
+            continued = line.endsWith(QLatin1Char('\\'));
+            continue;
+        }
+        ++pos;
+        if (!ReadEscaped(line, pos, QLatin1Char('"'), data) || !current)
+            continue;
+        // The text of a string value ends at its first NUL, as a string read from the registry does.
+        const qsizetype nul = data.indexOf(QChar(0));
+        if (nul >= 0)
+            data.truncate(nul);
+        const QString folded = name.toCaseFolded();
+        if (!current->data.contains(folded))
+            current->names.append(name);
+        current->data.insert(folded, data);
+    }
+}
+
+} // namespace outside

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace outside {
+
+// The platform's number of the current user's root key.
+inline constexpr quint32 HKEY_CURRENT_USER = 0x80000001u;
+
+// Reads the current user's registry from a hive in text form; never writes it.
+//
+// Three forms are understood: a Wine prefix's user.reg ("WINE REGISTRY Version 2", keys relative to
+// the current user, names and data with C-like escapes), a .reg export of "Windows Registry Editor
+// Version 5.00" (UTF-16LE with a byte-order mark, or UTF-8) and a REGEDIT4 export (Windows-1251).
+// In the exports only keys under HKEY_CURRENT_USER count. Only string values are read; values of other
+// kinds are not listed. A hive that is missing, unreadable or of no known form holds no keys.
+class RegistryReader {
+public:
+    // The value kind that ReadValue reports for a string.
+    static constexpr qint32 REG_SZ = 1;
+
+    // The hive of the setting "Registry"/"File" when set, else $WINEPREFIX/user.reg, else ~/.wine/user.reg.
+    RegistryReader();
+    explicit RegistryReader(const QString& hivePath);
+
+    static QString DefaultHivePath();
+    const QString& HivePath() const { return m_hivePath; }
+
+    // The names of the key's string values in the hive's order; nothing when the key does not exist.
+    std::optional<QStringList> EnumValues(quint32 root, const QString& keyPath);
+    // The value's text; empty when there is no such value. kind becomes REG_SZ for a value found, else 0.
+    QString ReadValue(quint32 root, const QString& keyPath, const QString& valueName, qint32 flags,
+                      qint32& kind);
+
+private:
+    struct Key {
+        QStringList names;
+        QHash<QString, QString> data; // by the case-folded name
+    };
+
+    const Key* Find(quint32 root, const QString& keyPath);
+    void Load();
+
+    QString m_hivePath;
+    bool m_loaded = false;
+    QHash<QString, Key> m_keys; // by the case-folded path relative to the root
+};
+
+} // namespace outside
