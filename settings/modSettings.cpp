@@ -1,0 +1,182 @@
+#include "settings/modSettings.h"
+
+#include "app/modMain.h"
+#include "outside/SecretStore.h"
+#include "outside/SettingsStore.h"
+#include "outside/UiPort.h"
+#include "settings/ListPosition.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace modSettings {
+
+namespace {
+
+const QString HttpSection = QStringLiteral("HTTP");
+const QString AccountSection = QStringLiteral("Autorization");
+const QString ListSection = QStringLiteral("List");
+const QString PasswordKey = QStringLiteral("Autorization/Password");
+
+constexpr qint32 DefaultTimeout = 180000;
+constexpr int Numeric = 1;
+constexpr int Text = 0;
+
+// What LoadAccount found, so that SaveAccount writes the Secret Service only when there is
+// something new for it and never wipes a password it could not read.
+QString loadedPassword;
+bool loadedFromOldForm = false;
+bool toldNotStored = false;
+
+// Windows-1251, bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order, below 0x80 is ASCII.
+// 0x98 has no character of its own and stands for U+0098, as on Windows.
+constexpr char16_t Cp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+QChar FromCp1251(quint8 byte) {
+    if (byte < 0x80)
+        return QChar(char16_t(byte));
+    if (byte >= 0xC0)
+        return QChar(char16_t(0x0410 + (byte - 0xC0)));
+    return QChar(Cp1251High[byte - 0x80]);
+}
+
+// The older form scrambled each byte b as S(b) = (167 * b + 91) mod 256. 167 is odd, so S is a
+// bijection; 23 * 167 = 1 (mod 256) gives its inverse below.
+quint8 Unscramble(quint8 v) {
+    return static_cast<quint8>(23u * static_cast<unsigned>(v - 91));
+}
+
+int HexDigit(QChar c) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        return c.unicode() - 'a' + 10;
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+qint16 ToInt16(qint32 value) {
+    return static_cast<qint16>(
+        std::clamp<qint32>(value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+}
+
+// A 16-bit list value; what is stored there but does not fit reads as the default.
+qint32 ReadInt16(const outside::SettingsStore& store, const QString& key, qint32 defaultValue) {
+    const qint32 value = store.ReadSetting(ListSection, key, Numeric, defaultValue).toInt();
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        return defaultValue;
+    return value;
+}
+
+void TellNotStored() {
+    if (toldNotStored)
+        return;
+    toldNotStored = true;
+    outside::Ui().MessageBox(
+        QStringLiteral("Не удалось сохранить пароль: хранилище паролей недоступно. "
+                       "При следующем запуске программы пароль нужно будет ввести заново."),
+        outside::mb::OkOnly | outside::mb::Critical);
+}
+
+} // namespace
+
+QString DecodeOldPassword(const QString& stored) {
+    QString password;
+    for (qsizetype i = 0; i < stored.size(); i += 4) {
+        int value = 0;
+        for (qsizetype j = i; j < std::min(i + 2, stored.size()); ++j) {
+            const int digit = HexDigit(stored.at(j));
+            if (digit < 0)
+                return {};
+            value = value * 16 + digit;
+        }
+        password.prepend(FromCp1251(Unscramble(static_cast<quint8>(value))));
+    }
+    return password;
+}
+
+void LoadSettings() {
+    const outside::SettingsStore store;
+    modMain::RequestTimeout =
+        store.ReadSetting(HttpSection, QStringLiteral("Timeout"), Numeric, DefaultTimeout).toInt();
+    if (modMain::RequestTimeout < 1000)
+        modMain::RequestTimeout = DefaultTimeout;
+    LoadAccount();
+}
+
+void LoadAccount() {
+    const outside::SettingsStore store;
+    modMain::AccountLogin =
+        store.ReadSetting(AccountSection, QStringLiteral("Login"), Text, QString()).toString();
+    QString password;
+    loadedFromOldForm =
+        outside::SecretStore::Read(PasswordKey, password) != outside::SecretStore::Result::Found;
+    if (loadedFromOldForm)
+        password = DecodeOldPassword(
+            store.ReadSetting(AccountSection, QStringLiteral("Password"), Text, QString()).toString());
+    modMain::AccountPassword = password;
+    loadedPassword = password;
+}
+
+void SaveSettings() {
+    outside::SettingsStore store;
+    store.WriteSetting(HttpSection, QStringLiteral("Timeout"), Numeric, modMain::RequestTimeout);
+    SaveAccount();
+}
+
+void SaveAccount() {
+    outside::SettingsStore store;
+    store.WriteSetting(AccountSection, QStringLiteral("Login"), Text, modMain::AccountLogin);
+
+    const QString& password = modMain::AccountPassword;
+    const bool changed = password != loadedPassword;
+    bool stored = true;
+    if (changed || (loadedFromOldForm && !password.isEmpty())) {
+        stored = password.isEmpty() ? outside::SecretStore::Remove(PasswordKey)
+                                    : outside::SecretStore::Write(PasswordKey, password);
+        if (stored) {
+            loadedPassword = password;
+            loadedFromOldForm = false;
+        } else if (!password.isEmpty()) {
+            TellNotStored();
+        }
+    }
+    // The older form goes once the Secret Service holds the password, or once it holds a password
+    // that is no longer the one in use; otherwise it is all the user has.
+    if (stored || changed)
+        store.RemoveSetting(AccountSection, QStringLiteral("Password"));
+}
+
+void SaveListPosition(ListPosition& window) {
+    if (window.ListCount() < 1 || window.ListIndex() < 0)
+        return;
+    outside::SettingsStore store;
+    store.WriteSetting(ListSection, QStringLiteral("Last Selected"), Numeric, ToInt16(window.ListIndex()));
+    store.WriteSetting(ListSection, QStringLiteral("Top Index"), Numeric, ToInt16(window.TopIndex()));
+}
+
+void RestoreListPosition(ListPosition& window) {
+    const qint32 count = window.ListCount();
+    if (count < 1)
+        return;
+    const outside::SettingsStore store;
+    const qint32 current = window.ListIndex();
+    const qint32 fallback = current >= 0 ? current : 0;
+    qint32 selected = ReadInt16(store, QStringLiteral("Last Selected"), fallback);
+    if (selected == -1)
+        selected = fallback;
+    if (selected >= 0 && selected < count)
+        window.SelectLine(selected);
+    const qint32 top = ReadInt16(store, QStringLiteral("Top Index"), -1);
+    if (top >= 0 && top < count)
+        window.ScrollToTop(top);
+}
+
+} // namespace modSettings

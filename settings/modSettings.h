@@ -1,0 +1,27 @@
+#pragma once
+
+// The program's persistent settings: the HTTP timeout, the account and the picture list's position.
+// The values live in the state of modMain; the password lives only in the Secret Service.
+
+#include <QString>
+
+class ListPosition;
+
+namespace modSettings {
+
+// Reads the timeout (below 1000 ms gives 180000), then the account.
+void LoadSettings();
+void LoadAccount();
+// Writes the timeout, then the account.
+void SaveSettings();
+void SaveAccount();
+
+void SaveListPosition(ListPosition& window);
+// Failures inside are ignored.
+void RestoreListPosition(ListPosition& window);
+
+// The password stored by older versions under "Autorization"/"Password"; empty when it is not
+// made of hexadecimal digit pairs.
+QString DecodeOldPassword(const QString& stored);
+
+} // namespace modSettings
