@@ -1,10 +1,37 @@
+#include "app/modMain.h"
 #include "outside/Application.h"
+#include "outside/SingleInstanceGuard.h"
+#include "outside/WidgetUiPort.h"
+#include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <QIcon>
 
-int main(int argc, char** argv)
-{
+namespace {
+void SetProgramIcon() {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/A_MAIN")));
+}
+} // namespace
+
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     outside::SetupApplication();
-    return 0;
+    outside::WidgetUiPort ui;
+    outside::SetUi(&ui);
+    modMain::SetProgramIcon = SetProgramIcon;
+    if (!modMain::Main())
+        return 0;
+
+    frmMain window;
+    QObject::connect(modMain::InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested,
+                     &window, [&window] {
+                         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+                         window.show();
+                         window.raise();
+                         window.activateWindow();
+                     });
+    window.show();
+    const int result = QApplication::exec();
+    outside::SetUi(nullptr);
+    return result;
 }

@@ -1,8 +1,14 @@
 #include "app/modMain.h"
 
+#include "app/modUpgrade.h"
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
 #include "outside/Application.h"
+#include "outside/ProxySettings.h"
+#include "outside/SingleInstanceGuard.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
+#include "settings/modSettings.h"
 
 #include <QFile>
 
@@ -27,6 +33,9 @@ std::shared_ptr<outside::ProxySettings> HttpProxy;
 qint32 RequestTimeout = 180000;
 QString AccountLogin;
 QString AccountPassword;
+
+std::shared_ptr<outside::SingleInstanceGuard> InstanceGuard;
+void (*SetProgramIcon)() = nullptr;
 
 namespace {
 
@@ -71,6 +80,55 @@ bool EnsurePrivateFolder(const QString& path) {
     if (!MakePrivateFolder(path))
         return TellFolderFailed(path);
     return true;
+}
+
+bool Main() {
+    outside::qsRegisterAppPath();
+    // The common controls need no initialisation here.
+    if (!outside::qsIsInIDE() && SetProgramIcon)
+        SetProgramIcon();
+    if (!InstanceGuard)
+        InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
+    if (!InstanceGuard->CheckInstance(QLatin1String(outside::ApplicationIdentifier)))
+        return false;
+    if (!InitDataLocations())
+        return false;
+    BaseLinks = modXML::LoadLinks(LinksXmlPath);
+    if (!BaseLinks)
+        return false;
+    HttpProxy = std::make_shared<outside::ProxySettings>();
+    HttpProxy->Load(QStringLiteral("HTTP Proxy"), true);
+    modSettings::LoadSettings();
+    return true;
+}
+
+bool InitDataLocations() {
+    const QString appData = outside::qsGetSpecialFolder(26);
+    if (appData.isEmpty()) {
+        outside::Ui().MessageBox(
+            QStringLiteral("Не удалось получить расположение Application Data. Продолжение не возможно"),
+            outside::mb::OkOnly | outside::mb::Critical);
+        return false;
+    }
+    DataFolder = outside::qsBuildFileName(appData, QStringLiteral("Ashcombe Studios/Skellion"));
+    if (!EnsureFolder(DataFolder))
+        return false;
+    ThumbsFolder = outside::qsBuildFileName(DataFolder, QStringLiteral("Thumbs"));
+    if (!EnsureFolder(ThumbsFolder))
+        return false;
+    PicturesFolder = outside::qsBuildFileName(DataFolder, QStringLiteral("Pictures"));
+    if (!EnsureFolder(PicturesFolder))
+        return false;
+    TempFolder =
+        outside::qsBuildFileName(outside::qsGetTempPath(), QLatin1String(outside::ApplicationIdentifier));
+    if (!EnsurePrivateFolder(TempFolder))
+        return false;
+    XmlFolder = outside::qsBuildFileName(DataFolder, QStringLiteral("XML"));
+    if (!EnsureFolder(XmlFolder))
+        return false;
+    LinksFileName = QStringLiteral("Links.XML");
+    LinksXmlPath = outside::qsBuildFileName(XmlFolder, LinksFileName);
+    return modUpgrade::UpgradeDataLocation();
 }
 
 QString CacheFileName(const QString& address) {

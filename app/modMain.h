@@ -33,7 +33,14 @@ extern qint32 RequestTimeout; // milliseconds, at least 1000
 extern QString AccountLogin;
 extern QString AccountPassword;
 
-// Runs start-up; false when the program must end (the reason has been shown, or another copy runs).
+// Held from step 4 of Main to the end of the process; the window connects to its activation request.
+extern std::shared_ptr<outside::SingleInstanceGuard> InstanceGuard;
+
+// Step 3 of Main: sets the program's icon. Core code has no windows, so the program installs it.
+extern void (*SetProgramIcon)();
+
+// Runs start-up up to the main window, which the caller shows on true. False when the program must end
+// (the reason has been shown, or another copy runs).
 bool Main();
 bool InitDataLocations();
 bool EnsureFolder(const QString& path);

@@ -1,0 +1,80 @@
+#include "app/modUpgrade.h"
+
+#include "app/modMain.h"
+#include "outside/SupportLibrary.h"
+#include "outside/UiPort.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace modUpgrade {
+
+QString ProgramFolder;
+
+namespace {
+
+QString OldFolder(const QString& name) {
+    const QString program = ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder;
+    return outside::qsBuildFileName(program, name);
+}
+
+// The files directly inside a folder, hidden ones included; an absent folder has none.
+QStringList FilesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A file of that name in target is replaced. A folder in its way is not: the copy fails.
+bool CopyReplacing(const QString& from, const QString& to) {
+    const QFileInfo existing(to);
+    if (existing.exists() || existing.isSymLink()) {
+        if (existing.isDir() && !existing.isSymLink())
+            return false;
+        if (!QFile::remove(to))
+            return false;
+    }
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
+bool MoveFolderFiles(const QString& source, const QString& target) {
+    for (const QString& name : FilesOf(source)) {
+        if (!CopyReplacing(outside::qsBuildFileName(source, name), outside::qsBuildFileName(target, name))) {
+            outside::Ui().MessageBox(
+                QStringLiteral("Не удалось переместить файлы из каталога \"") + source +
+                    QStringLiteral("\" в каталог \"") + target +
+                    QStringLiteral("\". Работа программы будет завершена. Рекомендуется попытаться перенести "
+                                   "файлы самостоятельно или обратиться за помощью к разработчику."),
+                outside::mb::OkOnly | outside::mb::Critical);
+            return false;
+        }
+    }
+    for (const QString& name : FilesOf(source))
+        QFile::remove(outside::qsBuildFileName(source, name));
+    QDir().rmdir(source);
+    return true;
+}
+
+bool UpgradeDataLocation() {
+    if (outside::qsIsFileExist(modMain::LinksXmlPath))
+        return true;
+    const QString oldXml = OldFolder(QStringLiteral("XML"));
+    const QString oldThumbs = OldFolder(QStringLiteral("Thumbs"));
+    const QString oldPictures = OldFolder(QStringLiteral("Pictures"));
+    if (FilesOf(oldXml).isEmpty())
+        return true;
+    const int answer = outside::Ui().MessageBox(
+        QStringLiteral(
+            "В этой версии программы файлы данных хранятся не в каталоге программы, а в Application "
+            "Data. Перенести данные на новое место? Если Вы откажитесь от этого, то программа будет "
+            "запущена с пустой базой, а старые данные останутся в каталоге программы."),
+        outside::mb::YesNo | outside::mb::Question);
+    if (answer != outside::mb::Yes)
+        return true;
+    return MoveFolderFiles(oldXml, modMain::XmlFolder) && MoveFolderFiles(oldThumbs, modMain::ThumbsFolder) &&
+           MoveFolderFiles(oldPictures, modMain::PicturesFolder);
+}
+
+} // namespace modUpgrade

@@ -1,0 +1,19 @@
+#pragma once
+
+// The move of data that older versions kept beside the program into the per-user data folder.
+
+#include <QString>
+
+namespace modUpgrade {
+
+// The folder that holds the old data folders; empty means the program's own folder.
+// Tests point it elsewhere.
+extern QString ProgramFolder;
+
+// True when start-up may go on, false when it must end (the user has been told why).
+bool UpgradeDataLocation();
+// Copies every file of source into target, then deletes them and source itself.
+// False when a copy failed (after telling the user); nothing of source is deleted then.
+bool MoveFolderFiles(const QString& source, const QString& target);
+
+} // namespace modUpgrade
