@@ -76,7 +76,7 @@ public:
             auto* panel = new Panel;
             panel->InitProperties();
             panel->setBorderStyle(static_cast<PanelBorderStyle_Const>(styles.value(i)));
-            panel->setMinimumSize(180, 90);
+            panel->setMinimumSize(200, 110);
             auto* caption = new QLabel(QString::fromLatin1(styles.key(i)), panel);
             caption->setAlignment(Qt::AlignCenter);
             auto* inside = new QVBoxLayout(panel);
@@ -85,6 +85,7 @@ public:
             Watch(panel);
             m_panels.push_back(panel);
         }
+        grid->setRowStretch(grid->rowCount(), 1);
 
         auto* editor = new QGroupBox(QStringLiteral("Properties of the panel last clicked"));
         auto* form = new QFormLayout(editor);
