@@ -1,0 +1,307 @@
+#include "app/modMain.h"
+#include "outside/SecretStore.h"
+#include "settings/ListPosition.h"
+#include "settings/modSettings.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestMain.h"
+
+#include <QSettings>
+
+using skellion::test::ScriptedUi;
+
+namespace {
+
+const QString PasswordKey = QStringLiteral("Autorization/Password");
+const QString NotStored =
+    QStringLiteral("Не удалось сохранить пароль: хранилище паролей недоступно. При следующем "
+                   "запуске программы пароль нужно будет ввести заново.");
+
+QSettings Settings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                     QCoreApplication::applicationName());
+}
+
+// A null value removes the key.
+void Store(const QString& key, const QString& value) {
+    QSettings settings = Settings();
+    if (value.isNull())
+        settings.remove(key);
+    else
+        settings.setValue(key, value);
+}
+
+QVariant Stored(const QString& key) {
+    return Settings().value(key);
+}
+
+bool SecretServiceAnswers() {
+    const QString probe = QStringLiteral("test/probe");
+    const bool answers = outside::SecretStore::Write(probe, QStringLiteral("x"));
+    outside::SecretStore::Remove(probe);
+    return answers;
+}
+
+class FakeList : public ListPosition {
+public:
+    FakeList(qint32 count, qint32 index, qint32 top = 0)
+        : count_(count)
+        , index_(index)
+        , top_(top) {}
+    qint32 ListCount() const override { return count_; }
+    qint32 ListIndex() const override { return index_; }
+    qint32 TopIndex() const override { return top_; }
+    void SelectLine(qint32 line) override { selected << line; }
+    void ScrollToTop(qint32 line) override { scrolled << line; }
+
+    QList<qint32> selected;
+    QList<qint32> scrolled;
+
+private:
+    qint32 count_, index_, top_;
+};
+
+} // namespace
+
+class tst_modSettings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        Settings().clear();
+        outside::SecretStore::Remove(PasswordKey);
+    }
+
+    void noSettingsGiveTheDefaults() {
+        modMain::RequestTimeout = 1;
+        modMain::AccountLogin = QStringLiteral("x");
+        modMain::AccountPassword = QStringLiteral("x");
+        modSettings::LoadSettings();
+        QCOMPARE(modMain::RequestTimeout, 180000);
+        QCOMPARE(modMain::AccountLogin, QString());
+        QCOMPARE(modMain::AccountPassword, QString());
+    }
+
+    void timeoutBelow1000GivesTheDefault_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint32>("timeout");
+        QTest::newRow("999") << "999" << 180000;
+        QTest::newRow("1000 stays") << "1000" << 1000;
+        QTest::newRow("larger stays") << "250000" << 250000;
+        QTest::newRow("0") << "0" << 180000;
+        QTest::newRow("negative") << "-5" << 180000;
+        QTest::newRow("garbage") << "soon" << 180000;
+        QTest::newRow("beyond 32 bits") << "99999999999" << 180000;
+    }
+    void timeoutBelow1000GivesTheDefault() {
+        QFETCH(QString, stored);
+        QFETCH(qint32, timeout);
+        Store(QStringLiteral("HTTP/Timeout"), stored);
+        modSettings::LoadSettings();
+        QCOMPARE(modMain::RequestTimeout, timeout);
+    }
+
+    void settingsRoundTrip() {
+        modMain::RequestTimeout = 4321;
+        modMain::AccountLogin = QStringLiteral("Пользователь");
+        modMain::AccountPassword.clear();
+        modSettings::SaveSettings();
+        modMain::RequestTimeout = 0;
+        modMain::AccountLogin.clear();
+        modSettings::LoadSettings();
+        QCOMPARE(modMain::RequestTimeout, 4321);
+        QCOMPARE(modMain::AccountLogin, QStringLiteral("Пользователь"));
+        QCOMPARE(Stored(QStringLiteral("HTTP/Timeout")).toString(), QStringLiteral("4321"));
+    }
+
+    // The older form: groups of four, the last character's group first; two hexadecimal digits of
+    // the scrambled Windows-1251 byte, then two filler characters.
+    void olderPasswordForm_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("three groups, last character first") << "F07F4900A2A5"
+                                                            << "abc";
+        QTest::newRow("Cyrillic from Windows-1251") << "EB117B224433"
+                                                    << "пар";
+        QTest::newRow("filler is never read") << "52zz49..C2  "
+                                              << "Ab1";
+        QTest::newRow("lower-case digits") << "4a00a300"
+                                           << "xy";
+        QTest::newRow("trailing one-character group is one digit") << "F07F4900A2A57"
+                                                                   << "tabc";
+        QTest::newRow("a group that is not hexadecimal") << "F07FG900A2A5"
+                                                         << "";
+        QTest::newRow("not hexadecimal at all") << "password"
+                                                << "";
+        QTest::newRow("sign in a group") << "-1000000"
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void olderPasswordForm() {
+        QFETCH(QString, stored);
+        QFETCH(QString, password);
+        QCOMPARE(modSettings::DecodeOldPassword(stored), password);
+    }
+
+    void olderFormIsReadWhenTheSecretServiceHoldsNothing() {
+        Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
+        Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
+        modSettings::LoadAccount();
+        QCOMPARE(modMain::AccountLogin, QStringLiteral("user"));
+        QCOMPARE(modMain::AccountPassword, QStringLiteral("abc"));
+    }
+
+    void passwordMovesIntoTheSecretServiceAndSurvivesTheRun() {
+        if (!SecretServiceAnswers())
+            QSKIP("no Secret Service answers on this session bus: run the tests through scripts/test.sh");
+        ScriptedUi ui;
+        Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
+        Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
+        modSettings::LoadAccount();
+        modSettings::SaveAccount();
+        QVERIFY(!Stored(QStringLiteral("Autorization/Password")).isValid());
+        QString secret;
+        QCOMPARE(outside::SecretStore::Read(PasswordKey, secret), outside::SecretStore::Result::Found);
+        QCOMPARE(secret, QStringLiteral("abc"));
+
+        modMain::AccountPassword.clear();
+        modSettings::LoadAccount();
+        QCOMPARE(modMain::AccountPassword, QStringLiteral("abc"));
+
+        modMain::AccountPassword = QStringLiteral("новый пароль");
+        modSettings::SaveAccount();
+        modMain::AccountPassword.clear();
+        modSettings::LoadAccount();
+        QCOMPARE(modMain::AccountPassword, QStringLiteral("новый пароль"));
+
+        modMain::AccountPassword.clear();
+        modSettings::SaveAccount();
+        QCOMPARE(outside::SecretStore::Read(PasswordKey, secret), outside::SecretStore::Result::NotFound);
+        QVERIFY(ui.boxes.isEmpty());
+        const QString settingsFile = Settings().fileName();
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("abc"));
+    }
+
+    // Run on its own, with the session bus pointed nowhere (see CMakeLists.txt).
+    void withoutSecretServiceThePasswordIsKeptAndTheUserToldOnce() {
+        if (SecretServiceAnswers())
+            QSKIP("a Secret Service answers; this case runs as tst_modSettings_noSecretService");
+        ScriptedUi ui;
+        Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
+        modSettings::LoadAccount();
+        QCOMPARE(modMain::AccountPassword, QStringLiteral("abc"));
+        modSettings::SaveAccount();
+        QCOMPARE(ui.Texts(), QStringList{NotStored});
+        // Nothing better holds it, so the older form stays.
+        QCOMPARE(Stored(QStringLiteral("Autorization/Password")).toString(), QStringLiteral("F07F4900A2A5"));
+
+        modMain::AccountPassword = QStringLiteral("changed");
+        modSettings::SaveAccount();
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(modMain::AccountPassword, QStringLiteral("changed"));
+        // Now the older form holds a password that is no longer in use.
+        QVERIFY(!Stored(QStringLiteral("Autorization/Password")).isValid());
+        QFile file(Settings().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("changed"));
+    }
+
+    void saveListPosition_data() {
+        QTest::addColumn<qint32>("count");
+        QTest::addColumn<qint32>("index");
+        QTest::addColumn<qint32>("top");
+        QTest::addColumn<QString>("lastSelected");
+        QTest::addColumn<QString>("topIndex");
+        QTest::newRow("selected line and top line") << 10 << 7 << 4 << "7"
+                                                    << "4";
+        QTest::newRow("nothing selected keeps the stored position") << 10 << -1 << 0 << "3"
+                                                                    << "1";
+        QTest::newRow("empty list keeps the stored position") << 0 << -1 << 0 << "3"
+                                                              << "1";
+        QTest::newRow("beyond 16 bits is held at the largest") << 40000 << 39999 << 39990 << "32767"
+                                                               << "32767";
+    }
+    void saveListPosition() {
+        QFETCH(qint32, count);
+        QFETCH(qint32, index);
+        QFETCH(qint32, top);
+        QFETCH(QString, lastSelected);
+        QFETCH(QString, topIndex);
+        Store(QStringLiteral("List/Last Selected"), QStringLiteral("3"));
+        Store(QStringLiteral("List/Top Index"), QStringLiteral("1"));
+        FakeList list(count, index, top);
+        modSettings::SaveListPosition(list);
+        QCOMPARE(Stored(QStringLiteral("List/Last Selected")).toString(), lastSelected);
+        QCOMPARE(Stored(QStringLiteral("List/Top Index")).toString(), topIndex);
+    }
+
+    void restoreListPosition_data() {
+        QTest::addColumn<QString>("lastSelected"); // null: not stored
+        QTest::addColumn<QString>("topIndex");
+        QTest::addColumn<qint32>("count");
+        QTest::addColumn<qint32>("current");
+        QTest::addColumn<QList<qint32>>("selected");
+        QTest::addColumn<QList<qint32>>("scrolled");
+        const QString none;
+        QTest::newRow("nothing stored, nothing selected: first line")
+            << none << none << 10 << -1 << QList<qint32>{0} << QList<qint32>{};
+        QTest::newRow("nothing stored keeps the current line")
+            << none << none << 10 << 3 << QList<qint32>{3} << QList<qint32>{};
+        QTest::newRow("stored position") << "7"
+                                         << "4" << 10 << -1 << QList<qint32>{7} << QList<qint32>{4};
+        QTest::newRow("stored -1 means none stored")
+            << "-1"
+            << "0" << 10 << 2 << QList<qint32>{2} << QList<qint32>{0};
+        QTest::newRow("beyond the last line selects nothing new")
+            << "20"
+            << "15" << 10 << -1 << QList<qint32>{} << QList<qint32>{};
+        QTest::newRow("last line") << "9"
+                                   << "9" << 10 << -1 << QList<qint32>{9} << QList<qint32>{9};
+        QTest::newRow("negative other than -1") << "-5"
+                                                << "-5" << 10 << 1 << QList<qint32>{} << QList<qint32>{};
+        QTest::newRow("empty list does nothing") << "0"
+                                                 << "0" << 0 << -1 << QList<qint32>{} << QList<qint32>{};
+        QTest::newRow("garbage reads as the defaults")
+            << "x"
+            << "top" << 10 << -1 << QList<qint32>{0} << QList<qint32>{};
+        QTest::newRow("beyond 16 bits reads as the defaults")
+            << "70000"
+            << "70000" << 100000 << 4 << QList<qint32>{4} << QList<qint32>{};
+    }
+    void restoreListPosition() {
+        QFETCH(QString, lastSelected);
+        QFETCH(QString, topIndex);
+        QFETCH(qint32, count);
+        QFETCH(qint32, current);
+        QFETCH(QList<qint32>, selected);
+        QFETCH(QList<qint32>, scrolled);
+        Store(QStringLiteral("List/Last Selected"), lastSelected);
+        Store(QStringLiteral("List/Top Index"), topIndex);
+        FakeList list(count, current);
+        modSettings::RestoreListPosition(list);
+        QCOMPARE(list.selected, selected);
+        QCOMPARE(list.scrolled, scrolled);
+    }
+
+    void aSettingsFileOfGarbageGivesTheDefaults() {
+        QFile file(Settings().fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[HTTP]\nTimeout=12 minutes\n[Autorization]\nPassword=not-a-password\n"
+                   "[List]\nLast Selected=0x7\nTop Index=@Invalid()\n");
+        file.close();
+        Settings().sync();
+
+        modSettings::LoadSettings();
+        QCOMPARE(modMain::RequestTimeout, 180000);
+        QCOMPARE(modMain::AccountPassword, QString());
+        FakeList list(5, -1);
+        modSettings::RestoreListPosition(list);
+        QCOMPARE(list.selected, QList<qint32>{0});
+        QCOMPARE(list.scrolled, QList<qint32>{});
+    }
+};
+
+SKELLION_TEST_MAIN(tst_modSettings)
+#include "tst_modSettings.moc"
