@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
                      });
     window.show();
     const int result = QApplication::exec();
+    // The guard's socket goes with the event loop that serves it.
+    modMain::InstanceGuard.reset();
     outside::SetUi(nullptr);
     return result;
 }

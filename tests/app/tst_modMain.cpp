@@ -63,6 +63,7 @@ private Q_SLOTS:
         QDir(TempFolder()).removeRecursively();
         modMain::InstanceGuard.reset();
     }
+    void cleanupTestCase() { modMain::InstanceGuard.reset(); }
 
     void cacheFileName_data() {
         QTest::addColumn<QString>("address");
