@@ -292,7 +292,7 @@ void tst_Panel::paintsTheBorderTable_data() {
             QTest::addRow("%s %dx%d", names[style], size.width(), size.height()) << style << size;
 }
 
-// The panel sits in a host of a tenth colour, with a margin, so that anything painted outside the
+// The panel sits in a host of a ninth colour, with a margin, so that anything painted outside the
 // panel or left unpainted inside it shows.
 void tst_Panel::paintsTheBorderTable() {
     QFETCH(int, style);
