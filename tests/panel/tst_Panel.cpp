@@ -255,6 +255,7 @@ private Q_SLOTS:
     void settingAPropertyToItsValueNotifiesAndRepaints_data();
     void settingAPropertyToItsValueNotifiesAndRepaints();
     void mousePointerAndIconDoNotRepaint();
+    void resizeAndRefreshRepaintAtOnce();
     void mousePointerShapes_data();
     void mousePointerShapes();
     void refusesUnknownMousePointer_data();
@@ -738,6 +739,18 @@ void tst_Panel::mousePointerAndIconDoNotRepaint() {
     QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("MousePointer"));
     QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("MouseIcon"));
     QCOMPARE(paints.Count, 0);
+}
+
+// Without returning to the event loop: the paint happens inside the call.
+void tst_Panel::resizeAndRefreshRepaintAtOnce() {
+    const auto panel = ShownPanel();
+    QVERIFY(panel);
+    PaintCounter paints(panel.get());
+
+    panel->Refresh();
+    QCOMPARE(paints.Count, 1);
+    panel->resize(60, 20);
+    QCOMPARE(paints.Count, 2);
 }
 
 void tst_Panel::mousePointerShapes_data() {
