@@ -166,11 +166,18 @@ bool ParseDocument(pugi::xml_document& document, QByteArray& bytes, bool inPlace
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (!PrepareEncoding(bytes, encoding))
         return false;
-    const pugi::xml_parse_result result =
-        inPlace ? document.load_buffer_inplace(bytes.data(), static_cast<size_t>(bytes.size()), ParseOptions,
-                                               encoding)
-                : document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), ParseOptions,
-                                       encoding);
+    // As a fragment, pugixml keeps text outside the document element, so that it can be refused below.
+    // In place it then drops the buffer's last character: a line break added for it is what it drops.
+    constexpr unsigned int options = ParseOptions | pugi::parse_fragment;
+    pugi::xml_parse_result result;
+    if (inPlace && encoding == pugi::encoding_utf8) {
+        bytes.append('\n');
+        result =
+            document.load_buffer_inplace(bytes.data(), static_cast<size_t>(bytes.size()), options, encoding);
+    } else {
+        result =
+            document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), options, encoding);
+    }
     if (!result)
         return false;
     int elements = 0;
@@ -196,17 +203,18 @@ bool ParseDocument(pugi::xml_document& document, QByteArray& bytes, bool inPlace
 
 // ---- Writing ----
 
-void AppendEscaped(QByteArray& out, const char* text) {
+// Escapes what XML reserves, and control characters as pugixml does. A field's CR is written as a
+// reference: a raw one would come back as LF, since line ends are normalised on reading. The line
+// breaks of the layout stay raw.
+void AppendEscaped(QByteArray& out, const char* text, bool escapeCR) {
     const char* run = text;
-    const auto flush = [&](const char* end) { out.append(run, end - run); };
     const char* p = text;
     for (; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '&' && c != '<' && c != '>')
+        if ((c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\t' || c == '\n' ||
+            (c == '\r' && !escapeCR))
             continue;
-        if (c == '\t' || c == '\n')
-            continue;
-        flush(p);
+        out.append(run, p - run);
         switch (c) {
         case '&':
             out.append("&amp;");
@@ -218,7 +226,6 @@ void AppendEscaped(QByteArray& out, const char* text) {
             out.append("&gt;");
             break;
         default: {
-            // A raw CR would come back as LF (line ends are normalised on reading); a reference does not.
             const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
                                       static_cast<char>('0' + c % 10), ';'};
             out.append(reference, sizeof reference);
@@ -227,7 +234,15 @@ void AppendEscaped(QByteArray& out, const char* text) {
         }
         run = p + 1;
     }
-    flush(p);
+    out.append(run, p - run);
+}
+
+// The text nodes of the layout stand in the document element or between elements; a field's value is
+// the only content of an element of its own.
+bool IsLayout(const pugi::xml_node& text) {
+    const pugi::xml_node parent = text.parent();
+    return parent.parent().type() == pugi::node_document ||
+           parent.find_child([](const pugi::xml_node& child) { return child.type() == pugi::node_element; });
 }
 
 void AppendNode(QByteArray& out, const pugi::xml_node& node) {
@@ -240,7 +255,7 @@ void AppendNode(QByteArray& out, const pugi::xml_node& node) {
         out.append("<?xml");
         for (const pugi::xml_attribute attribute : node.attributes()) {
             out.append(' ').append(attribute.name()).append("=\"");
-            AppendEscaped(out, attribute.value());
+            AppendEscaped(out, attribute.value(), true);
             out.append('"');
         }
         out.append("?>\r\n");
@@ -253,7 +268,7 @@ void AppendNode(QByteArray& out, const pugi::xml_node& node) {
         break;
     case pugi::node_pcdata:
     case pugi::node_cdata:
-        AppendEscaped(out, node.value());
+        AppendEscaped(out, node.value(), !IsLayout(node));
         break;
     default:
         // Comments and instructions are never part of a written base.
@@ -439,8 +454,16 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path) {
 
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) {
+        // Read into room for the parser's line break, so that a large file is not copied to add it.
+        const qint64 size = file.size();
+        bytes.reserve(size + 1);
+        bytes.resize(size);
+        const qint64 read = file.read(bytes.data(), size);
+        bytes.truncate(std::max<qint64>(read, 0));
+        if (read >= 0 && !file.atEnd())
+            bytes += file.readAll();
+    }
     if (file.error() != QFileDevice::NoError || !ParseDocument(*document, bytes, true)) {
         outside::Ui().MessageBox(LoadMessage(path), outside::mb::Critical | outside::mb::OkOnly);
         return nullptr;

@@ -1,0 +1,482 @@
+#include "linkbase/modXML.h"
+
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "tests/linkbase/SampleBases.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+using skellion::test::ScriptedUi;
+
+namespace {
+
+const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Fixture(const char* name) {
+    return ReadFile(QStringLiteral(SKELLION_TEST_DATA "/linkbase/") + QLatin1StringView(name));
+}
+
+QString LoadMessage(const QString& path) {
+    return QStringLiteral("Не удаётся загрузить файл \"") + path +
+           QStringLiteral("\". Скорее всего, в нём содержится ошибка, или это неверный документ XML. "
+                          "Дальнейшая загрузка программы невозможна. Исправьте файл, восстановите "
+                          "резервную копию или вообще удалите его.");
+}
+
+QString SaveMessage(const QString& path) {
+    return QStringLiteral("Не удаётся сохранить файл \"") + path +
+           QStringLiteral(
+               "\". проверьте доступность каталога или устройства, а также наличие доступа к нему.");
+}
+
+// One entry of the file of one Link element, with the given element text.
+QByteArray OneLink(const QByteArray& elements) {
+    return Declaration + "<Links>\r\n  <Link>" + elements + "</Link>\r\n</Links>";
+}
+
+QByteArray Utf16(const QByteArray& utf8, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+} // namespace
+
+class tst_modXML : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void saveTwoEntries();
+    void saveEmptyBase();
+    void saveWithoutBaseWritesNothing();
+    void roundTrip_data();
+    void roundTrip();
+    void thumbLinkFallbackIsWrittenOut();
+
+    void load_data();
+    void load();
+    void loadRefused_data();
+    void loadRefused();
+    void loadMissingFile();
+    void loadHugeTextNode();
+
+    void saveRefused_data();
+    void saveRefused();
+    void saveThroughSymbolicLink();
+    void saveSurvivesKill();
+
+    void backupNumbering();
+    void backupWithoutFile();
+    void backupAllNamesTaken();
+
+    void parseXmlText_data();
+    void parseXmlText();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedUi> ui_;
+};
+
+void tst_modXML::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    modMain::LinksXmlPath = dir_->filePath(QStringLiteral("Links.XML"));
+    modMain::BaseLinks = std::make_shared<CLinks>();
+    ui_ = std::make_unique<ScriptedUi>();
+}
+
+void tst_modXML::cleanup() {
+    ui_.reset();
+    modMain::BaseLinks.reset();
+    // A test may leave a read-only file behind.
+    QFile::setPermissions(modMain::LinksXmlPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    dir_.reset();
+}
+
+void tst_modXML::saveTwoEntries() {
+    CLinks& base = *modMain::BaseLinks;
+    base.AddEntry(QStringLiteral("history(0).Location"), QStringLiteral("Иван Петров"));
+    base.AddEntry(QStringLiteral("history(0).ad_link"), QStringLiteral("http://www.tarnlow.example/view/a1"));
+    base.AddEntry(
+        QStringLiteral("history(0).image_bb"),
+        QStringLiteral(
+            "[url=http://www.tarnlow.example/view/a1][img]http://i.tarnlow.example/a1.jpg[/img][/url]"));
+    base.AddEntry(QStringLiteral("history(0).image_html"),
+                  QStringLiteral("<a href=\"http://www.tarnlow.example/view/a1\"><img "
+                                 "src=\"http://i.tarnlow.example/a1.jpg\"></a>"));
+    base.AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("http://i.tarnlow.example/a1.jpg"));
+    base.AddEntry(QStringLiteral("history(0).image_name"), QStringLiteral("a1.jpg"));
+    base.AddEntry(QStringLiteral("history(0).thumb_link"), QStringLiteral("http://t.tarnlow.example/a1.jpg"));
+    base.AddEntry(QStringLiteral("history(1).image_link"),
+                  QStringLiteral("http://i.tarnlow.example/b2.png?x=1&y=2"));
+    base.AddEntry(QStringLiteral("history(1).image_name"), QStringLiteral("  b2 .png "));
+
+    QVERIFY(modXML::SaveLinks());
+    const QByteArray bytes = ReadFile(modMain::LinksXmlPath);
+    QCOMPARE(bytes, Fixture("two-entries.xml"));
+    QCOMPARE(bytes.count("\r\n"), 28); // the declaration line and 28 more
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::saveEmptyBase() {
+    QVERIFY(modXML::SaveLinks());
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), Declaration + "<Links>\r\n</Links>");
+}
+
+void tst_modXML::saveWithoutBaseWritesNothing() {
+    QVERIFY(WriteFile(modMain::LinksXmlPath, "old"));
+    modMain::BaseLinks.reset();
+    QVERIFY(!modXML::SaveLinks());
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), QByteArray("old"));
+}
+
+void tst_modXML::roundTrip_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("leading and trailing spaces") << QStringLiteral("  a b  ");
+    QTest::newRow("only spaces") << QStringLiteral("   ");
+    QTest::newRow("ampersand and less-than") << QStringLiteral("a&b<c &amp; <d/>");
+    QTest::newRow("greater-than and quotes") << QStringLiteral("x > \"y\" 'z' ]]>");
+    QTest::newRow("line breaks of every kind") << QStringLiteral("a\r\nb\nc\rd\r\n");
+    QTest::newRow("tab") << QStringLiteral("\ta\t");
+    QTest::newRow("Cyrillic and beyond the BMP") << QStringLiteral("Снимок ё 😀 漢字");
+}
+
+void tst_modXML::roundTrip() {
+    QFETCH(QString, value);
+    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_link"),
+                                 QStringLiteral("http://i.example/a"));
+    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_name"), value);
+    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).Location"), value);
+    QVERIFY(modXML::SaveLinks());
+    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->Count(), 1);
+    QCOMPARE(loaded->Item(0)->image_name, value);
+    QCOMPARE(loaded->Item(0)->Location, value);
+}
+
+void tst_modXML::thumbLinkFallbackIsWrittenOut() {
+    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_link"),
+                                 QStringLiteral("http://i.example/a.jpg"));
+    QVERIFY(modXML::SaveLinks());
+    QVERIFY(ReadFile(modMain::LinksXmlPath).contains("<thumb_link>http://i.example/a.jpg</thumb_link>"));
+    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(loaded);
+    // Stored now, no longer a fallback.
+    loaded->Item(0)->image_link = QStringLiteral("http://i.example/b.jpg");
+    QCOMPARE(loaded->Item(0)->thumb_link(), QStringLiteral("http://i.example/a.jpg"));
+}
+
+void tst_modXML::load_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QString>("location"); // of the first entry
+
+    const QString c3 = QStringLiteral("http://i.tarnlow.example/c3.jpg");
+    const QString yo = QStringLiteral("http://i.tarnlow.example/ё.jpg");
+    const QStringList one{QStringLiteral("history(0)")};
+    const QByteArray cyrillic =
+        OneLink("<Location>Иван Петров</Location><image_link>" + yo.toUtf8() + "</image_link>");
+
+    QTest::newRow("written by SaveLinks")
+        << Fixture("two-entries.xml")
+        << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)")}
+        << QStringList{QStringLiteral("http://i.tarnlow.example/a1.jpg"),
+                       QStringLiteral("http://i.tarnlow.example/b2.png?x=1&y=2")}
+        << QStringLiteral("Иван Петров");
+    QTest::newRow("fields in another order, some missing, extra elements and attributes")
+        << Fixture("reordered-fields.xml") << one << QStringList{c3} << QStringLiteral("Мария");
+    QTest::newRow("Link with eleven empty fields dropped, its position used up")
+        << Fixture("empty-link-dropped.xml")
+        << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(2)")}
+        << QStringList{QStringLiteral("http://i.tarnlow.example/0.jpg"),
+                       QStringLiteral("http://i.tarnlow.example/2.jpg")}
+        << QString();
+    QTest::newRow("declared windows-1251")
+        << Fixture("windows-1251.xml") << one << QStringList{yo} << QStringLiteral("Иван Петров");
+    QTest::newRow("declared KOI8-R") << Fixture("koi8-r.xml") << one << QStringList{yo}
+                                     << QStringLiteral("Иван Петров");
+    QTest::newRow("declared ISO-8859-1")
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Links><Link><Location>Ren\xe9</Location>"
+               "<image_link>a</image_link></Link></Links>")
+        << one << QStringList{QStringLiteral("a")} << QStringLiteral("René");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF") + cyrillic << one << QStringList{yo} << QStringLiteral("Иван Петров");
+    QTest::newRow("no declaration") << QByteArray("<Links><Link><image_link>a</image_link></Link></Links>")
+                                    << one << QStringList{QStringLiteral("a")} << QString();
+    QTest::newRow("UTF-16 LE") << Utf16(cyrillic, QStringConverter::Utf16LE) << one << QStringList{yo}
+                               << QStringLiteral("Иван Петров");
+    QTest::newRow("UTF-16 BE") << Utf16(cyrillic, QStringConverter::Utf16BE) << one << QStringList{yo}
+                               << QStringLiteral("Иван Петров");
+    QTest::newRow("another root: empty") << QByteArray("<Base><Link><image_link>a</image_link></Link></Base>")
+                                         << QStringList{} << QStringList{} << QString();
+    QTest::newRow("Link not directly under Links: empty")
+        << QByteArray("<Links><Group><Link><image_link>a</image_link></Link></Group></Links>")
+        << QStringList{} << QStringList{} << QString();
+    QTest::newRow("CDATA and comments") << OneLink("<image_link><!-- x --><![CDATA[a&b]]></image_link>")
+                                        << one << QStringList{QStringLiteral("a&b")} << QString();
+}
+
+void tst_modXML::load() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, addresses);
+    QFETCH(QString, location);
+
+    QVERIFY(WriteFile(modMain::LinksXmlPath, bytes));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QStringList gotKeys;
+    QStringList gotAddresses;
+    for (qint32 i = 0; i < links->Count(); ++i) {
+        gotKeys << links->Key(i);
+        gotAddresses << links->Item(i)->image_link;
+    }
+    QCOMPARE(gotKeys, keys);
+    QCOMPARE(gotAddresses, addresses);
+    if (links->Count() > 0)
+        QCOMPARE(links->Item(0)->Location, location);
+    QVERIFY(ui_->boxes.isEmpty());
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), bytes);
+}
+
+void tst_modXML::loadRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("zero bytes") << QByteArray();
+    QTest::newRow("only whitespace") << QByteArray(" \r\n");
+    QTest::newRow("malformed") << QByteArray("<Links><Link><image_link>a</Link></Links>");
+    QTest::newRow("cut short") << Fixture("two-entries.xml").chopped(20);
+    QTest::newRow("DOCTYPE with entity definitions") << Fixture("doctype-entities.xml");
+    QTest::newRow("DOCTYPE without definitions") << QByteArray("<!DOCTYPE Links><Links/>");
+    QTest::newRow("two document elements") << QByteArray("<Links/><Links/>");
+    QTest::newRow("text after the document element") << QByteArray("<Links/>x");
+    QTest::newRow("text before the document element") << QByteArray("x<Links/>");
+    QTest::newRow("unknown declared encoding")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such-set\"?><Links/>");
+    QTest::newRow("bytes not of the declared encoding")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"EUC-JP\"?><Links>\xff\xff</Links>");
+}
+
+void tst_modXML::loadRefused() {
+    QFETCH(QByteArray, bytes);
+    QVERIFY(WriteFile(modMain::LinksXmlPath, bytes));
+    QVERIFY(!modXML::LoadLinks(modMain::LinksXmlPath));
+    QCOMPARE(ui_->boxes.size(), 1);
+    QCOMPARE(ui_->boxes[0].text, LoadMessage(modMain::LinksXmlPath));
+    QCOMPARE(ui_->boxes[0].style, 16);
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), bytes);
+}
+
+void tst_modXML::loadMissingFile() {
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QCOMPARE(links->Count(), 0);
+    QVERIFY(ui_->boxes.isEmpty());
+    QVERIFY(!QFile::exists(modMain::LinksXmlPath));
+
+    // Something that is there but no file cannot be loaded either.
+    QVERIFY(QDir().mkdir(modMain::LinksXmlPath));
+    QVERIFY(!modXML::LoadLinks(modMain::LinksXmlPath));
+    QCOMPARE(ui_->Texts(), QStringList{LoadMessage(modMain::LinksXmlPath)});
+}
+
+void tst_modXML::loadHugeTextNode() {
+    constexpr qsizetype size = 100 * 1024 * 1024;
+    {
+        QFile file(modMain::LinksXmlPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Declaration + "<Links><Link><image_link>a</image_link><image_name>");
+        const QByteArray block(1024 * 1024, 'x');
+        for (qsizetype written = 0; written < size; written += block.size())
+            file.write(block);
+        file.write("</image_name></Link></Links>");
+        QVERIFY(file.error() == QFileDevice::NoError);
+    }
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QCOMPARE(links->Count(), 1);
+    const QString& name = links->Item(0)->image_name;
+    QCOMPARE(name.size(), size);
+    QCOMPARE(name.front(), QLatin1Char('x'));
+    QCOMPARE(name.back(), QLatin1Char('x'));
+}
+
+void tst_modXML::saveRefused_data() {
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("writableAtFirstBox");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("Retry after making it writable") << QList<int>{4} << true << true;
+    QTest::newRow("Cancel leaves the old file") << QList<int>{2} << false << false;
+    QTest::newRow("Retry while still read-only, then Cancel") << QList<int>{4, 2} << false << false;
+}
+
+void tst_modXML::saveRefused() {
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, writableAtFirstBox);
+    QFETCH(bool, saved);
+
+    const QString& path = modMain::LinksXmlPath;
+    QVERIFY(WriteFile(path, "old base"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("a"));
+    ui_->answers = answers;
+    ui_->onBox = [&](const ScriptedUi::Box&) {
+        if (writableAtFirstBox)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+
+    QCOMPARE(modXML::SaveLinks(), saved);
+    QCOMPARE(ui_->boxes.size(), answers.size());
+    for (const ScriptedUi::Box& box : std::as_const(ui_->boxes)) {
+        QCOMPARE(box.style, 21);
+        QCOMPARE(box.text, SaveMessage(path) + QStringLiteral("\r\n\r\n") +
+                               QString::fromLocal8Bit(std::strerror(EACCES)));
+    }
+    const QByteArray bytes = ReadFile(path);
+    QCOMPARE(bytes.startsWith(Declaration), saved);
+    QCOMPARE(bytes == "old base", !saved);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Links.XML")});
+}
+
+void tst_modXML::saveThroughSymbolicLink() {
+    const QString real = dir_->filePath(QStringLiteral("real.xml"));
+    QVERIFY(WriteFile(real, "old"));
+    QVERIFY(QFile::link(real, modMain::LinksXmlPath));
+    QVERIFY(modXML::SaveLinks());
+    QVERIFY(QFileInfo(modMain::LinksXmlPath).isSymLink());
+    QVERIFY(ReadFile(real).startsWith(Declaration));
+}
+
+void tst_modXML::saveSurvivesKill() {
+    // What the two bases look like on disk.
+    QByteArray expected[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        modMain::BaseLinks = skellion::test::SampleBase(variant);
+        QVERIFY(modXML::SaveLinks());
+        expected[variant] = ReadFile(modMain::LinksXmlPath);
+    }
+    QVERIFY(expected[0] != expected[1]);
+
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 30; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(SKELLION_SAVE_LOOP), {modMain::LinksXmlPath});
+        QVERIFY(child.waitForStarted());
+        const int saves = 1 + static_cast<int>(random.bounded(3));
+        for (int seen = 0; seen < saves;) {
+            QVERIFY2(child.canReadLine() || child.waitForReadyRead(30000), "the save loop stopped saving");
+            while (child.canReadLine()) {
+                child.readLine();
+                ++seen;
+            }
+        }
+        // A random moment within the next save or two.
+        const qint64 delay = static_cast<qint64>(random.bounded(20000)) * 1000;
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < delay) {
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        const QByteArray bytes = ReadFile(modMain::LinksXmlPath);
+        QVERIFY2(bytes == expected[0] || bytes == expected[1],
+                 qPrintable(QStringLiteral("round %1").arg(round)));
+        const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->Count(), bytes == expected[0] ? 400 : 250);
+    }
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::backupNumbering() {
+    const QString& path = modMain::LinksXmlPath;
+    QVERIFY(WriteFile(path, "base"));
+    for (int n = 0; n < 5; ++n)
+        QVERIFY(WriteFile(path + QStringLiteral(".BAK0%1").arg(n), "older"));
+
+    modXML::BackupLinksFile();
+    QCOMPARE(ReadFile(path + QStringLiteral(".BAK05")), QByteArray("base"));
+
+    QVERIFY(QFile::remove(path + QStringLiteral(".BAK00")));
+    QVERIFY(WriteFile(path, "newer base"));
+    modXML::BackupLinksFile();
+    QCOMPARE(ReadFile(path + QStringLiteral(".BAK00")), QByteArray("newer base"));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".BAK06")));
+    QCOMPARE(ReadFile(path + QStringLiteral(".BAK05")), QByteArray("base"));
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::backupWithoutFile() {
+    modXML::BackupLinksFile();
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::backupAllNamesTaken() {
+    const QString& path = modMain::LinksXmlPath;
+    QVERIFY(WriteFile(path, "base"));
+    for (int n = 0; n < 100; ++n)
+        QVERIFY(WriteFile(path + QStringLiteral(".BAK%1").arg(n, 2, 10, QLatin1Char('0')), "older"));
+    modXML::BackupLinksFile();
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 101);
+    QCOMPARE(ReadFile(path + QStringLiteral(".BAK99")), QByteArray("older"));
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::parseXmlText_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("root"); // empty: nothing is returned
+
+    QTest::newRow("well-formed") << QByteArray("<?xml version=\"1.0\"?><upload><ok>1</ok></upload>")
+                                 << QStringLiteral("upload");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF<answer/>") << QStringLiteral("answer");
+    QTest::newRow("declared windows-1251")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><\xee\xf2\xe2\xe5\xf2/>")
+        << QStringLiteral("ответ");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("an HTML error page")
+        << QByteArray("<html><body><p>502 Bad Gateway</body></html>") << QString();
+    QTest::newRow("DOCTYPE with entity definitions")
+        << QByteArray("<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>") << QString();
+}
+
+void tst_modXML::parseXmlText() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, root);
+    const std::shared_ptr<pugi::xml_document> document = modXML::ParseXmlText(text);
+    QCOMPARE(bool(document), !root.isEmpty());
+    if (document)
+        QCOMPARE(QString::fromUtf8(document->document_element().name()), root);
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+SKELLION_TEST_MAIN(tst_modXML)
+#include "tst_modXML.moc"
