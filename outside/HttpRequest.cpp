@@ -185,6 +185,7 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
     QObject context;
 
     bool cancelled = false;
+    bool tooLarge = false;
     bool inReceived = false;
     bool inSent = false;
     qint64 sentReported = 0;
@@ -210,6 +211,11 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
             if (block.isEmpty())
                 break;
             Body_.append(block);
+            if (MaxResponseSize > 0 && Body_.size() > MaxResponseSize) {
+                tooLarge = true;
+                cancel();
+                break;
+            }
             if (Callback) {
                 bool stop = false;
                 Callback->BlockReceived(block, QByteArray(), Body_.size(), announced(), stop);
@@ -250,12 +256,28 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
             Headers_ += name + ": " + part + "\r\n";
     }
 
-    if (cancelled)
+    if (tooLarge) {
+        Completion_ = TooLarge;
+        Error_ = QStringLiteral("The answer is larger than %1 bytes").arg(MaxResponseSize);
+    } else if (cancelled) {
         Completion_ = Cancelled;
-    else if (error == QNetworkReply::NoError || (HeaderStatus_ >= 400 && IsStatusError(error)))
+    } else if (error == QNetworkReply::NoError || (HeaderStatus_ >= 400 && IsStatusError(error))) {
         Completion_ = Completed;
-    else
+    } else {
         Completion_ = CompletionOf(error);
+    }
+
+    // Qt reports an answer of 400 or more as complete even when the connection broke off in its body.
+    if (Completion_ == Completed && verb != "HEAD" && HeaderStatus_ != 204 && HeaderStatus_ != 304 &&
+        reply->rawHeader("Content-Encoding").isEmpty()) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && Body_.size() < length.toLongLong()) {
+            Completion_ = ConnectionLost;
+            Error_ = QStringLiteral("The connection closed after %1 of %2 bytes")
+                         .arg(Body_.size())
+                         .arg(length.toLongLong());
+        }
+    }
 
     if (Completion_ == Completed) {
         Status_ = HeaderStatus_;
@@ -263,7 +285,7 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
             Error_ = QStringLiteral("HTTP %1 %2").arg(Status_).arg(QString::fromLatin1(Reason_));
     } else if (Completion_ == TimedOut) {
         Error_ = QStringLiteral("No answer within %1 ms").arg(Timeout);
-    } else {
+    } else if (Error_.isEmpty()) {
         Error_ = reply->errorString();
     }
     return Completion_;
@@ -289,22 +311,36 @@ QString HttpRequest::ErrorText() const {
 
 QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
     std::vector<std::pair<QByteArray, QByteArray>> cookies;
-    for (const auto& [name, value] : HeaderLines(Headers)) {
-        if (name.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+    bool inSetCookie = false;
+    for (const QByteArray& rawLine : Headers.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype equals = line.indexOf('=');
+        QByteArray value;
+        if (colon > 0 && (equals < 0 || colon < equals)) {
+            inSetCookie = line.left(colon).trimmed().compare("Set-Cookie", Qt::CaseInsensitive) == 0;
+            if (!inSetCookie)
+                continue;
+            value = line.mid(colon + 1);
+        } else if (inSetCookie) {
+            value = line; // Qt joins repeated Set-Cookie headers with a line feed
+        } else {
             continue;
-        const QByteArray pair = value.left(value.indexOf(';')).trimmed();
-        const qsizetype equals = pair.indexOf('=');
-        if (equals <= 0)
+        }
+        const qsizetype semicolon = value.indexOf(';');
+        const QByteArray pair = (semicolon < 0 ? value : value.left(semicolon)).trimmed();
+        const qsizetype separator = pair.indexOf('=');
+        if (separator <= 0)
             continue;
-        const QByteArray cookieName = pair.left(equals).trimmed();
-        const QByteArray cookieValue = pair.mid(equals + 1).trimmed();
+        const QByteArray name = pair.left(separator).trimmed();
+        const QByteArray cookieValue = pair.mid(separator + 1).trimmed();
         // A later Set-Cookie of the same name replaces the earlier one, as a browser keeps it.
-        auto same = std::find_if(cookies.begin(), cookies.end(),
-                                 [&](const auto& c) { return c.first == cookieName; });
+        auto same =
+            std::find_if(cookies.begin(), cookies.end(), [&](const auto& c) { return c.first == name; });
         if (same != cookies.end())
             same->second = cookieValue;
         else
-            cookies.emplace_back(cookieName, cookieValue);
+            cookies.emplace_back(name, cookieValue);
     }
     QByteArray joined;
     for (const auto& [name, value] : cookies) {

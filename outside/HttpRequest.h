@@ -38,6 +38,7 @@ public:
         ProxyFailed = 5,
         SecureChannelFailed = 6,
         OtherFailure = 7,
+        TooLarge = 8, // the answer's body grew beyond MaxResponseSize
         Cancelled = 9 // through the callback
     };
 
@@ -60,6 +61,8 @@ public:
 
     // Sent as the Cookie header; an empty cookie sends no Cookie header.
     QString Cookie;
+    // Bytes of an answer's body at most; 0 for no limit.
+    qint64 MaxResponseSize = 0;
 
     // Headers: header lines "Name: value", each ended by CR LF. Timeout: milliseconds without progress
     // before the exchange is given up; 0 for none. Answers CompletionCode.

@@ -1,0 +1,64 @@
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
+#include "outside/SupportLibrary.h"
+#include "outside/UiPort.h"
+
+#include <cstring>
+
+namespace modXML {
+
+namespace {
+
+const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+
+// The text of a node as XPath's string() gives it: every text below it, in document order.
+void AppendText(pugi::xml_node node, QByteArray& text) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += child.value();
+        else if (child.type() == pugi::node_element)
+            AppendText(child, text);
+    }
+}
+
+} // namespace
+
+bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName) {
+    const std::shared_ptr<pugi::xml_document> document = ParseXmlText(Body);
+    if (!document) {
+        outside::Ui().MessageBox(
+            UploadFailed + QStringLiteral(" Скорее всего файл слишком большой или не является картинкой."),
+            outside::mb::Critical);
+        return false;
+    }
+    pugi::xml_node links;
+    for (pugi::xml_node node = document->first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element && std::strcmp(node.name(), "links") == 0)
+            links = node;
+    }
+    if (const pugi::xml_node error = links.child("error")) {
+        QByteArray text;
+        AppendText(error, text);
+        outside::Ui().MessageBox(UploadFailed + QStringLiteral(" Сервер вернул сообщение: \"") +
+                                     QString::fromUtf8(text) + QStringLiteral("\"."),
+                                 outside::mb::Critical);
+        return false;
+    }
+    if (!links) {
+        outside::Ui().MessageBox(UploadFailed + QStringLiteral(" Ошибка парсинга XML файла."),
+                                 outside::mb::Critical);
+        return false;
+    }
+    const qint32 index = Links.Count();
+    for (const QLatin1StringView name :
+         {QLatin1StringView("image_link"), QLatin1StringView("thumb_link"), QLatin1StringView("ad_link")})
+        ReadLinkField(*document, index, Links, links, name);
+    if (outside::qsIsFileExist(FullName))
+        Links.AddEntry(QStringLiteral("history(") + QString::number(index) + QStringLiteral(").image_name"),
+                       outside::qsGetFileName(FullName));
+    else
+        ReadLinkField(*document, index, Links, links, QLatin1StringView("image_name"));
+    return true;
+}
+
+} // namespace modXML

@@ -1,0 +1,233 @@
+#include "upload/modTarnlowUpload.h"
+
+#include "app/modMain.h"
+#include "linkbase/modXML.h"
+#include "outside/ErrorReporter.h"
+#include "outside/FileServices.h"
+#include "outside/FormData.h"
+#include "outside/HttpRequest.h"
+#include "outside/SettingsStore.h"
+#include "outside/SupportLibrary.h"
+#include "outside/UiPort.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+namespace modTarnlowUpload {
+
+QString LoginCookie;
+
+namespace {
+
+const QString Section = QStringLiteral("Tarnlow");
+const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+const QString LoginFailed = QStringLiteral("Не удалось залогиниться на сервере Tarnlow.");
+
+// An answer to an upload is a small XML document; a host that sends more is cut off.
+constexpr qint64 MaxAnswerSize = 4 * 1024 * 1024;
+
+struct Endpoint {
+    QString name; // as the setting gives it, for the referer
+    QString host;
+    quint16 port = 80;
+};
+
+Endpoint EndpointOf(const QString& name) {
+    Endpoint endpoint;
+    endpoint.name = name.trimmed();
+    const QUrl url(QStringLiteral("http://") + endpoint.name, QUrl::StrictMode);
+    // Only a host and a port: anything else leaves the host empty, and the request fails with its message.
+    if (url.isValid() && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
+        url.userInfo().isEmpty()) {
+        endpoint.host = url.host();
+        endpoint.port = static_cast<quint16>(url.port(80));
+    }
+    return endpoint;
+}
+
+QString Setting(const QString& key, const QString& defaultValue) {
+    const QString value =
+        outside::SettingsStore().ReadSetting(Section, key, 0, defaultValue).toString().trimmed();
+    return value.isEmpty() ? defaultValue : value;
+}
+
+// application/x-www-form-urlencoded of the UTF-8 bytes.
+QByteArray FormEncoded(const QString& text) {
+    QByteArray encoded;
+    for (const char c : text.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '*' || byte == '-' || byte == '.' || byte == '_') {
+            encoded += c;
+        } else if (byte == ' ') {
+            encoded += '+';
+        } else {
+            encoded += '%';
+            encoded += "0123456789ABCDEF"[byte >> 4];
+            encoded += "0123456789ABCDEF"[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+// The header block as the host sent it, without the values of Set-Cookie: no cookie reaches a file.
+QByteArray WithoutCookies(const QByteArray& headerText) {
+    QByteArray kept;
+    for (const QByteArray& line : headerText.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.trimmed().toLower().startsWith("set-cookie:"))
+            kept += "Set-Cookie: (removed)\r\n";
+        else
+            kept += line + '\n';
+    }
+    return kept;
+}
+
+void WriteDebugFile(const QString& prefix, const QString& extension, const QByteArray& data) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    // A copy for whoever looks into the temporary folder; the upload does not depend on it.
+    outside::FileServices::SaveFile(outside::qsBuildFileName(modMain::TempFolder, prefix + stamp + extension),
+                                    data);
+}
+
+bool SendForm(bool transload, const outside::FormData& form, const QString& Cookie,
+              outside::IHTTPRequestCallback& Callback, const QString& FullName, CLinks& Links) {
+    outside::HttpRequest request;
+    request.MaxResponseSize = MaxAnswerSize;
+    for (;;) {
+        const Endpoint main = EndpointOf(MainHost());
+        request.SetProxy(modMain::HttpProxy);
+        request.Cookie = Cookie;
+        const QString headers = form.FormHeaders();
+        const QByteArray body = form.FormBody();
+        request.Send(main.host, main.port, QStringLiteral("POST"),
+                     transload ? QStringLiteral("/transload.php") : QStringLiteral("/index.php"),
+                     QStringLiteral("HTTP/1.1"), QStringLiteral("http://") + main.name, headers, body,
+                     modMain::RequestTimeout, outside::HttpRequest::MakeUserAgent(), &Callback);
+        if (!request.Failed())
+            break;
+        // The host is busy: at once again. A cancel or a lost connection reports no status and ends here.
+        const qint32 status = request.StatusCode();
+        if (status >= 500 && status <= 599)
+            continue;
+        outside::ErrorReporter::ShowRequestError(request, outside::mb::Critical, UploadFailed);
+        return false;
+    }
+    const QByteArray headerText = WithoutCookies(request.ResponseHeaderText());
+    if (transload) {
+        WriteDebugFile(QStringLiteral("Transload "), QStringLiteral(".XML"), request.ResponseBody());
+        WriteDebugFile(QStringLiteral("Transload "), QStringLiteral(".HDR"), headerText);
+    } else {
+        WriteDebugFile(QStringLiteral("Upload "), QStringLiteral(".HDR"), headerText);
+        WriteDebugFile(QStringLiteral("Upload "), QStringLiteral(".XML"), request.ResponseBody());
+    }
+    return modXML::ParseUploadResponse(request.ResponseBody(), Links, FullName);
+}
+
+void AddOptions(outside::FormData& form, qint32 Flags) {
+    form.AddField(QStringLiteral("xml"), QStringLiteral("yes"));
+    form.AddField(QStringLiteral("class"), QStringLiteral("r"));
+    form.AddField(QStringLiteral("public"),
+                  (Flags & FlagNotPublic) ? QStringLiteral("no") : QStringLiteral("yes"));
+    form.AddField(QStringLiteral("rembar"),
+                  (Flags & FlagNoBar) ? QStringLiteral("no") : QStringLiteral("yes"));
+}
+
+} // namespace
+
+QString MainHost() {
+    return Setting(QStringLiteral("MainHost"), QStringLiteral("www.tarnlow.example"));
+}
+QString AccountHost() {
+    return Setting(QStringLiteral("AccountHost"), QStringLiteral("my.tarnlow.example"));
+}
+QString Domain() {
+    return Setting(QStringLiteral("Domain"), QStringLiteral("tarnlow.example"));
+}
+
+bool UploadTask(outside::IHTTPRequestCallback& Callback, const QString& FullName, const QString& MimeType,
+                const QString& UserName, const QString& Password, qint32 Flags, CLinks& Links) {
+    if (!UserName.isEmpty() && !Password.isEmpty() && LoginCookie.isEmpty()) {
+        if (!Login(UserName, Password, LoginCookie, Callback))
+            return false;
+    }
+    if (MimeType == TransloadMark)
+        return TransloadPicture(FullName, LoginCookie, Callback, Flags, Links);
+    const QByteArray data = outside::FileServices::LoadFile(FullName);
+    if (data.isEmpty())
+        return false;
+    return UploadPicture(data, FullName, MimeType, LoginCookie, Callback, Flags, Links);
+}
+
+bool Login(const QString& UserName, const QString& Password, QString& Cookie,
+           outside::IHTTPRequestCallback& Callback) {
+    const Endpoint account = EndpointOf(AccountHost());
+    outside::HttpRequest request;
+    request.MaxResponseSize = MaxAnswerSize;
+    request.SetProxy(modMain::HttpProxy);
+    const QByteArray body = "username=" + FormEncoded(UserName) + "&password=" + FormEncoded(Password);
+    const qint32 result = request.Send(
+        account.host, account.port, QStringLiteral("POST"), QStringLiteral("/auth.php"),
+        QStringLiteral("HTTP/1.1"),
+        QStringLiteral("http://") + account.name + QStringLiteral("/registration/index.php?error=7"),
+        QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"), body, modMain::RequestTimeout,
+        outside::HttpRequest::MakeUserAgent(), &Callback);
+    if (result != 0 || request.StatusCode() != 200) {
+        outside::ErrorReporter::ShowRequestError(request, outside::mb::Critical, LoginFailed);
+        return false;
+    }
+    const QString answer = outside::qsTrimEx(QString::fromLatin1(request.ResponseBody())).toUpper();
+    QString message;
+    if (answer == QLatin1String("OK")) {
+        Cookie = outside::HttpRequest::ExtractCookie(request.ResponseHeaders());
+        if (!Cookie.isEmpty())
+            return true;
+        message = LoginFailed + QStringLiteral(" Сервер почему-то не вернул Cookie.");
+    } else if (answer == QLatin1String("FAIL")) {
+        message = LoginFailed + QStringLiteral(" Имя пользователя или пароль не опознаны.");
+    } else if (answer == QLatin1String("BADARD")) {
+        message = LoginFailed + QStringLiteral(" Ошибка запроса.");
+    } else {
+        message = LoginFailed + QStringLiteral(" Неизвестная ошибка.");
+    }
+    outside::Ui().MessageBox(message, outside::mb::Critical);
+    return false;
+}
+
+bool TransloadPicture(const QString& Address, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
+                      qint32 Flags, CLinks& Links) {
+    outside::FormData form;
+    form.AddField(QStringLiteral("url"), Address);
+    AddOptions(form, Flags);
+    return SendForm(true, form, Cookie, Callback, Address, Links);
+}
+
+bool UploadPicture(const QByteArray& Data, const QString& FullName, const QString& MimeType,
+                   const QString& Cookie, outside::IHTTPRequestCallback& Callback, qint32 Flags,
+                   CLinks& Links) {
+    outside::FormData form;
+    form.AddFile(QStringLiteral("fileupload"), outside::qsGetFileName(FullName), MimeType, Data);
+    AddOptions(form, Flags);
+    return SendForm(false, form, Cookie, Callback, FullName, Links);
+}
+
+QString GetMimeType(const QString& FilePath) {
+    const QString extension = outside::qsGetFileExtension(FilePath).toUpper();
+    if (extension == QLatin1String("GIF"))
+        return QStringLiteral("image/gif");
+    if (extension == QLatin1String("JPG") || extension == QLatin1String("JPE") ||
+        extension == QLatin1String("JPEG"))
+        return QStringLiteral("image/jpeg");
+    if (extension == QLatin1String("PNG"))
+        return QStringLiteral("image/png");
+    if (extension == QLatin1String("BMP") || extension == QLatin1String("RLE") ||
+        extension == QLatin1String("DIB"))
+        return QStringLiteral("image/bmp");
+    outside::Ui().MessageBox(QStringLiteral("Такие картинки не поддерживаются!\r\n\r\nИмя файла: ") +
+                                 FilePath,
+                             outside::mb::Critical);
+    return QString();
+}
+
+} // namespace modTarnlowUpload

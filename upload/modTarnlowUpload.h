@@ -1,0 +1,46 @@
+#pragma once
+
+// The exchanges with the host when uploading: the login to the account host, the upload of a local
+// picture file and the transload of a picture address to the main host.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+class CLinks;
+
+namespace outside {
+class IHTTPRequestCallback;
+}
+
+namespace modTarnlowUpload {
+
+// The cookie of the last successful login; in memory only, never written anywhere.
+extern QString LoginCookie;
+
+// TaskFlags: bit values of a task.
+constexpr qint32 FlagNotPublic = 1;
+constexpr qint32 FlagNoBar = 2;
+
+// The MIME type that marks an address task.
+inline const QString TransloadMark = QStringLiteral("--");
+
+// FullName is a local file's path or, with MimeType "--", a picture's address.
+bool UploadTask(outside::IHTTPRequestCallback& Callback, const QString& FullName, const QString& MimeType,
+                const QString& UserName, const QString& Password, qint32 Flags, CLinks& Links);
+bool Login(const QString& UserName, const QString& Password, QString& Cookie,
+           outside::IHTTPRequestCallback& Callback);
+bool TransloadPicture(const QString& Address, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
+                      qint32 Flags, CLinks& Links);
+bool UploadPicture(const QByteArray& Data, const QString& FullName, const QString& MimeType,
+                   const QString& Cookie, outside::IHTTPRequestCallback& Callback, qint32 Flags,
+                   CLinks& Links);
+// Empty, after the message, for a file that is no supported picture.
+QString GetMimeType(const QString& FilePath);
+
+// The host names of the settings "Tarnlow": "name" or "name:port", read afresh at each call.
+QString MainHost();
+QString AccountHost();
+QString Domain();
+
+} // namespace modTarnlowUpload
