@@ -1,0 +1,251 @@
+// Export and unpacking of 1 GB of cache (1,000 files of 1 MB) against cp of the same files, and the
+// check of a 10,000-entry sync file. Goals: at least 70 % of cp's throughput with at most 64 MB of
+// peak memory growth; the check within 20 ms.
+
+#include "sync/modSyncFileWorks.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FileCount = 1000;
+constexpr qint64 FileSize = qint64(1) << 20;
+constexpr int CheckEntries = 10000;
+constexpr qint64 CheckEntrySize = 4096;
+constexpr double NeededGigabytes = 4.5; // the cache, the sync file, the unpacked and the copied files
+
+QString work;
+QString links, thumbs, pictures, syncFile, unpacked, copied, checkFile;
+
+struct Result {
+    double ours = 0;     // seconds, summed over the iterations
+    double baseline = 0; // seconds of cp, summed
+    double peakGrowthMb = 0;
+};
+Result exportResult, unpackResult;
+double checkMs = 0;
+
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+std::string Quoted(const QString& path) {
+    // The paths are of our own making under /tmp: no quote inside.
+    std::string quoted(1, '\'');
+    quoted.append(QFile::encodeName(path).constData());
+    quoted.push_back('\'');
+    return quoted;
+}
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    }
+    return 0;
+}
+
+// Starts a fresh peak-memory measurement; answers the resident size now, in kB.
+long ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusKb("VmRSS");
+}
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "bench_sync: failed: %s\n", command.c_str());
+}
+
+// The baseline: cp of the same 1,000 files into a fresh folder.
+double TimeCp() {
+    Run("rm -rf " + Quoted(copied));
+    Run("sync");
+    const auto start = std::chrono::steady_clock::now();
+    Run("cp -r " + Quoted(pictures) + " " + Quoted(copied));
+    return Seconds(start);
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+bool Prepare() {
+    struct statvfs fs {};
+    if (::statvfs("/tmp", &fs) != 0 ||
+        double(fs.f_bavail) * double(fs.f_frsize) < NeededGigabytes * (1 << 30)) {
+        std::fprintf(stderr, "bench_sync: needs %.1f GB free in /tmp\n", NeededGigabytes);
+        return false;
+    }
+    char name[] = "/tmp/skellion-bench-sync-XXXXXX";
+    if (!::mkdtemp(name))
+        return false;
+    work = QFile::decodeName(name);
+    links = work + S("/XML/Links.XML");
+    thumbs = work + S("/Thumbs");
+    pictures = work + S("/Pictures");
+    syncFile = work + S("/out.Sync");
+    unpacked = work + S("/unpacked");
+    copied = work + S("/copied");
+    checkFile = work + S("/check.Sync");
+    QDir().mkpath(work + S("/XML"));
+    QDir().mkpath(thumbs);
+    QDir().mkpath(pictures);
+    QDir().mkpath(unpacked);
+    if (!WriteFile(links, QByteArray(64 * 1024, 'x')))
+        return false;
+
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    QByteArray data(FileSize, Qt::Uninitialized);
+    for (int i = 0; i < FileCount; ++i) {
+        auto* words = reinterpret_cast<quint64*>(data.data());
+        for (qint64 w = 0; w < FileSize / 8; ++w) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            words[w] = state;
+        }
+        const QString path =
+            pictures + S("/http~~~i.tarnlow.example~") + QString::number(i) + S("~picture.jpg");
+        if (!WriteFile(path, data))
+            return false;
+    }
+
+    // 10,000 thumbnails of 4 KB under cache names of a usual length.
+    QFile check(checkFile);
+    if (!check.open(QIODevice::WriteOnly))
+        return false;
+    const auto int32 = [](qint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        return QByteArray(bytes, 4);
+    };
+    check.write(QByteArray("{FC48249E-44AC-4141-A6B4-E910D7AB87BC}") + int32(CheckEntries));
+    const QByteArray thumb(CheckEntrySize, 't');
+    for (int i = 0; i < CheckEntries; ++i) {
+        const QString entryName = S("http~~~t.tarnlow.example~") + QString::number(i) + S("~thumbnail.jpg");
+        QByteArray entry = int32(modSyncFileWorks::Thumbnail) + int32(qint32(entryName.size()));
+        for (const QChar c : entryName)
+            entry += int32(c.unicode()).left(2);
+        check.write(entry + int32(qint32(thumb.size())) + thumb);
+    }
+    return check.error() == QFileDevice::NoError;
+}
+
+void Report(benchmark::State& state, const Result& result) {
+    state.counters["cp_s"] = result.baseline / double(state.iterations());
+    state.counters["ratio_to_cp"] = result.baseline / result.ours;
+    state.counters["peak_growth_MB"] = result.peakGrowthMb;
+}
+
+void BM_Export(benchmark::State& state) {
+    Result result;
+    for (auto _ : state) {
+        QFile::remove(syncFile);
+        Run("sync");
+        const long before = ResetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = modSyncFileWorks::WriteSyncFile(syncFile, links, thumbs, pictures);
+        const double seconds = Seconds(start);
+        result.peakGrowthMb = std::max(result.peakGrowthMb, double(StatusKb("VmHWM") - before) / 1024.0);
+        if (!written)
+            state.SkipWithError("WriteSyncFile failed");
+        state.SetIterationTime(seconds);
+        result.ours += seconds;
+        result.baseline += TimeCp();
+    }
+    state.SetBytesProcessed(state.iterations() * FileCount * FileSize);
+    Report(state, result);
+    exportResult = result;
+}
+
+void BM_Unpack(benchmark::State& state) {
+    Result result;
+    if (!QFile::exists(syncFile) && !modSyncFileWorks::WriteSyncFile(syncFile, links, thumbs, pictures))
+        state.SkipWithError("WriteSyncFile failed");
+    for (auto _ : state) {
+        modSyncFileWorks::ClearFolder(unpacked); // the files of the last round are not part of the measure
+        Run("sync");
+        const long before = ResetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = modSyncFileWorks::UnpackSyncFile(syncFile, unpacked);
+        const double seconds = Seconds(start);
+        result.peakGrowthMb = std::max(result.peakGrowthMb, double(StatusKb("VmHWM") - before) / 1024.0);
+        if (!done)
+            state.SkipWithError("UnpackSyncFile failed");
+        state.SetIterationTime(seconds);
+        result.ours += seconds;
+        result.baseline += TimeCp();
+    }
+    state.SetBytesProcessed(state.iterations() * FileCount * FileSize);
+    Report(state, result);
+    unpackResult = result;
+}
+
+void BM_Check10000Entries(benchmark::State& state) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool valid = modSyncFileWorks::CheckSyncFile(checkFile);
+        const double seconds = Seconds(start);
+        if (!valid)
+            state.SkipWithError("CheckSyncFile refused the file");
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    checkMs = total * 1000.0 / double(state.iterations());
+    state.counters["ms"] = checkMs;
+}
+
+BENCHMARK(BM_Export)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Check10000Entries)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Summary(const char* what, const Result& result) {
+    const double ratio = result.baseline / result.ours;
+    std::printf(
+        "%-7s %.2f of cp's throughput (goal >= 0.70) %s; peak memory growth %.1f MB (goal <= 64) %s\n", what,
+        ratio, ratio >= 0.70 ? "met" : "MISSED", result.peakGrowthMb,
+        result.peakGrowthMb <= 64 ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!Prepare())
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (exportResult.ours > 0)
+        Summary("export", exportResult);
+    if (unpackResult.ours > 0)
+        Summary("unpack", unpackResult);
+    if (checkMs > 0)
+        std::printf("check   %.2f ms for 10,000 entries (goal <= 20) %s\n", checkMs,
+                    checkMs <= 20 ? "met" : "MISSED");
+    QDir(work).removeRecursively();
+    return 0;
+}
