@@ -236,10 +236,12 @@ int OpenFolder(const QString& folder) {
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// A folder's entry survives a crash only once the folder itself is on disk.
-bool SyncFolder(const QString& folder) {
-    Fd fd(OpenFolder(folder));
-    if (!fd.valid())
+// A new name in a folder survives a crash only once the folder itself is on disk.
+bool SyncFolderOf(const QString& file) {
+    // The folder where the file really lies: the chosen path may lead through links.
+    const QString folder = QFileInfo(file).canonicalPath();
+    Fd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isEmpty() || !fd.valid())
         return false;
     return ::fsync(fd.get()) == 0 || errno == EINVAL;
 }
@@ -284,7 +286,7 @@ bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QStr
         return false;
     }
     // commit() flushes the file to disk and renames it over SyncPath.
-    return out.commit() && SyncFolder(QFileInfo(SyncPath).absolutePath());
+    return out.commit() && SyncFolderOf(SyncPath);
 }
 
 bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind kind) {

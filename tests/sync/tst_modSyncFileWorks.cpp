@@ -358,13 +358,17 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(sync), expected);
     }
 
+    // Also written through a link to its folder: the file lands in the folder linked to.
     void writeEmptyCaches() {
         const Caches caches = MakeCaches(S("empty"));
         QVERIFY(WriteFile(caches.links, "<links/>"));
-        const QString sync = Path(S("empty/out.Sync"));
+        QFile::remove(Path(S("empty link")));
+        QVERIFY(Symlink(Path(S("empty")), Path(S("empty link"))));
 
-        QVERIFY(modSyncFileWorks::WriteSyncFile(sync, caches.links, caches.thumbs, caches.pictures));
-        QCOMPARE(ReadFile(sync), SyncBuilder(1).Entry(1, S("Links.XML"), "<links/>").bytes);
+        QVERIFY(modSyncFileWorks::WriteSyncFile(Path(S("empty link/out.Sync")), caches.links, caches.thumbs,
+                                                caches.pictures));
+        QCOMPARE(ReadFile(Path(S("empty/out.Sync"))),
+                 SyncBuilder(1).Entry(1, S("Links.XML"), "<links/>").bytes);
     }
 
     // Written from folders, checked, unpacked: every byte comes back under its prefixed name.
