@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace outside {
+
+class ImageSize;
+
+// The shared operations of the common components that draw on the screen.
+class CommonUi {
+public:
+    // The picture of the file at its natural size, its size in pixels given in size. The kind of
+    // picture is told by the content, not by the name. A null image, and size 0 by 0, when the file
+    // cannot be read as a picture.
+    static QImage LoadPicture(const QString& path, ImageSize& size);
+};
+
+} // namespace outside
