@@ -1,0 +1,27 @@
+#pragma once
+
+// The base menu's commands on sync files: export, check and import. They ask the person through the
+// UI port and reach the window that lists the base only through SyncCommandsWindow.
+
+namespace SyncCommands {
+
+// What the import needs of the main window after a merge.
+class SyncCommandsWindow {
+public:
+    virtual ~SyncCommandsWindow() = default;
+    // Refills the picture list from the link base, keeping the list position.
+    virtual void RefreshList() = 0;
+    // Gives the keyboard focus to the picture list.
+    virtual void FocusPictureList() = 0;
+};
+
+// Packs Links.XML as it lies on disk and both cache folders into a file the person names.
+void SyncExport();
+// Says whether a sync file the person names is sound.
+void SyncCheck();
+// Backs up and saves the base, checks and unpacks a sync file into the temporary folder, merges its
+// links, pictures and thumbnails into the base, and empties the temporary folder again.
+// The hourglass is shown from after the dialog to the end, message boxes included.
+void SyncImport(SyncCommandsWindow& window);
+
+} // namespace SyncCommands
