@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -372,7 +374,25 @@ private Q_SLOTS:
     }
 
     // Written from folders, checked, unpacked: every byte comes back under its prefixed name.
+    // Between two file systems the kernel cannot copy, and the bytes go through the bounded buffer.
+    void roundTrip_data() {
+        QTest::addColumn<QString>("syncFolder");
+        QTest::newRow("sync file beside the caches") << QString();
+        QTest::newRow("sync file on another file system") << S("/dev/shm");
+    }
+
     void roundTrip() {
+        QFETCH(QString, syncFolder);
+        std::unique_ptr<QTemporaryDir> elsewhere;
+        if (!syncFolder.isEmpty()) {
+            struct stat here {};
+            struct stat there {};
+            if (::stat(QFile::encodeName(root_).constData(), &here) != 0 ||
+                ::stat(QFile::encodeName(syncFolder).constData(), &there) != 0 || here.st_dev == there.st_dev)
+                QSKIP("no second file system at hand");
+            elsewhere = std::make_unique<QTemporaryDir>(syncFolder + S("/skellion-sync-XXXXXX"));
+            QVERIFY(elsewhere->isValid());
+        }
         const Caches caches = MakeCaches(S("round"));
         QByteArray big(3 * 1024 * 1024 + 17, Qt::Uninitialized); // crosses the copy's chunk size
         for (qsizetype i = 0; i < big.size(); ++i)
@@ -388,7 +408,7 @@ private Q_SLOTS:
             QVERIFY(WriteFile(caches.pictures + QLatin1Char('/') + it.key(), it.value()));
         QVERIFY(QDir().mkpath(caches.pictures + S("/subfolder")));
         QVERIFY(WriteFile(caches.pictures + S("/subfolder/skipped"), "not packed"));
-        const QString sync = Path(S("round/out.Sync"));
+        const QString sync = (elsewhere ? elsewhere->path() : Path(S("round"))) + S("/out.Sync");
         QVERIFY(WriteFile(sync, "an older file of that name"));
 
         QVERIFY(modSyncFileWorks::WriteSyncFile(sync, caches.links, caches.thumbs, caches.pictures));
@@ -401,7 +421,8 @@ private Q_SLOTS:
         for (auto it = pictures.begin(); it != pictures.end(); ++it)
             expected.insert(S("Pictures_") + it.key(), it.value());
         QCOMPARE(FolderFiles(target_), expected);
-        QCOMPARE(QDir(Path(S("round"))).entryList(QDir::Files | QDir::Hidden), QStringList{S("out.Sync")});
+        QCOMPARE(QDir(QFileInfo(sync).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{S("out.Sync")});
     }
 
     // A failed export leaves nothing new under the chosen name: what stood there before stays.
