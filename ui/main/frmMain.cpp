@@ -1,43 +1,471 @@
 #include "ui/main/frmMain.h"
 
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "linkbase/LinkCodes.h"
+#include "linkbase/ReadToolbarHistory.h"
 #include "linkbase/modXML.h"
+#include "outside/CommonUi.h"
+#include "outside/ImageSize.h"
+#include "outside/SupportLibrary.h"
+#include "outside/UiPort.h"
+#include "outside/WindowSupport.h"
+#include "panel/Panel.h"
+#include "panel/VariantMapPropertyBag.h"
 #include "settings/modSettings.h"
+#include "ui/main/CTextBoxHandler.h"
+#include "ui/main/PictureBox.h"
+#include "ui/main/PictureListModel.h"
+#include "ui/main/SetHorizontalExtent.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <exception>
+#include <vector>
 
 namespace {
+
 // 15 twips make one pixel.
 constexpr int Px(int twips) {
     return twips / 15;
 }
+
+constexpr Qt::KeyboardModifiers ShiftCtrlAlt = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+// The stored description of pnlProgress: a saved Panel keeps only its extent (in HIMETRIC, as a saved
+// form does), so every property of the panel takes its default.
+const QVariantMap ProgressPanelDescription = {
+    {QStringLiteral("_ExtentX"), 10186},
+    {QStringLiteral("_ExtentY"), 1402},
+};
+
+int HimetricToPixels(int himetric) {
+    return qRound(himetric * 1440.0 / 2540.0 / 15.0);
+}
+
+// Tahoma where installed, else the desktop's font. Debian's fonts-wine holds a Tahoma with Cyrillic in a
+// folder that fontconfig does not scan.
+QFont WindowFont() {
+    static const bool haveTahoma = [] {
+        const QString family = QStringLiteral("Tahoma");
+        if (QFontDatabase::families().contains(family))
+            return true;
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"));
+        return QFontDatabase::families().contains(family);
+    }();
+    if (!haveTahoma)
+        return QApplication::font();
+    return QFont(QStringLiteral("Tahoma"), 9);
+}
+
+// Widths of names as the list draws them, summed from per-character advances that are measured once:
+// a refill measures every name of the base, and measuring a whole string costs some 10 µs. A name
+// with characters that join or are shaped with their neighbours is measured whole.
+class NameWidths {
+public:
+    explicit NameWidths(const QFont& font)
+        : m_metrics(font)
+        , m_direct(DirectRange, Unknown) {}
+
+    qreal Of(const QString& text) {
+        qreal width = 0;
+        for (const QChar c : text) {
+            const qreal advance = Advance(c);
+            if (advance < 0)
+                return m_metrics.horizontalAdvance(text);
+            width += advance;
+        }
+        return width;
+    }
+
+private:
+    static constexpr char16_t DirectRange = 0x0500; // Latin, Greek and Cyrillic
+    static constexpr qreal Unknown = -2;
+
+    qreal Advance(QChar c) {
+        const char16_t u = c.unicode();
+        if (u < DirectRange) {
+            qreal& advance = m_direct[u];
+            if (advance == Unknown)
+                advance = Measure(c);
+            return advance;
+        }
+        auto found = m_other.find(u);
+        if (found == m_other.end())
+            found = m_other.insert(u, Measure(c));
+        return *found;
+    }
+
+    // -1 when the character cannot be measured alone.
+    qreal Measure(QChar c) const {
+        if (c.isSurrogate() || c.isMark())
+            return -1;
+        switch (c.script()) {
+        case QChar::Script_Common:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+            return m_metrics.horizontalAdvance(c);
+        default:
+            return -1;
+        }
+    }
+
+    QFontMetricsF m_metrics;
+    std::vector<qreal> m_direct;
+    QHash<char16_t, qreal> m_other;
+};
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent) {
+    BuildControls();
+    BuildMenus();
+    Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildControls() {
     setWindowTitle(QStringLiteral("Skellion"));
+    setFont(WindowFont());
+
     auto* client = new QWidget(this);
     client->setFixedSize(Px(7815), Px(5175));
     setCentralWidget(client);
-    menuBar();
 
+    m_model = new PictureListModel(this);
     lstPictures = new QListView(client);
+    lstPictures->setObjectName(QStringLiteral("lstPictures"));
     lstPictures->setGeometry(Px(60), Px(60), Px(2355), Px(2640));
     lstPictures->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstPictures->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstPictures->setUniformItemSizes(true);
+    lstPictures->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    lstPictures->setContextMenuPolicy(Qt::PreventContextMenu);
+    lstPictures->setModel(m_model);
+    // The selection, not the current line: a click makes a line current before it selects it.
+    connect(lstPictures->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { lstPictures_Click(); });
+
+    picThumb = new PictureBox(client);
+    picThumb->setObjectName(QStringLiteral("picThumb"));
+    picThumb->setGeometry(Px(60), Px(2760), Px(2355), Px(2355));
+    picThumb->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    const struct {
+        int tag;
+        QString caption;
+        int top;
+        QLineEdit** box;
+        const char* name;
+    } rows[] = {
+        {0, QStringLiteral("Прямая ссылка:"), 60, &txtDirectLink, "txtDirectLink"},
+        {1, QStringLiteral("Ссылка на предпросмотр:"), 720, &txtThumbLink, "txtThumbLink"},
+        {3, QStringLiteral("Картинка для форумов:"), 1380, &txtBBPicture, "txtBBPicture"},
+        {2, QStringLiteral("Предпросмотр для форумов:"), 2040, &txtBBThumb, "txtBBThumb"},
+        {5, QStringLiteral("Картинка для сайтов (HTML):"), 2700, &txtHTMLPicture, "txtHTMLPicture"},
+        {4, QStringLiteral("Предпросмотр для сайтов (HTML):"), 3360, &txtHTMLThumb, "txtHTMLThumb"},
+        {6, QStringLiteral("Владелец:"), 4020, &txtLocation, "txtLocation"},
+    };
+    for (const auto& row : rows) {
+        QLabel* label = lblTag[row.tag] = new QLabel(row.caption, client);
+        label->move(Px(2520), Px(row.top));
+        label->adjustSize();
+        auto* box = *row.box = new QLineEdit(client);
+        box->setObjectName(QLatin1String(row.name));
+        box->setReadOnly(true);
+        box->setGeometry(Px(2520), Px(row.top + 240), Px(5175), Px(315));
+    }
+    lblTag[7] = new QLabel(QStringLiteral("<-- Правый клик - меню ^_^"), client);
+    lblTag[7]->move(Px(2520), Px(4860));
+    lblTag[7]->adjustSize();
+
+    cmdAdd = new QPushButton(QStringLiteral("Дополнить"), client);
+    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+    cmdAdd->setGeometry(Px(6360), Px(4740), Px(1395), Px(375));
+    cmdAdd->setAutoDefault(false);
+    cmdAdd->setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+
+    pnlProgress = new PanelControl::Panel(client);
+    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    PanelControl::VariantMapPropertyBag description(ProgressPanelDescription);
+    pnlProgress->ReadProperties(description);
+    pnlProgress->resize(HimetricToPixels(description.ReadProperty(QStringLiteral("_ExtentX"), 0).toInt()),
+                        HimetricToPixels(description.ReadProperty(QStringLiteral("_ExtentY"), 0).toInt()));
+    lblProgress = new QLabel(QStringLiteral("..."), pnlProgress);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setGeometry(Px(120), Px(120), Px(5535), Px(555));
+    lblProgress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pnlProgress->hide();
+    pnlProgress->raise();
+
+    QWidget::setTabOrder(lstPictures, txtDirectLink);
+    QWidget::setTabOrder(txtDirectLink, txtThumbLink);
+    QWidget::setTabOrder(txtThumbLink, txtBBPicture);
+    QWidget::setTabOrder(txtBBPicture, txtBBThumb);
+    QWidget::setTabOrder(txtBBThumb, txtHTMLPicture);
+    QWidget::setTabOrder(txtHTMLPicture, txtHTMLThumb);
+    QWidget::setTabOrder(txtHTMLThumb, txtLocation);
+    QWidget::setTabOrder(txtLocation, picThumb);
+    QWidget::setTabOrder(picThumb, cmdAdd);
+
+    lstPictures->viewport()->installEventFilter(this);
+    picThumb->installEventFilter(this);
+    cmdAdd->installEventFilter(this);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void frmMain::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    const QString main[] = {QStringLiteral("Картинка"), QStringLiteral("База"), QStringLiteral("Настройки"),
+                            QStringLiteral("Справка")};
+    for (size_t i = 0; i < mnuContextMain.size(); ++i) {
+        QMenu* menu = mnuContextMain[i] = bar->addMenu(main[i]);
+        // Popups are windows of their own and would otherwise keep the desktop's font.
+        menu->setAttribute(Qt::WA_WindowPropagation);
+        menu->setFont(font());
+        // A popup shows its default item; the same menu opened from the bar shows none.
+        connect(menu, &QMenu::aboutToHide, menu, [menu] { menu->setDefaultAction(nullptr); });
+    }
+
+    const auto item = [](QMenu* menu, const QString& caption) {
+        return caption == u"-" ? menu->addSeparator() : menu->addAction(caption);
+    };
+    const QString context[] = {
+        QStringLiteral("Открыть картинку"),
+        QStringLiteral("-"),
+        QStringLiteral("Скачать предпросмотр"),
+        QStringLiteral("Скачать картинку"),
+        QStringLiteral("-"),
+        QStringLiteral("Скачать все предпросмотры"),
+        QStringLiteral("Скачать все картинки"),
+        QStringLiteral("-"),
+        QStringLiteral("Скачать все отсутствующие предпросмотры"),
+        QStringLiteral("Скачать все отсутствующие картинки"),
+        QStringLiteral("-"),
+        QStringLiteral("Скачать все отсутствующие предпросмотры с текущего"),
+        QStringLiteral("Скачать все отсутствующие картинки с текущей"),
+        QStringLiteral("-"),
+        QStringLiteral("Удалить предпросмотр"),
+        QStringLiteral("Удалить картинку"),
+        QStringLiteral("-"),
+        QStringLiteral("Импортировать предпросмотр..."),
+        QStringLiteral("Импортировать картинку..."),
+    };
+    for (size_t i = 0; i < mnuContext.size(); ++i)
+        mnuContext[i] = item(mnuContextMain[0], context[i]);
+
+    const struct {
+        QString caption;
+        QKeySequence shortcut;
+    } base[] = {
+        {QStringLiteral("Экспорт из реестра"), QKeySequence(Qt::Key_F5)},
+        {QStringLiteral("Закачать на сервер..."), QKeySequence(Qt::Key_F6)},
+        {QStringLiteral("-"), {}},
+        {QStringLiteral("Импорт файла синхронизации..."), QKeySequence(Qt::Key_F3)},
+        {QStringLiteral("Проверка файла синхронизации..."), {}},
+        {QStringLiteral("Экспорт файла синхронизации..."), QKeySequence(Qt::Key_F2)},
+    };
+    for (size_t i = 0; i < mnuContextAdd.size(); ++i) {
+        mnuContextAdd[i] = item(mnuContextMain[1], base[i].caption);
+        mnuContextAdd[i]->setShortcut(base[i].shortcut);
+    }
+    connect(mnuContextAdd[0], &QAction::triggered, this, [this] { cmdAdd_Click(); });
+
+    const QString settings[] = {QStringLiteral("Прокси-сервер..."),
+                                QStringLiteral("Параметры авторизации..."),
+                                QStringLiteral("Прочие настройки...")};
+    for (size_t i = 0; i < mnuSettings.size(); ++i)
+        mnuSettings[i] = item(mnuContextMain[2], settings[i]);
+
+    mnuHelp[0] = item(mnuContextMain[3], QStringLiteral("&Содержание..."));
+    mnuHelp[0]->setShortcut(QKeySequence(Qt::Key_F1));
+    mnuHelp[3] = item(mnuContextMain[3], QStringLiteral("-"));
+    mnuHelp[6] = item(mnuContextMain[3], QStringLiteral("&О программе..."));
+    mnuHelp[6]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+}
+
+void frmMain::Load() {
+    adjustSize();
+    outside::qsCenterFormEx(this);
+    if (!outside::qsIsInIDE())
+        setWindowIcon(QIcon(QStringLiteral(":/A_MAIN")));
+
+    const QSize client = centralWidget()->size();
+    pnlProgress->move((client.width() - pnlProgress->width()) / 2,
+                      (client.height() - pnlProgress->height()) / 2);
+
+    // The menu shows these keys at its right edge; the keys themselves are handled by KeyDown.
+    mnuContext[0]->setText(mnuContext[0]->text() + QStringLiteral("\tEnter"));
+    mnuContext[18]->setText(mnuContext[18]->text() + QStringLiteral("\tIns"));
+
+    outside::qsSetMenuJustify(this, 3, true);
+    RefreshList();
+    AttachTextBoxHandlers();
+
+    // Installed last, so that the window sees a key before the box handlers do.
+    QWidget* const controls[] = {lstPictures,    txtDirectLink, txtThumbLink, txtBBPicture, txtBBThumb,
+                                 txtHTMLPicture, txtHTMLThumb,  txtLocation,  picThumb,     cmdAdd};
+    for (QWidget* control : controls)
+        control->installEventFilter(this);
+}
+
+void frmMain::AttachTextBoxHandlers() {
+    QLineEdit* const boxes[] = {txtDirectLink,  txtThumbLink, txtBBPicture, txtBBThumb,
+                                txtHTMLPicture, txtHTMLThumb, txtLocation};
+    for (size_t i = 0; i < TextBoxHandlers.size(); ++i) {
+        TextBoxHandlers[i] = std::make_unique<CTextBoxHandler>();
+        TextBoxHandlers[i]->SetTextBox(boxes[i]);
+    }
+}
+
+void frmMain::RefreshList() {
+    if (ListCount() > 0)
+        modSettings::SaveListPosition(*this);
+
+    m_model->Refill(modMain::BaseLinks);
+    const qint32 count = ListCount();
+    qreal widest = 0;
+    if (count > 0) {
+        NameWidths widths(font());
+        const qreal spaces = widths.Of(QStringLiteral("   "));
+        for (qint32 i = 0; i < count; ++i)
+            widest = std::max(widest, widths.Of(modMain::BaseLinks->Item(i)->image_name) + spaces);
+    }
+
+    if (count > 0) {
+        modMain::SetHorizontalExtent(lstPictures, qRound(widest));
+        modSettings::RestoreListPosition(*this);
+    }
+    // A refill during a transfer (the "Дополнить" button stays usable then) must not end the transfer state.
+    if (InTransfer)
+        EnableControls(false, true);
+    else
+        EnableControls(count > 0, false);
+}
+
+void frmMain::EnableControls(bool enabled, bool busy) {
+    QWidget* const controls[] = {lstPictures, picThumb,       txtDirectLink, txtThumbLink, txtBBPicture,
+                                 txtBBThumb,  txtHTMLPicture, txtHTMLThumb,  txtLocation};
+    for (QWidget* control : controls)
+        control->setEnabled(enabled);
+    mnuContextMain[0]->menuAction()->setEnabled(enabled);
+    for (size_t i = 1; i < mnuContextMain.size(); ++i)
+        mnuContextMain[i]->menuAction()->setEnabled(enabled || !busy);
+}
+
+void frmMain::lstPictures_Click() {
+    const qint32 count = ListCount();
+    const qint32 index = ListIndex();
+    if (count == 0 || index < 0)
+        return;
+
+    const LinkCodes codes = LinkCodes::Of(*modMain::BaseLinks->Item(index));
+    txtDirectLink->setText(codes.DirectLink);
+    txtThumbLink->setText(codes.ThumbLink);
+    txtBBPicture->setText(codes.BBPicture);
+    txtBBThumb->setText(codes.BBThumb);
+    txtHTMLPicture->setText(codes.HTMLPicture);
+    txtHTMLThumb->setText(codes.HTMLThumb);
+    txtLocation->setText(codes.Location);
+    setWindowTitle(LinkCodes::Caption(index, count, m_model->index(index).data().toString()));
+    ShowThumbnail();
+}
+
+void frmMain::ShowThumbnail() {
+    picThumb->Cls();
+    picThumb->SetBackColor(Qt::black);
+    const qint32 index = ListIndex();
+    if (index < 0)
+        return;
+    // Nothing that goes wrong here reaches the person: the box simply stays black.
+    try {
+        const QString file = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
+        if (!outside::qsIsFileExist(file))
+            return;
+        outside::ImageSize size;
+        const QImage picture = outside::CommonUi::LoadPicture(file, size);
+        if (picture.isNull()) {
+            picThumb->SetBackColor(QColor(255, 0, 0));
+            return;
+        }
+        const QSize inner = picThumb->InnerSize();
+        picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
+    } catch (const std::exception&) {
+        picThumb->Cls();
+    }
+}
+
+void frmMain::DownloadMode(bool value) {
+    if (value) {
+        FocusBeforeTransfer = QApplication::focusWidget();
+        InTransfer = true;
+        StopRequested = false;
+        EnableControls(false, true);
+        lblProgress->setText(QStringLiteral("..."));
+        pnlProgress->show();
+    } else {
+        lblProgress->clear();
+        pnlProgress->hide();
+        EnableControls(true, true);
+        InTransfer = false;
+    }
+}
+
+void frmMain::cmdAdd_Click() {
+    const std::shared_ptr<CLinks> history = modMain::ReadToolbarHistory();
+    if (!history) {
+        outside::Ui().MessageBox(QStringLiteral("Загруженных на Tarnlow картинок не обнаружено."),
+                                 outside::mb::OkOnly | outside::mb::Critical);
+        return;
+    }
+    modXML::BackupLinksFile();
+    qint32 picturesUpdated = 0;
+    qint32 thumbsUpdated = 0;
+    const qint32 added = modMain::BaseLinks->Update(*history, QString(), picturesUpdated, thumbsUpdated);
+    modXML::SaveLinks();
+    if (added > 0) {
+        outside::Ui().MessageBox(QStringLiteral("Добавилось ссылок: ") + QString::number(added) +
+                                     QLatin1Char('.'),
+                                 outside::mb::OkOnly | outside::mb::Information);
+        RefreshList();
+    } else {
+        outside::Ui().MessageBox(QStringLiteral("Ни чего не добавилось."),
+                                 outside::mb::OkOnly | outside::mb::Information);
+    }
+    lstPictures->setFocus(Qt::OtherFocusReason);
+}
+
 qint32 frmMain::ListCount() const {
-    return lstPictures->model() ? lstPictures->model()->rowCount() : 0;
+    return m_model->rowCount();
 }
 
 qint32 frmMain::ListIndex() const {
-    const QModelIndex current = lstPictures->currentIndex();
-    return current.isValid() && lstPictures->selectionModel()->isSelected(current) ? current.row() : -1;
+    const QModelIndexList selected = lstPictures->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.front().row();
 }
 
 qint32 frmMain::TopIndex() const {
@@ -46,18 +474,98 @@ qint32 frmMain::TopIndex() const {
 }
 
 void frmMain::SelectLine(qint32 line) {
-    if (lstPictures->model())
-        lstPictures->setCurrentIndex(lstPictures->model()->index(line, 0));
+    if (line >= 0 && line < ListCount())
+        lstPictures->setCurrentIndex(m_model->index(line));
 }
 
 void frmMain::ScrollToTop(qint32 line) {
-    if (lstPictures->model())
-        lstPictures->scrollTo(lstPictures->model()->index(line, 0), QAbstractItemView::PositionAtTop);
+    if (line >= 0 && line < ListCount())
+        lstPictures->scrollTo(m_model->index(line), QAbstractItemView::PositionAtTop);
+}
+
+void frmMain::PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition) {
+    if (!menu->menuAction()->isEnabled())
+        return;
+    menu->setDefaultAction(defaultItem);
+    menu->popup(globalPosition);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched != lstPictures->viewport()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            KeyDown(key->key(), key->modifiers());
+        }
+        return false;
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton || (mouse->modifiers() & ShiftCtrlAlt))
+            return false;
+        if (watched == lstPictures->viewport()) {
+            if (ListCount() == 0)
+                return true;
+            // Below the last line the nearest line is the last one.
+            const QModelIndex under = lstPictures->indexAt(mouse->position().toPoint());
+            SelectLine(under.isValid() ? under.row() : ListCount() - 1);
+            PopupMenu(mnuContextMain[0], mnuContext[0], mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (watched == picThumb) {
+            PopupMenu(mnuContextMain[0], mnuContext[0], mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (watched == cmdAdd) {
+            PopupMenu(mnuContextMain[1], mnuContextAdd[0], mouse->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            (watched == lstPictures->viewport() || watched == picThumb))
+            mnuContext[0]->trigger();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void frmMain::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & ShiftCtrlAlt)
+        return;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (InTransfer)
+            StopRequested = true;
+        else
+            close();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!InTransfer)
+            mnuContext[0]->trigger();
+        break;
+    case Qt::Key_Insert:
+        if (!InTransfer)
+            mnuContext[18]->trigger();
+        break;
+    default:
+        break;
+    }
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    if (InTransfer) {
+        event->ignore();
+        return;
+    }
+    Unload();
+    event->accept();
+}
+
+void frmMain::Unload() {
     modSettings::SaveSettings();
     modSettings::SaveListPosition(*this);
     modXML::SaveLinks();
-    event->accept();
 }

@@ -4,16 +4,50 @@
 
 #include <QMainWindow>
 
-class QCloseEvent;
-class QListView;
+#include <array>
+#include <memory>
 
-// The program's main window; closing it saves the settings, the list position and the link base.
+class CTextBoxHandler;
+class PictureBox;
+class PictureListModel;
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+
+namespace PanelControl {
+class Panel;
+}
+
+// The program's only permanent window: the picture list, the codes of the selected entry, its cached
+// thumbnail, and every command through the menus, the right-click menus, "Дополнить" and a few keys.
+// Closing it saves the settings, the list position and the link base.
+//
+// The menu items are the elements of their menus' arrays, by index; a separator takes its index too,
+// and mnuHelp uses only 0, 3 and 6. Commands connect to the items' triggered signal.
 class frmMain : public QMainWindow, public ListPosition {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
 
-    QListView* lstPictures;
+    // Refills the list from the link base, keeping the list position.
+    void RefreshList();
+    // The list, the thumbnail, the seven boxes and the Картинка menu follow enabled; the other three
+    // menus are disabled only when enabled is false and busy is true. "Дополнить" is never touched.
+    void EnableControls(bool enabled, bool busy);
+    // The selection handler: fills the seven boxes and the caption from the selected entry, then draws
+    // its thumbnail. Runs whenever a line becomes selected; does nothing while the list is empty.
+    void lstPictures_Click();
+    void ShowThumbnail();
+    // Enters (true) or leaves (false) the transfer state.
+    void DownloadMode(bool value);
+    void AttachTextBoxHandlers();
+    // "Дополнить", and the База item "Экспорт из реестра": imports the toolbars' upload history.
+    void cmdAdd_Click();
 
     qint32 ListCount() const override;
     qint32 ListIndex() const override;
@@ -21,6 +55,47 @@ public:
     void SelectLine(qint32 line) override;
     void ScrollToTop(qint32 line) override;
 
+    QListView* lstPictures;
+    PictureBox* picThumb;
+    std::array<QLabel*, 8> lblTag{};
+    QLineEdit* txtDirectLink;
+    QLineEdit* txtThumbLink;
+    QLineEdit* txtBBPicture;
+    QLineEdit* txtBBThumb;
+    QLineEdit* txtHTMLPicture;
+    QLineEdit* txtHTMLThumb;
+    QLineEdit* txtLocation;
+    QPushButton* cmdAdd;
+    PanelControl::Panel* pnlProgress;
+    QLabel* lblProgress;
+
+    // Картинка, База, Настройки, Справка.
+    std::array<QMenu*, 4> mnuContextMain{};
+    std::array<QAction*, 19> mnuContext{};
+    std::array<QAction*, 6> mnuContextAdd{};
+    std::array<QAction*, 3> mnuSettings{};
+    std::array<QAction*, 7> mnuHelp{};
+
+    // A download is running; set and cleared by DownloadMode only.
+    bool InTransfer = false;
+    // Esc during a transfer asks the running download to stop.
+    bool StopRequested = false;
+    QWidget* FocusBeforeTransfer = nullptr;
+    qint32 ProgressMarker = 0;
+    std::array<std::unique_ptr<CTextBoxHandler>, 7> TextBoxHandlers;
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void Load();
+    void PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition);
+    // The window-level key preview: sees every key before the focused control, which still gets it.
+    void KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void Unload();
+
+    PictureListModel* m_model;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QImage>
+
+// A box that shows one picture on a plain background inside a sunken two-pixel border. Offsets are in
+// pixels from the top-left corner of the inner area; what falls outside that area is cut off.
+class PictureBox : public QFrame {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    QColor BackColor() const { return m_backColor; }
+    void SetBackColor(const QColor& color);
+    // Removes the picture.
+    void Cls();
+    void PaintPicture(const QImage& picture, int x, int y);
+
+    QSize InnerSize() const { return contentsRect().size(); }
+    const QImage& Picture() const { return m_picture; }
+    QPoint PictureOffset() const { return m_offset; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_backColor = Qt::black;
+    QImage m_picture;
+    QPoint m_offset;
+};

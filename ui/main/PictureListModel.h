@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <memory>
+
+class CLinks;
+
+// The lines of the picture list: line i shows the image_name of entry i of the link base. The model
+// holds nothing but the number of lines, which changes only when the list is refilled, so that entries
+// merged into the base show only after the next refill.
+class PictureListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Shows the first Count() entries of links (none for nullptr).
+    void Refill(std::shared_ptr<CLinks> links);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::shared_ptr<CLinks> m_links;
+    int m_count = 0;
+};
