@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// What the downloads and the picture commands need of the main window. Lines count from 0; line i shows
+// entry i of the link base.
+class IPictureWindow {
+public:
+    virtual ~IPictureWindow() = default;
+
+    virtual qint32 ListCount() const = 0;
+    // -1 when no line is selected.
+    virtual qint32 ListIndex() const = 0;
+    // Selects the line as a click would, which runs the selection handler.
+    virtual void SelectLine(qint32 line) = 0;
+    // The selection handler: shows the selected entry's codes and draws its cached thumbnail.
+    virtual void lstPictures_Click() = 0;
+
+    // The text of the selected line (the entry's image_name); empty when none is selected.
+    virtual QString SelectedLineText() const = 0;
+    // The texts of txtDirectLink and txtThumbLink: the selected entry's addresses.
+    virtual QString DirectLinkText() const = 0;
+    virtual QString ThumbLinkText() const = 0;
+
+    // Enters (true) or leaves (false) the transfer state, which clears the stop request on entry.
+    virtual void DownloadMode(bool value) = 0;
+    // The text of lblProgress.
+    virtual void SetProgressText(const QString& text) = 0;
+    // Esc during a transfer asks it to stop.
+    virtual bool IsStopRequested() const = 0;
+    virtual void ClearStopRequest() = 0;
+};
