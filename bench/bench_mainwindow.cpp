@@ -1,0 +1,166 @@
+// The main window over a base of 100,000 entries, on the offscreen platform. Goals: RefreshList,
+// until the refilled list is drawn, within 100 ms; start-up (Main and the window shown) within 1 s.
+// Baselines of the same run: a plain QStringListModel of the same names in a plain QListView, and a
+// raw pugixml parse of the same Links.XML.
+
+#include <QApplication>
+
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
+#include "outside/Application.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestHome.h"
+#include "ui/main/frmMain.h"
+
+#include <QFile>
+#include <QListView>
+#include <QStringListModel>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int Entries = 100000;
+
+// Mean seconds per iteration of each benchmark, for the ratios.
+std::map<std::string, double> seconds;
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<CLinks> MakeBase(int entries) {
+    auto links = std::make_shared<CLinks>();
+    for (int i = 0; i < entries; ++i) {
+        const QString key = QStringLiteral("history(%1).").arg(i);
+        const QString id = QString::number(i, 36);
+        links->AddEntry(key + QStringLiteral("Location"), QStringLiteral("Иван Петров"));
+        links->AddEntry(key + QStringLiteral("image_link"),
+                        QStringLiteral("http://i.tarnlow.example/") + id + QStringLiteral(".jpg"));
+        links->AddEntry(key + QStringLiteral("thumb_link"),
+                        QStringLiteral("http://t.tarnlow.example/") + id + QStringLiteral(".jpg"));
+        // Names of different lengths, so that the widest one is found among many.
+        links->AddEntry(
+            key + QStringLiteral("image_name"),
+            QStringLiteral("Снимок экрана %1%2.jpg").arg(i).arg(QString(i % 17, QLatin1Char('w'))));
+    }
+    return links;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template <typename Body> void Measure(benchmark::State& state, const std::string& name, Body body) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        body(state);
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    seconds[name] = total / static_cast<double>(state.iterations());
+    state.counters["ms"] = seconds[name] * 1000;
+}
+
+void SetRatio(benchmark::State& state, const std::string& name, const std::string& baseline) {
+    if (seconds.count(baseline))
+        state.counters["ratio"] = seconds[name] / seconds[baseline];
+}
+
+void BM_PlainListFill(benchmark::State& state) {
+    QStringList names;
+    for (qint32 i = 0; i < modMain::BaseLinks->Count(); ++i)
+        names.append(modMain::BaseLinks->Item(i)->image_name);
+    QStringListModel model;
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.setModel(&model);
+    list.resize(157, 176);
+    list.show();
+    Measure(state, "PlainListFill", [&](benchmark::State&) {
+        model.setStringList(names);
+        list.setCurrentIndex(model.index(0));
+        QCoreApplication::processEvents();
+    });
+}
+
+void BM_RefreshList(benchmark::State& state) {
+    frmMain window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        state.SkipWithError("the window was not shown");
+    Measure(state, "RefreshList", [&](benchmark::State& s) {
+        window.RefreshList();
+        QCoreApplication::processEvents();
+        if (window.ListCount() != Entries)
+            s.SkipWithError("wrong line count");
+    });
+    SetRatio(state, "RefreshList", "PlainListFill");
+}
+
+void BM_RawParse(benchmark::State& state) {
+    Measure(state, "RawParse", [](benchmark::State&) {
+        QByteArray bytes = ReadAll(modMain::LinksXmlPath);
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer_inplace(bytes.data(), static_cast<size_t>(bytes.size()),
+                                                              modXML::ParseOptions, pugi::encoding_utf8));
+    });
+}
+
+void BM_StartUp(benchmark::State& state) {
+    Measure(state, "StartUp", [](benchmark::State& s) {
+        if (!modMain::Main()) {
+            s.SkipWithError("Main failed");
+            return;
+        }
+        frmMain window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || window.ListCount() != Entries)
+            s.SkipWithError("the window was not shown with the base");
+    });
+    SetRatio(state, "StartUp", "RawParse");
+}
+
+BENCHMARK(BM_PlainListFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    skellion::test::TestHome home;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    outside::SetupApplication();
+    skellion::test::ScriptedUi ui;
+    benchmark::Initialize(&argc, argv);
+
+    if (!modMain::InitDataLocations())
+        return 1;
+    modMain::BaseLinks = MakeBase(Entries);
+    if (!modXML::SaveLinks()) {
+        std::fprintf(stderr, "cannot write the base\n");
+        return 1;
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const auto ratio = [](const char* name, const char* baseline) {
+        return seconds.count(name) && seconds.count(baseline) ? seconds[name] / seconds[baseline] : 0.0;
+    };
+    std::printf("RefreshList of %d entries: %.1f ms (goal <= 100), %.2f x a plain list fill\n", Entries,
+                seconds["RefreshList"] * 1000, ratio("RefreshList", "PlainListFill"));
+    std::printf("Start-up to the window shown: %.1f ms (goal <= 1000), %.2f x a raw parse of Links.XML\n",
+                seconds["StartUp"] * 1000, ratio("StartUp", "RawParse"));
+    modMain::InstanceGuard.reset(); // its lock lies in the temporary home
+    return ui.boxes.isEmpty() ? 0 : 1;
+}
