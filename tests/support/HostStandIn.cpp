@@ -320,7 +320,9 @@ void HostStandIn::ReadFrom(const std::shared_ptr<Connection>& connection) {
                 request.bodySize += std::max<qint64>(got, 0);
                 connection->remaining -= std::max<qint64>(got, 0);
             } else {
-                const qint64 got = socket->skip(take);
+                if (Scratch_.isEmpty())
+                    Scratch_.resize(1 << 20);
+                const qint64 got = socket->read(Scratch_.data(), std::min<qint64>(take, Scratch_.size()));
                 request.bodySize += std::max<qint64>(got, 0);
                 connection->remaining -= std::max<qint64>(got, 0);
             }

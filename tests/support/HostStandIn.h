@@ -120,6 +120,7 @@ private:
     QHash<QByteArray, Answer> Defaults_;
     Answer Fallback_;
     bool KeepBodies_ = true;
+    QByteArray Scratch_; // where bodies that are not kept are read to
     QList<Request> Requests_;
     int Connections_ = 0;
 };
