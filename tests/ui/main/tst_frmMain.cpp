@@ -680,13 +680,27 @@ private Q_SLOTS:
         QCOMPARE(w->ListCount(), 4);
     }
 
-    void f5RunsTheImportOutsideATransferOnly() {
+    void shortcuts() {
         const auto w = Open(true);
+        QSignalSpy contents(w->mnuHelp[0], &QAction::triggered);
+        QSignalSpy about(w->mnuHelp[6], &QAction::triggered);
+        QSignalSpy upload(w->mnuContextAdd[1], &QAction::triggered);
+        QTest::keyClick(w->lstPictures, Qt::Key_F1);
+        QTest::keyClick(w->txtLocation, Qt::Key_F1, Qt::ShiftModifier);
+        QTest::keyClick(w->lstPictures, Qt::Key_F6);
+        QCOMPARE(contents.count(), 1);
+        QCOMPARE(about.count(), 1);
+        QCOMPARE(upload.count(), 1);
+
+        // F5 is "Экспорт из реестра"; during a transfer the menus and their keys are disabled.
         QTest::keyClick(w->lstPictures, Qt::Key_F5);
-        QCOMPARE(m_ui->boxes.size(), 1);
+        QCOMPARE(m_ui->Texts(),
+                 QStringList{QStringLiteral("Загруженных на Tarnlow картинок не обнаружено.")});
         w->DownloadMode(true);
         QTest::keyClick(w->cmdAdd, Qt::Key_F5);
+        QTest::keyClick(w->cmdAdd, Qt::Key_F1);
         QCOMPARE(m_ui->boxes.size(), 1);
+        QCOMPARE(contents.count(), 1);
         w->DownloadMode(false);
     }
 
