@@ -6,7 +6,6 @@
 #include "panel/Panel.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestMain.h"
-#include "ui/main/CTextBoxHandler.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/SetHorizontalExtent.h"
 #include "ui/main/frmMain.h"
