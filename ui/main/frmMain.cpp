@@ -1,5 +1,7 @@
 #include "ui/main/frmMain.h"
 
+#include "app/CacheDownloads.h"
+#include "app/PictureCommands.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinkCodes.h"
@@ -137,7 +139,9 @@ private:
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent)
+    , Downloads(std::make_unique<CacheDownloads>(*this))
+    , Commands(std::make_unique<PictureCommands>(*this, *Downloads)) {
     BuildControls();
     BuildMenus();
     Load();
@@ -274,8 +278,11 @@ void frmMain::BuildMenus() {
         QStringLiteral("Импортировать предпросмотр..."),
         QStringLiteral("Импортировать картинку..."),
     };
-    for (size_t i = 0; i < mnuContext.size(); ++i)
+    for (size_t i = 0; i < mnuContext.size(); ++i) {
         mnuContext[i] = item(mnuContextMain[0], context[i]);
+        connect(mnuContext[i], &QAction::triggered, this,
+                [this, i] { Commands->mnuContext_Click(static_cast<qint32>(i)); });
+    }
 
     const struct {
         QString caption;
@@ -419,19 +426,55 @@ void frmMain::ShowThumbnail() {
 }
 
 void frmMain::DownloadMode(bool value) {
+    if (value == InTransfer)
+        return;
     if (value) {
         FocusBeforeTransfer = QApplication::focusWidget();
         InTransfer = true;
         StopRequested = false;
+        outside::Ui().SetBusy(true);
         EnableControls(false, true);
         lblProgress->setText(QStringLiteral("..."));
         pnlProgress->show();
+        outside::Ui().ProcessEvents();
     } else {
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);
+        outside::Ui().SetBusy(false);
         InTransfer = false;
+        if (FocusBeforeTransfer == picThumb)
+            FocusBeforeTransfer = lstPictures;
+        outside::Ui().ProcessEvents();
+        if (FocusBeforeTransfer)
+            FocusBeforeTransfer->setFocus(Qt::OtherFocusReason);
+        outside::Ui().ProcessEvents();
     }
+}
+
+QString frmMain::SelectedLineText() const {
+    const qint32 index = ListIndex();
+    return index < 0 ? QString() : m_model->index(index).data().toString();
+}
+
+QString frmMain::DirectLinkText() const {
+    return txtDirectLink->text();
+}
+
+QString frmMain::ThumbLinkText() const {
+    return txtThumbLink->text();
+}
+
+void frmMain::SetProgressText(const QString& text) {
+    lblProgress->setText(text);
+}
+
+bool frmMain::IsStopRequested() const {
+    return StopRequested;
+}
+
+void frmMain::ClearStopRequest() {
+    StopRequested = false;
 }
 
 void frmMain::cmdAdd_Click() {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "app/IPictureWindow.h"
 #include "settings/ListPosition.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
 
+class CacheDownloads;
 class CTextBoxHandler;
+class PictureCommands;
 class PictureBox;
 class PictureListModel;
 class QAction;
@@ -28,7 +32,7 @@ class Panel;
 //
 // The menu items are the elements of their menus' arrays, by index; a separator takes its index too,
 // and mnuHelp uses only 0, 3 and 6. Commands connect to the items' triggered signal.
-class frmMain : public QMainWindow, public ListPosition {
+class frmMain : public QMainWindow, public ListPosition, public IPictureWindow {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -41,10 +45,11 @@ public:
     void EnableControls(bool enabled, bool busy);
     // The selection handler: fills the seven boxes and the caption from the selected entry, then draws
     // its thumbnail. Runs whenever a line becomes selected; does nothing while the list is empty.
-    void lstPictures_Click();
+    void lstPictures_Click() override;
     void ShowThumbnail();
-    // Enters (true) or leaves (false) the transfer state.
-    void DownloadMode(bool value);
+    // Enters (true) or leaves (false) the transfer state: controls disabled, the hourglass, the progress
+    // panel, closing refused; on leaving, the focus goes back where it was (to the list from the thumbnail).
+    void DownloadMode(bool value) override;
     void AttachTextBoxHandlers();
     // "Дополнить", and the База item "Экспорт из реестра": imports the toolbars' upload history.
     void cmdAdd_Click();
@@ -54,6 +59,13 @@ public:
     qint32 TopIndex() const override;
     void SelectLine(qint32 line) override;
     void ScrollToTop(qint32 line) override;
+
+    QString SelectedLineText() const override;
+    QString DirectLinkText() const override;
+    QString ThumbLinkText() const override;
+    void SetProgressText(const QString& text) override;
+    bool IsStopRequested() const override;
+    void ClearStopRequest() override;
 
     QListView* lstPictures;
     PictureBox* picThumb;
@@ -80,9 +92,12 @@ public:
     bool InTransfer = false;
     // Esc during a transfer asks the running download to stop.
     bool StopRequested = false;
-    QWidget* FocusBeforeTransfer = nullptr;
-    qint32 ProgressMarker = 0;
+    QPointer<QWidget> FocusBeforeTransfer;
     std::array<std::unique_ptr<CTextBoxHandler>, 7> TextBoxHandlers;
+
+    // The downloads (which keep the progress marker between transfers) and the Картинка menu's commands.
+    std::unique_ptr<CacheDownloads> Downloads;
+    std::unique_ptr<PictureCommands> Commands;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,361 @@
+#include <QApplication>
+
+#include "app/CacheDownloads.h"
+#include "app/PictureCommands.h"
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "panel/Panel.h"
+#include "tests/support/HostStandIn.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestMain.h"
+#include "ui/main/PictureBox.h"
+#include "ui/main/frmMain.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+using skellion::test::HostStandIn;
+using skellion::test::ScriptedUi;
+
+namespace {
+
+QByteArray Png(const QColor& colour) {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void EmptyFolder(const QString& folder) {
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(name);
+}
+
+} // namespace
+
+// The Картинка menu on the real window: transfers against a host on 127.0.0.1, the files in the test's
+// own data folders.
+class tst_frmMainDownloads : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedUi> m_ui;
+    std::unique_ptr<HostStandIn> m_host;
+    QStringList m_opened;
+
+    QString PictureUrl(int n) const {
+        return QStringLiteral("http://%1/p/%2.jpg").arg(m_host->HostName()).arg(n);
+    }
+    QString ThumbUrl(int n) const {
+        return QStringLiteral("http://%1/t/%2.png").arg(m_host->HostName()).arg(n);
+    }
+
+    void MakeBase(int count) {
+        modMain::BaseLinks = std::make_shared<CLinks>();
+        for (int n = 0; n < count; ++n) {
+            const QString key = QStringLiteral("e%1.").arg(n);
+            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"), PictureUrl(n));
+            modMain::BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), ThumbUrl(n));
+            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"),
+                                         QStringLiteral("Кот %1.jpg").arg(n));
+            m_host->SetDefault("/p/" + QByteArray::number(n) + ".jpg",
+                               HostStandIn::Ok("picture " + QByteArray::number(n), "image/jpeg"));
+            m_host->SetDefault("/t/" + QByteArray::number(n) + ".png",
+                               HostStandIn::Ok(Png(Qt::red), "image/png"));
+        }
+    }
+
+    std::unique_ptr<frmMain> Open() {
+        auto w = std::make_unique<frmMain>();
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qFatal("the window did not become active");
+        return w;
+    }
+
+    QStringList Requested() const {
+        QStringList paths;
+        for (const auto& request : m_host->Requests())
+            paths << QString::fromLatin1(request.Path());
+        return paths;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_ui = std::make_unique<ScriptedUi>();
+        QVERIFY(modMain::InitDataLocations());
+        PictureCommands::OpenWithDefaultApplication = [this](const QString& path) {
+            m_opened << path;
+            return true;
+        };
+    }
+
+    void cleanupTestCase() { PictureCommands::OpenWithDefaultApplication = nullptr; }
+
+    void init() {
+        m_ui->boxes.clear();
+        m_ui->answers.clear();
+        m_ui->dialogs.clear();
+        m_ui->fileNames.clear();
+        m_ui->onBox = nullptr;
+        m_opened.clear();
+        EmptyFolder(modMain::ThumbsFolder);
+        EmptyFolder(modMain::PicturesFolder);
+        m_host = std::make_unique<HostStandIn>();
+        QVERIFY(m_host->Listen());
+        MakeBase(3);
+    }
+
+    void cleanup() {
+        modMain::BaseLinks.reset();
+        m_host.reset();
+    }
+
+    void transferHoldsTheWindow() {
+        const auto w = Open();
+        w->SelectLine(1);
+        bool checked = false;
+        // Runs inside the transfer, where the window lets its events run.
+        QTimer::singleShot(0, w.get(), [&] {
+            checked = true;
+            QVERIFY(w->InTransfer);
+            QCOMPARE(m_ui->busyDepth, 1);
+            QVERIFY(w->pnlProgress->isVisible());
+            QVERIFY(!w->lstPictures->isEnabled());
+            QVERIFY(!w->picThumb->isEnabled());
+            for (QMenu* menu : w->mnuContextMain)
+                QVERIFY(!menu->menuAction()->isEnabled());
+            QVERIFY(!w->close());
+            // Enter and Ins are ignored meanwhile.
+            QTest::keyClick(w->cmdAdd, Qt::Key_Return);
+            QTest::keyClick(w->cmdAdd, Qt::Key_Insert);
+        });
+        w->mnuContext[3]->trigger();
+
+        QVERIFY(checked);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->InTransfer);
+        QCOMPARE(m_ui->busyDepth, 0);
+        QVERIFY(w->pnlProgress->isHidden());
+        QCOMPARE(w->lblProgress->text(), QString());
+        QVERIFY(m_ui->boxes.isEmpty());
+        QVERIFY(m_ui->dialogs.isEmpty());
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(1))), QByteArray("picture 1"));
+        QVERIFY(w->close());
+    }
+
+    void focusAfterATransfer_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("thumbnail gives way to the list")
+            << QStringLiteral("picThumb") << QStringLiteral("lstPictures");
+        QTest::newRow("a code box gets it back")
+            << QStringLiteral("txtBBPicture") << QStringLiteral("txtBBPicture");
+        QTest::newRow("the list gets it back")
+            << QStringLiteral("lstPictures") << QStringLiteral("lstPictures");
+    }
+    void focusAfterATransfer() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const auto w = Open();
+        w->SelectLine(0);
+        QWidget* focused = w->findChild<QWidget*>(before);
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        w->mnuContext[2]->trigger();
+        QCOMPARE(Requested(), QStringList{QStringLiteral("/t/0.png")});
+        QCOMPARE(QApplication::focusWidget()->objectName(), after);
+    }
+
+    void downloadedThumbnailIsDrawn() {
+        const auto w = Open();
+        w->SelectLine(2);
+        QVERIFY(w->picThumb->Picture().isNull());
+        w->mnuContext[2]->trigger();
+        QCOMPARE(w->picThumb->Picture().size(), QSize(20, 20));
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::red));
+    }
+
+    void escDuringADownloadOfACachedPictureLeavesIt() {
+        const auto w = Open();
+        w->SelectLine(0);
+        const QString file = modMain::PictureCachePath(PictureUrl(0));
+        WriteFile(file, "cached before");
+        QTimer::singleShot(0, w.get(), [&] { QTest::keyClick(w->cmdAdd, Qt::Key_Escape); });
+        w->mnuContext[3]->trigger();
+        QCOMPARE(ReadFile(file), QByteArray("cached before"));
+        QVERIFY(m_ui->boxes.isEmpty());
+        QVERIFY(!w->StopRequested);
+        QVERIFY(w->isVisible());
+    }
+
+    void batchAnswersInTheWindow_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("requested");
+        const QString p0 = QStringLiteral("/p/0.jpg"), p1 = QStringLiteral("/p/1.jpg"),
+                      p2 = QStringLiteral("/p/2.jpg");
+        QTest::newRow("Retry") << outside::mb::Retry << QStringList{p0, p1, p1, p2};
+        QTest::newRow("Ignore") << outside::mb::Ignore << QStringList{p0, p1, p2};
+        QTest::newRow("Abort") << outside::mb::Abort << QStringList{p0, p1};
+    }
+    void batchAnswersInTheWindow() {
+        QFETCH(int, answer);
+        QFETCH(QStringList, requested);
+        const auto w = Open();
+        m_host->Enqueue("/p/1.jpg", HostStandIn::Status(404));
+        m_ui->answers << answer;
+        QString progressAtBox;
+        qint32 lineAtBox = -1;
+        m_ui->onBox = [&](const ScriptedUi::Box&) {
+            progressAtBox = w->lblProgress->text();
+            lineAtBox = w->ListIndex();
+        };
+        w->mnuContext[6]->trigger();
+
+        QCOMPARE(Requested(), requested);
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Не удалось скачать файл по адресу \"") +
+                                            PictureUrl(1) + QStringLiteral("\".\r\n\r\nHTTP 404 Not Found")});
+        QCOMPARE(m_ui->boxes[0].style, 18);
+        QCOMPARE(lineAtBox, 1);
+        QVERIFY2(progressAtBox.contains(QStringLiteral("\r\n")) && progressAtBox.contains(QLatin1Char('#')),
+                 qPrintable(progressAtBox));
+        QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(0))), QByteArray("picture 0"));
+        QVERIFY(!w->InTransfer);
+        QVERIFY(w->lstPictures->isEnabled());
+        QVERIFY(w->mnuContextMain[0]->menuAction()->isEnabled());
+        QCOMPARE(m_ui->busyDepth, 0);
+    }
+
+    void missingFromTheCurrentLine() {
+        const auto w = Open();
+        w->SelectLine(1);
+        WriteFile(modMain::ThumbCachePath(ThumbUrl(2)), Png(Qt::blue));
+        w->mnuContext[11]->trigger();
+        QCOMPARE(Requested(), QStringList{QStringLiteral("/t/1.png")});
+        // The batch leaves the last line it walked selected.
+        QCOMPARE(w->ListIndex(), 2);
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::blue));
+    }
+
+    void keysAndDoubleClicks_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("Enter") << QStringLiteral("Enter");
+        QTest::newRow("double-click on the list") << QStringLiteral("list");
+        QTest::newRow("double-click on the thumbnail") << QStringLiteral("thumbnail");
+    }
+    void keysAndDoubleClicks() {
+        QFETCH(QString, gesture);
+        const auto w = Open();
+        w->SelectLine(1);
+        WriteFile(modMain::PictureCachePath(PictureUrl(1)), "picture");
+        if (gesture == QLatin1String("Enter"))
+            QTest::keyClick(w->lstPictures, Qt::Key_Return);
+        else if (gesture == QLatin1String("list"))
+            QTest::mouseDClick(w->lstPictures->viewport(), Qt::LeftButton, {},
+                               w->lstPictures->visualRect(w->lstPictures->model()->index(1, 0)).center());
+        else
+            QTest::mouseDClick(w->picThumb, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(m_opened, QStringList{modMain::PictureCachePath(PictureUrl(1))});
+        QVERIFY(m_ui->boxes.isEmpty());
+    }
+
+    void openOfAnUncachedPictureNamesTheFullPath() {
+        const auto w = Open();
+        w->SelectLine(2);
+        w->mnuContext[0]->trigger();
+        QCOMPARE(m_ui->Texts(),
+                 QStringList{QStringLiteral("Не удаётся открыть файл \"") + modMain::PicturesFolder +
+                             QLatin1Char('/') + modMain::CacheFileName(PictureUrl(2)) +
+                             QStringLiteral("\". Возможно его ещё не скачали.")});
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void insImportsThePicture() {
+        const auto w = Open();
+        w->SelectLine(0);
+        const QString chosen = modMain::TempFolder + QStringLiteral("/chosen.jpg");
+        WriteFile(chosen, "chosen");
+        m_ui->fileNames << chosen;
+        QTest::keyClick(w->txtDirectLink, Qt::Key_Insert);
+        QCOMPARE(m_ui->dialogs.size(), 1);
+        QCOMPARE(m_ui->dialogs[0].initialFileName, QStringLiteral("Кот 0.jpg"));
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Картинка успешно скопирована.")});
+        QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(0))), QByteArray("chosen"));
+    }
+
+    void importedThumbnailShowsAtTheNextSelection() {
+        const auto w = Open();
+        w->SelectLine(1);
+        QVERIFY(w->picThumb->Picture().isNull());
+        const QString chosen = modMain::TempFolder + QStringLiteral("/chosen.png");
+        WriteFile(chosen, Png(Qt::green));
+        m_ui->fileNames << chosen;
+        w->mnuContext[17]->trigger();
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Картинка успешно скопирована.")});
+        QVERIFY(w->picThumb->Picture().isNull());
+        w->SelectLine(0);
+        w->SelectLine(1);
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::green));
+    }
+
+    void deleteThumbnailClearsTheBox() {
+        const auto w = Open();
+        WriteFile(modMain::ThumbCachePath(ThumbUrl(0)), Png(Qt::red));
+        w->SelectLine(0);
+        QVERIFY(!w->picThumb->Picture().isNull());
+        m_ui->answers << outside::mb::Ok;
+        w->mnuContext[14]->trigger();
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Удалить предпросмотр?")});
+        QVERIFY(!QFileInfo::exists(modMain::ThumbCachePath(ThumbUrl(0))));
+        QVERIFY(w->picThumb->Picture().isNull());
+    }
+
+    void nothingWhileTheListIsEmpty() {
+        modMain::BaseLinks = std::make_shared<CLinks>();
+        const auto w = Open();
+        m_ui->answers << outside::mb::Ok << outside::mb::Ok;
+        m_ui->fileNames << modMain::TempFolder;
+        for (QAction* item : w->mnuContext)
+            item->trigger();
+        QTest::keyClick(w->cmdAdd, Qt::Key_Return);
+        QTest::keyClick(w->cmdAdd, Qt::Key_Insert);
+        QTest::mouseDClick(w->lstPictures->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseDClick(w->picThumb, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(m_ui->boxes.isEmpty());
+        QVERIFY(m_ui->dialogs.isEmpty());
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(m_host->RequestCount(), 0);
+        QVERIFY(!w->InTransfer);
+    }
+};
+
+SKELLION_GUI_TEST_MAIN(tst_frmMainDownloads)
+#include "tst_frmMainDownloads.moc"
