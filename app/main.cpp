@@ -1,3 +1,4 @@
+#include "app/PictureCommands.h"
 #include "app/modMain.h"
 #include "outside/Application.h"
 #include "outside/SingleInstanceGuard.h"
@@ -5,11 +6,17 @@
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QIcon>
+#include <QUrl>
 
 namespace {
 void SetProgramIcon() {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/A_MAIN")));
+}
+
+bool OpenWithDefaultApplication(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 } // namespace
 
@@ -19,6 +26,7 @@ int main(int argc, char** argv) {
     outside::WidgetUiPort ui;
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
+    PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
     if (!modMain::Main())
         return 0;
 
