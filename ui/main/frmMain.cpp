@@ -300,6 +300,9 @@ void frmMain::BuildMenus() {
         mnuContextAdd[i]->setShortcut(base[i].shortcut);
     }
     connect(mnuContextAdd[0], &QAction::triggered, this, [this] { cmdAdd_Click(); });
+    connect(mnuContextAdd[3], &QAction::triggered, this, [this] { SyncImport(); });
+    connect(mnuContextAdd[4], &QAction::triggered, this, [this] { SyncCheck(); });
+    connect(mnuContextAdd[5], &QAction::triggered, this, [this] { SyncExport(); });
 
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),
@@ -498,6 +501,22 @@ void frmMain::cmdAdd_Click() {
         outside::Ui().MessageBox(QStringLiteral("Ни чего не добавилось."),
                                  outside::mb::OkOnly | outside::mb::Information);
     }
+    lstPictures->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::SyncExport() {
+    SyncCommands::SyncExport();
+}
+
+void frmMain::SyncCheck() {
+    SyncCommands::SyncCheck();
+}
+
+void frmMain::SyncImport() {
+    SyncCommands::SyncImport(*this);
+}
+
+void frmMain::FocusPictureList() {
     lstPictures->setFocus(Qt::OtherFocusReason);
 }
 

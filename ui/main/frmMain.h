@@ -2,6 +2,7 @@
 
 #include "app/IPictureWindow.h"
 #include "settings/ListPosition.h"
+#include "sync/SyncCommands.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -32,14 +33,17 @@ class Panel;
 //
 // The menu items are the elements of their menus' arrays, by index; a separator takes its index too,
 // and mnuHelp uses only 0, 3 and 6. Commands connect to the items' triggered signal.
-class frmMain : public QMainWindow, public ListPosition, public IPictureWindow {
+class frmMain : public QMainWindow,
+                public ListPosition,
+                public IPictureWindow,
+                public SyncCommands::SyncCommandsWindow {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
     // Refills the list from the link base, keeping the list position.
-    void RefreshList();
+    void RefreshList() override;
     // The list, the thumbnail, the seven boxes and the Картинка menu follow enabled; the other three
     // menus are disabled only when enabled is false and busy is true. "Дополнить" is never touched.
     void EnableControls(bool enabled, bool busy);
@@ -53,6 +57,12 @@ public:
     void AttachTextBoxHandlers();
     // "Дополнить", and the База item "Экспорт из реестра": imports the toolbars' upload history.
     void cmdAdd_Click();
+    // The База items "Экспорт файла синхронизации...", "Проверка файла синхронизации..." and
+    // "Импорт файла синхронизации...".
+    void SyncExport();
+    void SyncCheck();
+    void SyncImport();
+    void FocusPictureList() override;
 
     qint32 ListCount() const override;
     qint32 ListIndex() const override;
