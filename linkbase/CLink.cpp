@@ -1,48 +1,64 @@
 #include "linkbase/CLink.h"
 
-QString CLink::thumb_link() const {
-    return thumb_link_.isEmpty() ? image_link : thumb_link_;
-}
-
-void CLink::set_thumb_link(const QString& value) {
-    thumb_link_ = value;
-}
-
 namespace {
 
+constexpr qsizetype LongestName = 10;
+
+bool IsAscii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The name lower-cased as QString::toLower does it, in buffer; empty when it cannot be a field name.
+// Field names are ASCII, and names are compared for every field that is read: no allocation here.
+QStringView Lowered(QStringView name, char16_t (&buffer)[LongestName], QString& spill) {
+    if (!IsAscii(name)) {
+        spill = name.toString().toLower();
+        name = spill;
+        if (!IsAscii(name))
+            return {};
+    }
+    if (name.size() > LongestName)
+        return {};
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        buffer[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    }
+    return QStringView(buffer, name.size());
+}
+
 // The plain fields are public, so one lookup serves the const and the non-const entry.
-template <typename Link> auto PlainField(Link& link, QAnyStringView name) -> decltype(&link.ad_link) {
-    const auto is = [name](const char* candidate) {
-        return QAnyStringView::compare(name, QLatin1StringView(candidate), Qt::CaseInsensitive) == 0;
-    };
-    // The length picks the few candidates before any comparison: this runs for every field read.
-    switch (name.size()) {
+template <typename Link> auto PlainField(Link& link, QStringView lower) -> decltype(&link.ad_link) {
+    // The length picks the few candidates before any comparison.
+    switch (lower.size()) {
     case 7:
-        if (is("ad_link"))
+        if (lower == u"ad_link")
             return &link.ad_link;
         break;
     case 8:
-        if (is("image_bb"))
+        if (lower == u"image_bb")
             return &link.image_bb;
-        if (is("thumb_bb"))
+        if (lower == u"thumb_bb")
             return &link.thumb_bb;
-        if (is("Location"))
+        if (lower == u"location")
             return &link.Location;
         break;
     case 9:
-        if (is("image_bb2"))
+        if (lower == u"image_bb2")
             return &link.image_bb2;
-        if (is("thumb_bb2"))
+        if (lower == u"thumb_bb2")
             return &link.thumb_bb2;
         break;
     case 10:
-        if (is("image_html"))
-            return &link.image_html;
-        if (is("image_link"))
+        if (lower == u"image_link")
             return &link.image_link;
-        if (is("image_name"))
+        if (lower == u"image_name")
             return &link.image_name;
-        if (is("thumb_html"))
+        if (lower == u"image_html")
+            return &link.image_html;
+        if (lower == u"thumb_html")
             return &link.thumb_html;
         break;
     default:
@@ -53,22 +69,36 @@ template <typename Link> auto PlainField(Link& link, QAnyStringView name) -> dec
 
 } // namespace
 
-bool CLink::SetField(QAnyStringView name, const QString& text) {
-    if (QString* field = PlainField(*this, name)) {
+QString CLink::thumb_link() const {
+    return thumb_link_.isEmpty() ? image_link : thumb_link_;
+}
+
+void CLink::set_thumb_link(const QString& value) {
+    thumb_link_ = value;
+}
+
+bool CLink::SetField(QStringView name, const QString& text) {
+    char16_t buffer[LongestName];
+    QString spill;
+    const QStringView lower = Lowered(name, buffer, spill);
+    if (QString* field = PlainField(*this, lower)) {
         *field = text;
         return true;
     }
-    if (QAnyStringView::compare(name, QLatin1StringView("thumb_link"), Qt::CaseInsensitive) == 0) {
+    if (lower == u"thumb_link") {
         set_thumb_link(text);
         return true;
     }
     return false;
 }
 
-QString CLink::Field(QAnyStringView name) const {
-    if (const QString* field = PlainField(*this, name))
+QString CLink::Field(QStringView name) const {
+    char16_t buffer[LongestName];
+    QString spill;
+    const QStringView lower = Lowered(name, buffer, spill);
+    if (const QString* field = PlainField(*this, lower))
         return *field;
-    if (QAnyStringView::compare(name, QLatin1StringView("thumb_link"), Qt::CaseInsensitive) == 0)
+    if (lower == u"thumb_link")
         return thumb_link();
     return QString();
 }

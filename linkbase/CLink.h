@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAnyStringView>
 #include <QString>
+#include <QStringView>
 
 // One entry of the link base: everything known about one picture uploaded to the host.
 // The field names are the element names of Links.XML.
@@ -25,8 +25,8 @@ public:
 
     // A field by its name, without regard to case; thumb_link goes through the property.
     // SetField answers false, and Field an empty text, for a name that names no field.
-    bool SetField(QAnyStringView name, const QString& text);
-    QString Field(QAnyStringView name) const;
+    bool SetField(QStringView name, const QString& text);
+    QString Field(QStringView name) const;
 
 private:
     QString thumb_link_;

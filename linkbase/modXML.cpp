@@ -2,6 +2,7 @@
 
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "linkbase/InParts.h"
 #include "outside/ErrorReporter.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
@@ -9,9 +10,11 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace modXML {
 
@@ -31,6 +35,39 @@ constexpr std::array<QLatin1StringView, 11> FieldNames = {
     QLatin1StringView("image_bb2"),  QLatin1StringView("image_html"), QLatin1StringView("image_link"),
     QLatin1StringView("image_name"), QLatin1StringView("thumb_bb"),   QLatin1StringView("thumb_bb2"),
     QLatin1StringView("thumb_html"), QLatin1StringView("thumb_link"),
+};
+
+// An element name as pugixml takes it (UTF-8 with a NUL at its end) and as CLink takes it (UTF-16).
+// Names are converted for every field that is read or written: short ones go through the stack.
+class ElementName {
+public:
+    explicit ElementName(QLatin1StringView name)
+        : name_(name) {
+        if (name.size() >= qsizetype(sizeof utf8_)) {
+            longUtf8_ = QString(name).toUtf8();
+            longUtf16_ = QString(name);
+            return;
+        }
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i].toLatin1());
+            utf16_[i] = c;
+            if (c < 0x80) {
+                utf8_[i] = static_cast<char>(c);
+            } else {
+                longUtf8_ = QString(name).toUtf8();
+            }
+        }
+        utf8_[name.size()] = 0;
+    }
+    const char* Utf8() const { return longUtf8_.isNull() ? utf8_ : longUtf8_.constData(); }
+    QStringView Utf16() const { return longUtf16_.isNull() ? QStringView(utf16_, name_.size()) : longUtf16_; }
+
+private:
+    QLatin1StringView name_;
+    char utf8_[32];
+    char16_t utf16_[32];
+    QByteArray longUtf8_;
+    QString longUtf16_;
 };
 
 QString LoadMessage(const QString& path) {
@@ -366,20 +403,27 @@ void AddXmlDeclaration(pugi::xml_document& document) {
 }
 
 void AddIndent(pugi::xml_document& /*document*/, pugi::xml_node node, qint32 level) {
-    static constexpr char spaces[] = "\r\n                                                  ";
+    static constexpr char indents[] = "\r\n                                        ";
     const size_t length = 2 + 2 * static_cast<size_t>(std::max(level, 0));
-    std::string text;
-    if (length < sizeof spaces)
-        text.assign(spaces, length);
+    pugi::xml_node text = node.append_child(pugi::node_pcdata);
+    if (length < sizeof indents)
+        text.set_value(indents, length);
     else
-        text = "\r\n" + std::string(length - 2, ' ');
-    node.append_child(pugi::node_pcdata).set_value(text.c_str(), text.size());
+        text.set_value(("\r\n" + std::string(length - 2, ' ')).c_str());
 }
 
 pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link) {
-    pugi::xml_node element = document.append_child(QByteArray(name.data(), name.size()).constData());
-    const QByteArray value = link.Field(name).toUtf8();
-    element.append_child(pugi::node_pcdata).set_value(value.constData(), static_cast<size_t>(value.size()));
+    const ElementName names(name);
+    pugi::xml_node element = document.append_child(names.Utf8());
+    // One buffer for every value: the base is written field by field, and a conversion of its own
+    // for each would cost an allocation each.
+    thread_local QByteArray buffer;
+    const QString value = link.Field(names.Utf16());
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    buffer.resize(encoder.requiredSpace(value.size()));
+    const char* end = encoder.appendToBuffer(buffer.data(), value);
+    element.append_child(pugi::node_pcdata)
+        .set_value(buffer.constData(), static_cast<size_t>(end - buffer.constData()));
     return element;
 }
 
@@ -430,14 +474,23 @@ bool SaveLinks() {
 void ReadLinkField(pugi::xml_document& /*document*/, qint32 index, CLinks& links, pugi::xml_node linkElement,
                    QLatin1StringView name) {
     // "name/text()": the first text node, in document order, of the children called name.
-    const std::string element(name.data(), static_cast<size_t>(name.size()));
-    for (pugi::xml_node field = linkElement.child(element.c_str()); field;
-         field = field.next_sibling(element.c_str())) {
+    const ElementName element(name);
+    for (pugi::xml_node field = linkElement.child(element.Utf8()); field;
+         field = field.next_sibling(element.Utf8())) {
         for (pugi::xml_node child = field.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
                 continue;
-            links.AddEntry(QStringLiteral("history(") + QString::number(index) + QStringLiteral(").") + name,
-                           QString::fromUtf8(child.value()));
+            // One buffer for every entry name, widened by hand: this runs for every field of the file.
+            thread_local QString entryName;
+            char head[32] = "history(";
+            char* end = std::to_chars(head + 8, head + sizeof head - 2, index).ptr;
+            *end++ = ')';
+            *end++ = '.';
+            entryName.resize((end - head) + name.size());
+            char16_t* out = std::copy(head, end, reinterpret_cast<char16_t*>(entryName.data()));
+            for (const char c : name)
+                *out++ = static_cast<unsigned char>(c);
+            links.AddEntry(entryName, QString::fromUtf8(child.value()));
             return;
         }
     }
@@ -472,10 +525,24 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path) {
     const pugi::xml_node root = document->document_element();
     if (std::strcmp(root.name(), "Links") != 0)
         return links;
-    qint32 index = 0;
-    for (pugi::xml_node link = root.child("Link"); link; link = link.next_sibling("Link"), ++index)
-        for (const QLatin1StringView name : FieldNames)
-            ReadLinkField(*document, index, *links, link, name);
+    std::vector<pugi::xml_node> nodes;
+    for (pugi::xml_node link = root.child("Link"); link; link = link.next_sibling("Link"))
+        nodes.push_back(link);
+    const qint32 count = static_cast<qint32>(nodes.size());
+
+    // Turning a large file's texts into entries costs as much as parsing it: the document is only
+    // read from here on, so parts of it are read side by side into collections of their own, each
+    // with the same keys as a reading in one go, and joined in order.
+    const qint64 parts = PartsFor(count, 4096);
+    std::vector<CLinks> results(static_cast<size_t>(parts));
+    InParts(count, parts, [&](qint64 part, qint64 begin, qint64 end) {
+        for (qint64 index = begin; index < end; ++index)
+            for (const QLatin1StringView name : FieldNames)
+                ReadLinkField(*document, static_cast<qint32>(index), results[static_cast<size_t>(part)],
+                              nodes[static_cast<size_t>(index)], name);
+    });
+    for (CLinks& part : results)
+        links->Adopt(std::move(part));
     return links;
 }
 

@@ -1,0 +1,223 @@
+// The link base at 100,000 entries. Goals: LoadLinks within 1.5 times a raw pugixml parse of the same
+// file; SaveLinks within 2 times a raw atomic write of the same bytes; Update of 100,000 new entries
+// into 100,000 within 50 ms.
+
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
+#include "tests/support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Entries = 100000;
+
+// Mean seconds per iteration of each benchmark, for the ratios.
+std::map<std::string, double> seconds;
+
+using Clock = std::chrono::steady_clock;
+
+// Entries as the host and the toolbars hand them out, about 1 KB each in the file.
+std::shared_ptr<CLinks> MakeBase(const QString& prefix, int entries) {
+    auto links = std::make_shared<CLinks>();
+    for (int i = 0; i < entries; ++i) {
+        const QString key = QStringLiteral("history(%1).").arg(i);
+        const QString id = prefix + QString::number(i, 36);
+        const QString image = QStringLiteral("http://i.tarnlow.example/") + id + QStringLiteral(".jpg");
+        const QString thumb = QStringLiteral("http://t.tarnlow.example/") + id + QStringLiteral(".jpg");
+        const QString page = QStringLiteral("http://www.tarnlow.example/view/") + id;
+        links->AddEntry(key + QStringLiteral("Location"), QStringLiteral("Иван Петров"));
+        links->AddEntry(key + QStringLiteral("ad_link"), page);
+        links->AddEntry(key + QStringLiteral("image_bb"), QStringLiteral("[url=") + page +
+                                                              QStringLiteral("][img]") + image +
+                                                              QStringLiteral("[/img][/url]"));
+        links->AddEntry(key + QStringLiteral("image_bb2"), QStringLiteral("[url=") + page +
+                                                               QStringLiteral("][img=") + image +
+                                                               QStringLiteral("][/url]"));
+        links->AddEntry(key + QStringLiteral("image_html"),
+                        QStringLiteral("<a href=\"") + page +
+                            QStringLiteral("\" target=\"_blank\"><img src=\"") + image +
+                            QStringLiteral("\" border=\"0\"></a>"));
+        links->AddEntry(key + QStringLiteral("image_link"), image);
+        links->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("Снимок экрана %1.jpg").arg(i));
+        links->AddEntry(key + QStringLiteral("thumb_bb"), QStringLiteral("[url=") + page +
+                                                              QStringLiteral("][img]") + thumb +
+                                                              QStringLiteral("[/img][/url]"));
+        links->AddEntry(key + QStringLiteral("thumb_bb2"), QStringLiteral("[url=") + page +
+                                                               QStringLiteral("][img=") + thumb +
+                                                               QStringLiteral("][/url]"));
+        links->AddEntry(key + QStringLiteral("thumb_html"),
+                        QStringLiteral("<a href=\"") + page +
+                            QStringLiteral("\" target=\"_blank\"><img src=\"") + thumb +
+                            QStringLiteral("\" border=\"0\"></a>"));
+        links->AddEntry(key + QStringLiteral("thumb_link"), thumb);
+    }
+    return links;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The same steps as any atomic replacement: temporary file, write, fsync, rename, fsync of the folder.
+bool RawAtomicWrite(const QByteArray& path, const QByteArray& bytes) {
+    const QByteArray temp = path + ".raw";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), path.constData()) == 0;
+    const int dir = ::open(QFile::encodeName(QFileInfo(QString::fromLocal8Bit(path)).path()).constData(),
+                           O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return ok;
+}
+
+// prepare runs before each measured run, outside the measurement.
+template <typename Prepare, typename Body>
+void Measure(benchmark::State& state, const std::string& name, Prepare prepare, Body body) {
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        body(state);
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    seconds[name] = total / static_cast<double>(state.iterations());
+}
+
+void SetRatio(benchmark::State& state, const std::string& name, const std::string& baseline) {
+    if (seconds.count(baseline))
+        state.counters["ratio"] = seconds[name] / seconds[baseline];
+}
+
+void BM_RawParse(benchmark::State& state) {
+    Measure(
+        state, "RawParse", [] {},
+        [](benchmark::State&) {
+            QByteArray bytes = ReadAll(modMain::LinksXmlPath);
+            pugi::xml_document document;
+            benchmark::DoNotOptimize(document.load_buffer_inplace(
+                bytes.data(), static_cast<size_t>(bytes.size()), modXML::ParseOptions, pugi::encoding_utf8));
+        });
+}
+
+void BM_LoadLinks(benchmark::State& state) {
+    std::shared_ptr<CLinks> links;
+    // The release of the previous result is not part of loading.
+    Measure(
+        state, "LoadLinks", [&] { links.reset(); },
+        [&](benchmark::State& s) {
+            links = modXML::LoadLinks(modMain::LinksXmlPath);
+            if (!links || links->Count() != Entries)
+                s.SkipWithError("LoadLinks failed");
+        });
+    SetRatio(state, "LoadLinks", "RawParse");
+}
+
+void BM_RawAtomicWrite(benchmark::State& state) {
+    const QByteArray bytes = ReadAll(modMain::LinksXmlPath);
+    const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
+    Measure(
+        state, "RawAtomicWrite", [] {},
+        [&](benchmark::State& s) {
+            if (!RawAtomicWrite(path, bytes))
+                s.SkipWithError("write failed");
+        });
+}
+
+void BM_SaveLinks(benchmark::State& state) {
+    Measure(
+        state, "SaveLinks", [] {},
+        [](benchmark::State& s) {
+            if (!modXML::SaveLinks())
+                s.SkipWithError("SaveLinks failed");
+        });
+    SetRatio(state, "SaveLinks", "RawAtomicWrite");
+}
+
+void BM_Update(benchmark::State& state) {
+    const std::shared_ptr<CLinks> incoming = MakeBase(QStringLiteral("new"), Entries);
+    QStringList names;
+    QStringList addresses;
+    for (qint32 i = 0; i < modMain::BaseLinks->Count(); ++i) {
+        names << modMain::BaseLinks->Key(i) + QStringLiteral(".image_link");
+        addresses << modMain::BaseLinks->Item(i)->image_link;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        // A base of its own for every merge, made outside the measurement.
+        state.PauseTiming();
+        auto base = std::make_unique<CLinks>();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            base->AddEntry(names[i], addresses[i]);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        qint32 pictures = 0;
+        qint32 thumbs = 0;
+        if (base->Update(*incoming, QString(), pictures, thumbs) != Entries)
+            state.SkipWithError("Update added the wrong number");
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        base.reset();
+        state.ResumeTiming();
+    }
+    seconds["Update"] = total / static_cast<double>(state.iterations());
+    state.counters["ms"] = seconds["Update"] * 1000;
+}
+
+BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadLinks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawAtomicWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveLinks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    skellion::test::TestHome home;
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    modMain::LinksXmlPath = home.DataHome() + QStringLiteral("/Links.XML");
+    modMain::BaseLinks = MakeBase(QStringLiteral("old"), Entries);
+    if (!modXML::SaveLinks()) {
+        std::fprintf(stderr, "cannot write the base\n");
+        return 1;
+    }
+    std::printf("Links.XML of %d entries: %.1f MB\n", Entries,
+                static_cast<double>(QFileInfo(modMain::LinksXmlPath).size()) / 1e6);
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const auto ratio = [](const char* name, const char* baseline) {
+        return seconds.count(name) && seconds.count(baseline) ? seconds[name] / seconds[baseline] : 0.0;
+    };
+    std::printf("LoadLinks / raw parse:        %.2f (goal <= 1.5)\n", ratio("LoadLinks", "RawParse"));
+    std::printf("SaveLinks / raw atomic write: %.2f (goal <= 2)\n", ratio("SaveLinks", "RawAtomicWrite"));
+    std::printf("Update 100,000 into 100,000:  %.1f ms (goal <= 50)\n", seconds["Update"] * 1000);
+    return 0;
+}
