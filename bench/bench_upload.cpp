@@ -18,18 +18,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr qint64 FileSize = 50 * 1024 * 1024;
 
-std::map<std::string, double> seconds;
+// Seconds of every iteration of each benchmark; the ratio compares medians, which a busy machine's
+// stray slow iteration does not move.
+std::map<std::string, std::vector<double>> seconds;
 using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 QString picturePath;
 skellion::test::HostStandIn* host = nullptr;
@@ -67,16 +76,14 @@ bool Upload() {
 }
 
 void UploadTask(benchmark::State& state) {
-    double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         if (!Upload()) {
             state.SkipWithError("upload failed");
             return;
         }
-        total += std::chrono::duration<double>(Clock::now() - start).count();
+        seconds["UploadTask"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    seconds["UploadTask"] = total / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * FileSize);
 }
 BENCHMARK(UploadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -92,7 +99,6 @@ void Curl(benchmark::State& state) {
                                 QStringLiteral("-T"),
                                 picturePath,
                                 QStringLiteral("http://%1/index.php").arg(host->HostName())};
-    double total = 0;
     for (auto _ : state) {
         QProcess curl;
         const auto start = Clock::now();
@@ -101,9 +107,8 @@ void Curl(benchmark::State& state) {
             state.SkipWithError("curl failed");
             return;
         }
-        total += std::chrono::duration<double>(Clock::now() - start).count();
+        seconds["Curl"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    seconds["Curl"] = total / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * FileSize);
 }
 BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -166,11 +171,11 @@ int main(int argc, char** argv) {
     hostThread.wait();
 
     const double fileMB = static_cast<double>(FileSize) / (1024.0 * 1024.0);
-    if (seconds.count("UploadTask") && seconds.count("Curl")) {
-        std::printf("UploadTask: %.0f MB/s, curl: %.0f MB/s\n", fileMB / seconds["UploadTask"],
-                    fileMB / seconds["Curl"]);
-        std::printf("UploadTask / curl throughput: %.2f (goal >= 0.80)\n",
-                    seconds["Curl"] / seconds["UploadTask"]);
+    const double upload = Median(seconds["UploadTask"]);
+    const double curl = Median(seconds["Curl"]);
+    if (upload > 0 && curl > 0) {
+        std::printf("UploadTask: %.0f MB/s, curl: %.0f MB/s (medians)\n", fileMB / upload, fileMB / curl);
+        std::printf("UploadTask / curl throughput: %.2f (goal >= 0.80)\n", curl / upload);
     }
     if (reset) {
         const double growth = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(FileSize);

@@ -12,6 +12,9 @@ public:
     static QByteArray LoadFile(const QString& path);
     // Replaces the file in one step; false when it could not be written.
     static bool SaveFile(const QString& path, const QByteArray& data);
+
+    // An uninitialised buffer of size bytes for a whole file or a form that holds one.
+    static QByteArray Buffer(qsizetype size);
 };
 
 } // namespace outside

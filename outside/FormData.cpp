@@ -27,44 +27,46 @@ FormData::FormData() {
     const quint64 low = QRandomGenerator::system()->generate64();
     Boundary_ = "----SkellionFormBoundary" + QByteArray::number(high, 16).rightJustified(16, '0') +
                 QByteArray::number(low, 16).rightJustified(16, '0');
-    EndPart();
 }
 
-void FormData::BeginPart(const QString& name, const QString* fileName, const QString& contentType,
-                         qsizetype dataSize) {
-    Body_.chop(Boundary_.size() + 6); // the closing delimiter "--boundary--\r\n"
+void FormData::AppendText(const QByteArray& text) {
+    if (Parts_.isEmpty() || LastIsData_)
+        Parts_.append(text);
+    else
+        Parts_.last().append(text);
+    LastIsData_ = false;
+}
+
+void FormData::Begin(const QString& name, const QString* fileName, const QString& contentType) {
     QByteArray head = "--" + Boundary_ + "\r\nContent-Disposition: form-data; name=" + Quoted(name);
     if (fileName)
         head += "; filename=" + Quoted(*fileName) + "\r\nContent-Type: " + HeaderValue(contentType);
     head += "\r\n\r\n";
-    Body_.reserve(Body_.size() + head.size() + dataSize + Boundary_.size() + 8);
-    Body_ += head;
-}
-
-void FormData::EndPart() {
-    if (!Body_.isEmpty())
-        Body_ += "\r\n";
-    Body_ += "--" + Boundary_ + "--\r\n";
+    AppendText(head);
 }
 
 void FormData::AddField(const QString& name, const QString& value) {
-    const QByteArray data = value.toUtf8();
-    BeginPart(name, nullptr, QString(), data.size());
-    Body_ += data;
-    EndPart();
+    Begin(name, nullptr, QString());
+    AppendText(value.toUtf8() + "\r\n");
 }
 
 void FormData::AddFile(const QString& field, const QString& fileName, const QString& contentType,
                        const QByteArray& data) {
-    BeginPart(field, &fileName,
-              contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType, data.size());
-    Body_ += data;
-    EndPart();
+    Begin(field, &fileName, contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
+    Parts_.append(data);
+    LastIsData_ = true;
+    AppendText("\r\n");
 }
 
 QString FormData::FormHeaders() const {
     return QStringLiteral("Content-Type: multipart/form-data; boundary=") + QString::fromLatin1(Boundary_) +
            QStringLiteral("\r\n");
+}
+
+QByteArrayList FormData::FormBodyParts() const {
+    QByteArrayList parts = Parts_;
+    parts.append("--" + Boundary_ + "--\r\n");
+    return parts;
 }
 
 } // namespace outside

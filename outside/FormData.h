@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 namespace outside {
@@ -12,20 +13,24 @@ public:
 
     // The value travels as UTF-8.
     void AddField(const QString& name, const QString& value);
+    // data is kept, not copied: it must not change while the form is in use.
     void AddFile(const QString& field, const QString& fileName, const QString& contentType,
                  const QByteArray& data);
 
-    // The header line that describes FormBody, ended by CR LF.
+    // The header line that describes the body, ended by CR LF.
     QString FormHeaders() const;
-    QByteArray FormBody() const { return Body_; }
+    // The body in one piece.
+    QByteArray FormBody() const { return FormBodyParts().join(); }
+    // The same body in pieces, a file's bytes among them as they were given: sent without joining.
+    QByteArrayList FormBodyParts() const;
 
 private:
-    void BeginPart(const QString& name, const QString* fileName, const QString& contentType,
-                   qsizetype dataSize);
-    void EndPart();
+    void Begin(const QString& name, const QString* fileName, const QString& contentType);
+    void AppendText(const QByteArray& text);
 
     QByteArray Boundary_;
-    QByteArray Body_; // always a complete form, closing delimiter included
+    QByteArrayList Parts_; // the body so far, without the closing delimiter
+    bool LastIsData_ = false;
 };
 
 } // namespace outside

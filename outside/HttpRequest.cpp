@@ -3,75 +3,55 @@
 #include "outside/ProxySettings.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QHash>
 #include <QPointer>
+#include <QSslSocket>
 #include <QSysInfo>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <vector>
 
+// HTTP/1.1 over Qt's sockets on the calling thread. QNetworkAccessManager hands an upload to its own
+// thread in pieces of 16 KB, one round trip between the threads each, which caps a large upload far
+// below what the connection carries; here the body goes to the socket in large pieces straight from
+// the caller's buffer, and each answer costs no thread switch.
+
 namespace outside {
 
 namespace {
 
-// One manager per thread (a manager belongs to its thread), so that its connections are kept alive and
-// reused from one request to the next.
-QNetworkAccessManager& Manager() {
-    thread_local QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager;
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && app->thread() == QThread::currentThread())
-            manager->setParent(app);
-        else
-            QObject::connect(QThread::currentThread(), &QThread::finished, manager.data(),
-                             &QObject::deleteLater);
-    }
-    return *manager;
-}
+constexpr qint64 WriteChunk = 1024 * 1024; // body bytes handed to the socket at a time
+constexpr qsizetype MaxHeadSize = 64 * 1024;
+constexpr int MaxRedirects = 10;
+constexpr int MaxIdlePerKey = 4;
+constexpr qint64 MaxIdleMs = 30000;
 
 quint16 DefaultPort(const QString& scheme) {
     return scheme == QLatin1String("https") ? 443 : 80;
 }
 
-// An answer with a status of 400 or more arrives as a content, protocol or server error of Qt
-// although it came in whole.
-bool IsStatusError(QNetworkReply::NetworkError error) {
-    return error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ProtocolUnknownError &&
-           error != QNetworkReply::ProtocolFailure;
+QByteArray WithoutLineBreaks(QByteArray value) {
+    value.replace('\r', "").replace('\n', "");
+    return value;
 }
 
-qint32 CompletionOf(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return HttpRequest::ConnectionRefused;
-    case QNetworkReply::HostNotFoundError:
-        return HttpRequest::HostNotFound;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // the transfer timeout; a cancel of ours is told apart before
-        return HttpRequest::TimedOut;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return HttpRequest::ConnectionLost;
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        return error == QNetworkReply::SslHandshakeFailedError ? HttpRequest::SecureChannelFailed
-                                                               : HttpRequest::OtherFailure;
-    default:
-        if (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
-            return HttpRequest::ProxyFailed;
-        return HttpRequest::OtherFailure;
-    }
+bool IsToken(const QByteArray& name) {
+    static const QByteArray separators("()<>@,;:\\\"/[]?={} \t");
+    if (name.isEmpty())
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](char c) {
+        return static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127 &&
+               !separators.contains(c);
+    });
 }
 
-// Header lines of the form "Name: value", each ended by CR LF (a bare LF is taken as well).
+// Header lines "Name: value", ended by CR LF or a bare LF.
 std::vector<std::pair<QByteArray, QByteArray>> HeaderLines(const QByteArray& text) {
     std::vector<std::pair<QByteArray, QByteArray>> lines;
     for (const QByteArray& line : text.split('\n')) {
@@ -84,7 +64,557 @@ std::vector<std::pair<QByteArray, QByteArray>> HeaderLines(const QByteArray& tex
     return lines;
 }
 
+// A request body made of pieces that are sent one after the other, never joined.
+class BodyParts {
+public:
+    explicit BodyParts(const QByteArrayList& parts)
+        : Parts_(parts) {
+        for (const QByteArray& part : Parts_)
+            Size_ += part.size();
+    }
+    qint64 Size() const { return Size_; }
+    // At most length bytes from offset, within one piece: no copy.
+    QByteArray Piece(qint64 offset, qint64 length) const {
+        for (const QByteArray& part : Parts_) {
+            if (offset < part.size())
+                return QByteArray::fromRawData(
+                    part.constData() + offset,
+                    static_cast<qsizetype>(std::min<qint64>(length, part.size() - offset)));
+            offset -= part.size();
+        }
+        return {};
+    }
+    // The bytes from offset to end; copied only where they span two pieces.
+    QByteArray Slice(qint64 offset, qint64 end) const {
+        QByteArray slice = Piece(offset, end - offset);
+        if (slice.size() == end - offset)
+            return slice;
+        QByteArray joined;
+        joined.reserve(static_cast<qsizetype>(end - offset));
+        while (offset < end) {
+            const QByteArray piece = Piece(offset, end - offset);
+            if (piece.isEmpty())
+                break;
+            joined.append(piece);
+            offset += piece.size();
+        }
+        return joined;
+    }
+
+private:
+    QByteArrayList Parts_;
+    qint64 Size_ = 0;
+};
+
+// Idle kept-alive connections of one thread, by where they lead.
+class ConnectionPool : public QObject {
+public:
+    static ConnectionPool& OfThisThread() {
+        thread_local QPointer<ConnectionPool> pool;
+        if (!pool) {
+            pool = new ConnectionPool;
+            QCoreApplication* app = QCoreApplication::instance();
+            if (app && app->thread() == QThread::currentThread())
+                pool->setParent(app);
+            else
+                QObject::connect(QThread::currentThread(), &QThread::finished, pool.data(),
+                                 &QObject::deleteLater);
+        }
+        return *pool;
+    }
+
+    QTcpSocket* Take(const QString& key) {
+        auto found = Idle_.find(key);
+        while (found != Idle_.end() && !found->isEmpty()) {
+            const Entry entry = found->takeLast();
+            QTcpSocket* socket = entry.socket;
+            // A connection that the server closed, or that holds bytes nobody asked for, is of no use.
+            if (socket && socket->state() == QAbstractSocket::ConnectedState &&
+                socket->bytesAvailable() == 0 && entry.since.elapsed() < MaxIdleMs)
+                return socket;
+            if (socket)
+                socket->deleteLater();
+        }
+        return nullptr;
+    }
+
+    void Give(const QString& key, QTcpSocket* socket) {
+        QList<Entry>& idle = Idle_[key];
+        if (idle.size() >= MaxIdlePerKey) {
+            if (idle.first().socket)
+                idle.first().socket->deleteLater();
+            idle.removeFirst();
+        }
+        QElapsedTimer since;
+        since.start();
+        idle.append({socket, since});
+    }
+
+private:
+    struct Entry {
+        QPointer<QTcpSocket> socket;
+        QElapsedTimer since;
+    };
+    QHash<QString, QList<Entry>> Idle_;
+};
+
 } // namespace
+
+// One attempt: a request on one connection and its answer.
+class HttpRequest::Exchange {
+public:
+    struct Outcome {
+        qint32 completion = Completed;
+        QString error;
+        bool nothingReceived = true; // no byte of an answer came
+    };
+
+    Exchange(HttpRequest& owner, IHTTPRequestCallback* callback, const BodyParts& body, qint32 timeout)
+        : Owner_(owner)
+        , Callback_(callback)
+        , RequestBody_(body)
+        , Timeout_(timeout) {}
+
+    Outcome Run(const QUrl& url, const QByteArray& verb, const QByteArray& head, const QNetworkProxy& proxy,
+                bool& reused);
+
+private:
+    enum class Stage { Head, Length, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Done };
+
+    void Connect(const QUrl& url, const QNetworkProxy& proxy);
+    void Write();
+    void Written(qint64 bytes);
+    void Read();
+    void Parse();
+    bool ParseHead();
+    void Deliver(const QByteArray& block);
+    void Closed();
+    void Fail(qint32 completion, const QString& error);
+    void Finish();
+    void Progress();
+
+    HttpRequest& Owner_;
+    IHTTPRequestCallback* Callback_;
+    const BodyParts& RequestBody_;
+    qint32 Timeout_;
+
+    QTcpSocket* Socket_ = nullptr;
+    QEventLoop Loop_;
+    QTimer Timer_;
+    QByteArray Verb_;
+    QByteArray Head_;
+    qint64 HeadSent_ = 0;   // bytes of the head handed to the socket
+    qint64 BodyQueued_ = 0; // body bytes handed to the socket
+    qint64 Flushed_ = 0;    // bytes the socket passed on to the system
+    qint64 SentReported_ = 0;
+    bool Connected_ = false;
+    bool InCallback_ = false;
+    bool PeerClosed_ = false;
+    bool Ended_ = false;
+    bool Reusable_ = false;
+    Outcome Outcome_;
+
+    Stage Stage_ = Stage::Head;
+    QByteArray Buffer_; // received, not yet taken apart
+    qint64 Remaining_ = 0;
+    qint64 Announced_ = 0;
+    bool KeepAlive_ = true;
+};
+
+HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(const QUrl& url, const QByteArray& verb,
+                                                          const QByteArray& head, const QNetworkProxy& proxy,
+                                                          bool& reused) {
+    Verb_ = verb;
+    Head_ = head;
+    Timer_.setSingleShot(true);
+    if (Timeout_ > 0) {
+        QObject::connect(&Timer_, &QTimer::timeout, &Loop_,
+                         [this] { Fail(TimedOut, QStringLiteral("No answer within %1 ms").arg(Timeout_)); });
+        Timer_.start(Timeout_);
+    }
+
+    const QString key = url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') +
+                        QString::number(url.port(DefaultPort(url.scheme()))) + QLatin1Char('|') +
+                        QString::number(proxy.type()) + QLatin1Char('|') + proxy.hostName() +
+                        QLatin1Char('|') + QString::number(proxy.port()) + QLatin1Char('|') + proxy.user();
+    ConnectionPool& pool = ConnectionPool::OfThisThread();
+    Socket_ = pool.Take(key);
+    reused = Socket_ != nullptr;
+    if (!Socket_)
+        Connect(url, proxy);
+    QObject context;
+    QObject::connect(Socket_, &QAbstractSocket::connected, &context, [this] {
+        // The head and a small body must not wait for an acknowledgement.
+        Socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (qobject_cast<QSslSocket*>(Socket_) == nullptr) {
+            Connected_ = true;
+            Write();
+        }
+    });
+    if (auto* secure = qobject_cast<QSslSocket*>(Socket_)) {
+        QObject::connect(secure, &QSslSocket::encrypted, &context, [this] {
+            Connected_ = true;
+            Write();
+        });
+    }
+    QObject::connect(Socket_, &QIODevice::bytesWritten, &context, [this](qint64 bytes) { Written(bytes); });
+    QObject::connect(Socket_, &QIODevice::readyRead, &context, [this] { Read(); });
+    QObject::connect(Socket_, &QAbstractSocket::disconnected, &context, [this] { Closed(); });
+    QObject::connect(Socket_, &QAbstractSocket::errorOccurred, &context,
+                     [this](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::RemoteHostClosedError) {
+                             Closed();
+                             return;
+                         }
+                         qint32 completion = OtherFailure;
+                         switch (error) {
+                         case QAbstractSocket::ConnectionRefusedError:
+                             completion = ConnectionRefused;
+                             break;
+                         case QAbstractSocket::HostNotFoundError:
+                             completion = HostNotFound;
+                             break;
+                         case QAbstractSocket::SocketTimeoutError:
+                             completion = TimedOut;
+                             break;
+                         case QAbstractSocket::NetworkError:
+                             completion = ConnectionLost;
+                             break;
+                         case QAbstractSocket::ProxyAuthenticationRequiredError:
+                         case QAbstractSocket::ProxyConnectionRefusedError:
+                         case QAbstractSocket::ProxyConnectionClosedError:
+                         case QAbstractSocket::ProxyConnectionTimeoutError:
+                         case QAbstractSocket::ProxyNotFoundError:
+                         case QAbstractSocket::ProxyProtocolError:
+                             completion = ProxyFailed;
+                             break;
+                         case QAbstractSocket::SslHandshakeFailedError:
+                         case QAbstractSocket::SslInternalError:
+                         case QAbstractSocket::SslInvalidUserDataError:
+                             completion = SecureChannelFailed;
+                             break;
+                         default:
+                             break;
+                         }
+                         Fail(completion, Socket_->errorString());
+                     });
+    if (auto* secure = qobject_cast<QSslSocket*>(Socket_)) {
+        // The peer's certificate must hold: any error ends the exchange.
+        QObject::connect(secure, &QSslSocket::sslErrors, &context, [this](const QList<QSslError>& errors) {
+            Fail(SecureChannelFailed,
+                 errors.isEmpty() ? Socket_->errorString() : errors.first().errorString());
+        });
+    }
+
+    if (reused) {
+        Connected_ = true;
+        Write();
+    }
+    if (!Ended_)
+        Loop_.exec();
+    Timer_.stop();
+
+    if (Reusable_ && Outcome_.completion == Completed)
+        pool.Give(key, Socket_);
+    else
+        Socket_->deleteLater();
+    return Outcome_;
+}
+
+void HttpRequest::Exchange::Connect(const QUrl& url, const QNetworkProxy& proxy) {
+    const bool secure = url.scheme() == QLatin1String("https");
+    QString host = url.host();
+    quint16 port = static_cast<quint16>(url.port(DefaultPort(url.scheme())));
+    if (secure) {
+        auto* socket = new QSslSocket(&ConnectionPool::OfThisThread());
+        socket->setPeerVerifyName(host);
+        Socket_ = socket;
+    } else {
+        Socket_ = new QTcpSocket(&ConnectionPool::OfThisThread());
+    }
+    // An HTTP proxy takes plain requests as they are, with the whole address on the request line;
+    // Qt tunnels encrypted ones with CONNECT and speaks SOCKS5 itself.
+    if (proxy.type() == QNetworkProxy::HttpProxy && !secure) {
+        Socket_->setProxy(QNetworkProxy::NoProxy);
+        host = proxy.hostName();
+        port = proxy.port();
+    } else if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy) {
+        Socket_->setProxy(proxy);
+    } else {
+        Socket_->setProxy(QNetworkProxy::NoProxy);
+    }
+    if (auto* secureSocket = qobject_cast<QSslSocket*>(Socket_))
+        secureSocket->connectToHostEncrypted(host, port, url.host());
+    else
+        Socket_->connectToHost(host, port);
+}
+
+void HttpRequest::Exchange::Write() {
+    if (Ended_ || !Connected_)
+        return;
+    if (HeadSent_ == 0) {
+        // The head and the start of the body in one write.
+        const QByteArray first = RequestBody_.Piece(0, WriteChunk);
+        Socket_->write(Head_ + first);
+        HeadSent_ = Head_.size();
+        BodyQueued_ = first.size();
+        Progress();
+        return;
+    }
+    while (BodyQueued_ < RequestBody_.Size() && Socket_->bytesToWrite() < WriteChunk) {
+        const QByteArray piece = RequestBody_.Piece(BodyQueued_, WriteChunk);
+        const qint64 accepted = Socket_->write(piece);
+        if (accepted <= 0)
+            return;
+        BodyQueued_ += accepted;
+    }
+}
+
+void HttpRequest::Exchange::Written(qint64 bytes) {
+    if (Ended_)
+        return;
+    Flushed_ += bytes;
+    Progress();
+    const qint64 sent = std::clamp<qint64>(Flushed_ - HeadSent_, 0, RequestBody_.Size());
+    if (Callback_ && !InCallback_ && sent > SentReported_) {
+        bool cancel = false;
+        while (!Ended_ && !cancel && sent > SentReported_) {
+            const QByteArray block = RequestBody_.Slice(SentReported_, sent);
+            SentReported_ = sent;
+            InCallback_ = true;
+            Callback_->BlockSent(block, sent, RequestBody_.Size(), cancel);
+            InCallback_ = false;
+        }
+        if (cancel) {
+            Fail(Cancelled, QStringLiteral("Cancelled"));
+            return;
+        }
+        // What arrived while the callback ran.
+        Read();
+    }
+    Write();
+}
+
+void HttpRequest::Exchange::Progress() {
+    if (Timeout_ > 0 && !Ended_)
+        Timer_.start(Timeout_);
+}
+
+void HttpRequest::Exchange::Read() {
+    if (Ended_ || InCallback_)
+        return;
+    while (!Ended_ && Socket_->bytesAvailable() > 0) {
+        Progress();
+        Outcome_.nothingReceived = false;
+        if (Stage_ == Stage::Length && Buffer_.isEmpty()) {
+            // The bulk of a sized body is read straight into pieces of its own.
+            const QByteArray block = Socket_->read(std::min(Remaining_, Socket_->bytesAvailable()));
+            Remaining_ -= block.size();
+            Deliver(block);
+            if (Remaining_ == 0)
+                Finish();
+            continue;
+        }
+        Buffer_ += Socket_->readAll();
+        Parse();
+    }
+    // The host closed the connection; everything it sent has been read.
+    if (!Ended_ && PeerClosed_) {
+        if (Stage_ == Stage::UntilClose)
+            Finish();
+        else
+            Fail(ConnectionLost, Outcome_.nothingReceived
+                                     ? QStringLiteral("The connection closed before an answer came")
+                                     : QStringLiteral("The connection closed in the middle of the answer"));
+    }
+}
+
+void HttpRequest::Exchange::Parse() {
+    while (!Ended_ && !Buffer_.isEmpty()) {
+        switch (Stage_) {
+        case Stage::Head:
+            if (!ParseHead())
+                return;
+            break;
+        case Stage::Length: {
+            const qsizetype take = static_cast<qsizetype>(std::min<qint64>(Remaining_, Buffer_.size()));
+            const QByteArray block = Buffer_.left(take);
+            Buffer_.remove(0, take);
+            Remaining_ -= take;
+            Deliver(block);
+            if (Remaining_ == 0)
+                Finish();
+            break;
+        }
+        case Stage::ChunkSize: {
+            const qsizetype end = Buffer_.indexOf("\r\n");
+            if (end < 0) {
+                if (Buffer_.size() > 1024)
+                    Fail(OtherFailure, QStringLiteral("Malformed chunk in the answer"));
+                return;
+            }
+            bool ok = false;
+            Remaining_ = Buffer_.left(end).split(';').first().trimmed().toLongLong(&ok, 16);
+            Buffer_.remove(0, end + 2);
+            if (!ok || Remaining_ < 0) {
+                Fail(OtherFailure, QStringLiteral("Malformed chunk in the answer"));
+                return;
+            }
+            Stage_ = Remaining_ == 0 ? Stage::Trailer : Stage::ChunkData;
+            break;
+        }
+        case Stage::ChunkData: {
+            const qsizetype take = static_cast<qsizetype>(std::min<qint64>(Remaining_, Buffer_.size()));
+            const QByteArray block = Buffer_.left(take);
+            Buffer_.remove(0, take);
+            Remaining_ -= take;
+            if (Remaining_ == 0)
+                Stage_ = Stage::ChunkEnd;
+            Deliver(block);
+            break;
+        }
+        case Stage::ChunkEnd:
+            if (Buffer_.size() < 2)
+                return;
+            if (!Buffer_.startsWith("\r\n")) {
+                Fail(OtherFailure, QStringLiteral("Malformed chunk in the answer"));
+                return;
+            }
+            Buffer_.remove(0, 2);
+            Stage_ = Stage::ChunkSize;
+            break;
+        case Stage::Trailer: {
+            const qsizetype end = Buffer_.indexOf("\r\n");
+            if (end < 0)
+                return;
+            Buffer_.remove(0, end + 2);
+            if (end == 0)
+                Finish();
+            break;
+        }
+        case Stage::UntilClose:
+            Deliver(std::exchange(Buffer_, QByteArray()));
+            break;
+        case Stage::Done:
+            return;
+        }
+    }
+}
+
+bool HttpRequest::Exchange::ParseHead() {
+    const qsizetype end = Buffer_.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (Buffer_.size() > MaxHeadSize)
+            Fail(OtherFailure, QStringLiteral("The answer's header is too large"));
+        return false;
+    }
+    const QByteArray head = Buffer_.left(end);
+    Buffer_.remove(0, end + 4);
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QByteArray statusLine = lineEnd < 0 ? head : head.left(lineEnd);
+    const QList<QByteArray> parts = statusLine.split(' ');
+    bool ok = false;
+    const int status = parts.value(1).toInt(&ok);
+    if (!statusLine.startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
+        Fail(OtherFailure, QStringLiteral("The answer is not HTTP"));
+        return false;
+    }
+    if (status < 200)
+        return true; // an interim answer such as 100 Continue; the real one follows
+
+    Owner_.StatusLine_ = statusLine;
+    Owner_.HeaderStatus_ = status;
+    Owner_.Reason_ = statusLine.mid(statusLine.indexOf(' ', 9) + 1);
+    if (statusLine.indexOf(' ', 9) < 0)
+        Owner_.Reason_.clear();
+    Owner_.Headers_.clear();
+    bool chunked = false;
+    qint64 length = -1;
+    KeepAlive_ = !statusLine.startsWith("HTTP/1.0");
+    for (const auto& [name, value] : HeaderLines(lineEnd < 0 ? QByteArray() : head.mid(lineEnd + 2))) {
+        Owner_.Headers_ += name + ": " + value + "\r\n";
+        const QByteArray lower = name.toLower();
+        if (lower == "content-length") {
+            bool valid = false;
+            const qint64 parsed = value.toLongLong(&valid);
+            length = valid && parsed >= 0 ? parsed : -1;
+        } else if (lower == "transfer-encoding") {
+            chunked = value.toLower().contains("chunked");
+        } else if (lower == "connection") {
+            const QByteArray token = value.toLower();
+            if (token.contains("close"))
+                KeepAlive_ = false;
+            else if (token.contains("keep-alive"))
+                KeepAlive_ = true;
+        }
+    }
+    Announced_ = chunked || length < 0 ? 0 : length;
+    if (Owner_.MaxResponseSize > 0 && Announced_ > Owner_.MaxResponseSize) {
+        Fail(TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(Owner_.MaxResponseSize));
+        return false;
+    }
+    if (Verb_ == "HEAD" || status == 204 || status == 304) {
+        Finish();
+    } else if (chunked) {
+        Stage_ = Stage::ChunkSize;
+    } else if (length >= 0) {
+        Remaining_ = length;
+        Stage_ = Stage::Length;
+        Owner_.Body_.reserve(static_cast<qsizetype>(std::min<qint64>(length, 256 * 1024 * 1024)));
+        if (length == 0)
+            Finish();
+    } else {
+        Stage_ = Stage::UntilClose;
+        KeepAlive_ = false;
+    }
+    return true;
+}
+
+void HttpRequest::Exchange::Deliver(const QByteArray& block) {
+    if (block.isEmpty())
+        return;
+    Owner_.Body_ += block;
+    if (Owner_.MaxResponseSize > 0 && Owner_.Body_.size() > Owner_.MaxResponseSize) {
+        Fail(TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(Owner_.MaxResponseSize));
+        return;
+    }
+    if (!Callback_)
+        return;
+    bool cancel = false;
+    InCallback_ = true;
+    Callback_->BlockReceived(block, QByteArray(), Owner_.Body_.size(), Announced_, cancel);
+    InCallback_ = false;
+    if (cancel)
+        Fail(Cancelled, QStringLiteral("Cancelled"));
+}
+
+void HttpRequest::Exchange::Closed() {
+    PeerClosed_ = true;
+    Read();
+}
+
+void HttpRequest::Exchange::Fail(qint32 completion, const QString& error) {
+    if (Ended_)
+        return;
+    Ended_ = true;
+    Reusable_ = false;
+    Outcome_.completion = completion;
+    Outcome_.error = error;
+    Socket_->abort();
+    Loop_.quit();
+}
+
+void HttpRequest::Exchange::Finish() {
+    if (Ended_)
+        return;
+    Ended_ = true;
+    Stage_ = Stage::Done;
+    // A host may answer before it has read the whole body (a refusal): the connection is then out of step.
+    Reusable_ = KeepAlive_ && Buffer_.isEmpty() && BodyQueued_ == RequestBody_.Size() &&
+                Socket_->state() == QAbstractSocket::ConnectedState;
+    Outcome_.completion = Completed;
+    Loop_.quit();
+}
 
 HttpRequest::HttpRequest() = default;
 HttpRequest::~HttpRequest() = default;
@@ -122,10 +652,19 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
                          const QString& Version, const QString& Referer, const QString& Headers,
                          const QByteArray& Body, qint32 Timeout, const QString& UserAgent,
                          IHTTPRequestCallback* Callback) {
-    Q_UNUSED(Version) // Qt speaks HTTP/1.1 here; HTTP/2 is switched off below
+    return Send(Host, Port, Verb, Path, Version, Referer, Headers, QByteArrayList{Body}, Timeout, UserAgent,
+                Callback);
+}
+
+qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
+                         const QString& Version, const QString& Referer, const QString& Headers,
+                         const QByteArrayList& Body, qint32 Timeout, const QString& UserAgent,
+                         IHTTPRequestCallback* Callback) {
+    Q_UNUSED(Version) // always HTTP/1.1
     Completion_ = Completed;
     Status_ = 0;
     HeaderStatus_ = 0;
+    StatusLine_.clear();
     Reason_.clear();
     Headers_.clear();
     Body_.clear();
@@ -149,144 +688,98 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
         return Completion_;
     }
 
-    QNetworkRequest request(url);
-    // The manager's cookie jar would replace the Cookie header set by hand: exactly Cookie is sent.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // A cookie must never follow a redirect to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         Cookie.isEmpty() ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                          : QNetworkRequest::SameOriginRedirectPolicy);
-    if (Timeout > 0)
-        request.setTransferTimeout(Timeout);
-    if (!Referer.isEmpty())
-        request.setRawHeader("Referer", Referer.toUtf8());
+    // Exactly these headers go out besides Host and Content-Length.
+    QByteArray fields;
     if (!UserAgent.isEmpty())
-        request.setRawHeader("User-Agent", UserAgent.toUtf8());
+        fields += "User-Agent: " + WithoutLineBreaks(UserAgent.toUtf8()) + "\r\n";
+    if (!Referer.isEmpty())
+        fields += "Referer: " + WithoutLineBreaks(Referer.toUtf8()) + "\r\n";
     if (!Cookie.isEmpty())
-        request.setRawHeader("Cookie", Cookie.toUtf8());
-    for (const auto& [name, value] : HeaderLines(Headers.toUtf8()))
-        request.setRawHeader(name, value);
-
-    QNetworkAccessManager& manager = Manager();
-    manager.setProxy(Proxy_ ? Proxy_->Proxy(url) : QNetworkProxy(QNetworkProxy::NoProxy));
-
-    const QByteArray verb = Verb.toUpper().toLatin1();
-    QNetworkReply* reply = nullptr;
-    if (verb == "GET" && Body.isEmpty())
-        reply = manager.get(request);
-    else if (verb == "POST")
-        reply = manager.post(request, Body);
-    else
-        reply = manager.sendCustomRequest(request, verb, Body);
-    const std::unique_ptr<QNetworkReply> owner(reply);
-    // Declared after owner: destroyed first, so the connections below end before the reply goes.
-    QObject context;
-
-    bool cancelled = false;
-    bool tooLarge = false;
-    bool inReceived = false;
-    bool inSent = false;
-    qint64 sentReported = 0;
-    QEventLoop loop;
-
-    const auto cancel = [&] {
-        if (!cancelled) {
-            cancelled = true;
-            reply->abort();
-        }
-    };
-    const auto announced = [&]() -> qint64 {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        return length.isValid() ? length.toLongLong() : 0;
-    };
-    // The callback may let events run; what arrives meanwhile is read here once it returns.
-    const auto receive = [&] {
-        if (inReceived)
-            return;
-        inReceived = true;
-        while (!cancelled && reply->isOpen()) {
-            const QByteArray block = reply->readAll();
-            if (block.isEmpty())
-                break;
-            Body_.append(block);
-            if (MaxResponseSize > 0 && Body_.size() > MaxResponseSize) {
-                tooLarge = true;
-                cancel();
-                break;
-            }
-            if (Callback) {
-                bool stop = false;
-                Callback->BlockReceived(block, QByteArray(), Body_.size(), announced(), stop);
-                if (stop)
-                    cancel();
-            }
-        }
-        inReceived = false;
-    };
-    const auto sent = [&](qint64 bytesSent, qint64 bytesTotal) {
-        if (inSent || cancelled || !Callback || bytesSent <= sentReported || bytesSent > Body.size())
-            return;
-        inSent = true;
-        const QByteArray block =
-            QByteArray::fromRawData(Body.constData() + sentReported, bytesSent - sentReported);
-        sentReported = bytesSent;
-        bool stop = false;
-        Callback->BlockSent(block, bytesSent, bytesTotal > 0 ? bytesTotal : Body.size(), stop);
-        inSent = false;
-        if (stop)
-            cancel();
-    };
-
-    QObject::connect(reply, &QNetworkReply::readyRead, &context, receive);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &context, sent);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    receive();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    HeaderStatus_ = status.isValid() ? status.toInt() : 0;
-    Reason_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    for (const auto& [name, value] : reply->rawHeaderPairs()) {
-        // Qt joins repeated Set-Cookie headers with a line feed.
-        for (const QByteArray& part : value.split('\n'))
-            Headers_ += name + ": " + part + "\r\n";
+        fields += "Cookie: " + WithoutLineBreaks(Cookie.toUtf8()) + "\r\n";
+    for (const auto& [name, value] : HeaderLines(Headers.toUtf8())) {
+        const QByteArray lower = name.toLower();
+        if (!IsToken(name) || lower == "host" || lower == "content-length" || lower == "transfer-encoding")
+            continue;
+        fields += name + ": " + value + "\r\n";
     }
 
-    if (tooLarge) {
-        Completion_ = TooLarge;
-        Error_ = QStringLiteral("The answer is larger than %1 bytes").arg(MaxResponseSize);
-    } else if (cancelled) {
-        Completion_ = Cancelled;
-    } else if (error == QNetworkReply::NoError || (HeaderStatus_ >= 400 && IsStatusError(error))) {
-        Completion_ = Completed;
-    } else {
-        Completion_ = CompletionOf(error);
-    }
+    QByteArray verb = Verb.toUpper().toLatin1();
+    BodyParts body(Body);
+    const bool sameOriginOnly = !Cookie.isEmpty();
+    const QUrl origin = url;
+    for (int redirects = 0;; ++redirects) {
+        const QNetworkProxy proxy = Proxy_ ? Proxy_->Proxy(url) : QNetworkProxy(QNetworkProxy::NoProxy);
+        const bool absoluteTarget =
+            proxy.type() == QNetworkProxy::HttpProxy && url.scheme() == QLatin1String("http");
+        QByteArray head =
+            verb + ' ' +
+            (absoluteTarget
+                 ? url.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                 : url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)) +
+            " HTTP/1.1\r\nHost: " +
+            url.toEncoded(QUrl::RemoveScheme | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                          QUrl::RemoveUserInfo)
+                .mid(2) +
+            "\r\n";
+        if (absoluteTarget && !proxy.user().isEmpty())
+            head += "Proxy-Authorization: Basic " +
+                    (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64() + "\r\n";
+        head += fields;
+        if (body.Size() > 0 || verb == "POST" || verb == "PUT")
+            head += "Content-Length: " + QByteArray::number(body.Size()) + "\r\n";
+        head += "\r\n";
 
-    // Qt reports an answer of 400 or more as complete even when the connection broke off in its body.
-    if (Completion_ == Completed && verb != "HEAD" && HeaderStatus_ != 204 && HeaderStatus_ != 304 &&
-        reply->rawHeader("Content-Encoding").isEmpty()) {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && Body_.size() < length.toLongLong()) {
-            Completion_ = ConnectionLost;
-            Error_ = QStringLiteral("The connection closed after %1 of %2 bytes")
-                         .arg(Body_.size())
-                         .arg(length.toLongLong());
+        Exchange::Outcome outcome;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Body_.clear();
+            Headers_.clear();
+            HeaderStatus_ = 0;
+            bool reused = false;
+            Exchange exchange(*this, Callback, body, Timeout);
+            outcome = exchange.Run(url, verb, head, proxy, reused);
+            // A kept-alive connection that the host had closed meanwhile: once more on a new one.
+            if (!(reused && outcome.nothingReceived && outcome.completion == ConnectionLost))
+                break;
         }
+        Completion_ = outcome.completion;
+        Error_ = outcome.error;
+        if (Completion_ != Completed)
+            break;
+
+        const bool redirect = HeaderStatus_ == 301 || HeaderStatus_ == 302 || HeaderStatus_ == 303 ||
+                              HeaderStatus_ == 307 || HeaderStatus_ == 308;
+        QByteArray location;
+        for (const auto& [name, value] : HeaderLines(Headers_)) {
+            if (name.compare("Location", Qt::CaseInsensitive) == 0)
+                location = value;
+        }
+        if (!redirect || location.isEmpty())
+            break;
+        const QUrl next = url.resolved(QUrl::fromEncoded(location));
+        const bool sameOrigin =
+            next.scheme() == origin.scheme() && next.host() == origin.host() &&
+            next.port(DefaultPort(next.scheme())) == origin.port(DefaultPort(origin.scheme()));
+        const bool lessSafe =
+            url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
+        if (!next.isValid() ||
+            (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")) || lessSafe ||
+            (sameOriginOnly && !sameOrigin) || redirects >= MaxRedirects) {
+            // A cookie never follows a redirect to another host.
+            Completion_ = OtherFailure;
+            Error_ = QStringLiteral("Redirect to %1 not followed").arg(next.toDisplayString());
+            break;
+        }
+        if (HeaderStatus_ == 303 || ((HeaderStatus_ == 301 || HeaderStatus_ == 302) && verb == "POST")) {
+            verb = "GET";
+            body = BodyParts(QByteArrayList());
+        }
+        url = next;
     }
 
     if (Completion_ == Completed) {
         Status_ = HeaderStatus_;
-        if (Status_ >= 400)
+        if (Status_ < 200 || Status_ > 299)
             Error_ = QStringLiteral("HTTP %1 %2").arg(Status_).arg(QString::fromLatin1(Reason_));
-    } else if (Completion_ == TimedOut) {
-        Error_ = QStringLiteral("No answer within %1 ms").arg(Timeout);
-    } else if (Error_.isEmpty()) {
-        Error_ = reply->errorString();
     }
     return Completion_;
 }
@@ -296,9 +789,9 @@ bool HttpRequest::Failed() const {
 }
 
 QByteArray HttpRequest::ResponseHeaderText() const {
-    if (HeaderStatus_ == 0)
+    if (StatusLine_.isEmpty())
         return Headers_;
-    return "HTTP/1.1 " + QByteArray::number(HeaderStatus_) + ' ' + Reason_ + "\r\n" + Headers_ + "\r\n";
+    return StatusLine_ + "\r\n" + Headers_ + "\r\n";
 }
 
 QByteArray HttpRequest::ResponseHeaders() const {
@@ -323,7 +816,7 @@ QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
                 continue;
             value = line.mid(colon + 1);
         } else if (inSetCookie) {
-            value = line; // Qt joins repeated Set-Cookie headers with a line feed
+            value = line; // repeated Set-Cookie values joined with a line feed
         } else {
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QNetworkProxy>
 #include <QString>
 #include <QtGlobal>
@@ -25,8 +26,8 @@ public:
                                qint64 TotalBytes, bool& Cancel) = 0;
 };
 
-// One HTTP exchange, run synchronously on the calling thread. Connections of the thread are shared
-// between requests and kept alive.
+// One HTTP/1.1 exchange, run synchronously on the calling thread. Connections are kept alive and
+// reused by later requests of the same thread.
 class HttpRequest {
 public:
     enum Completion : qint32 {
@@ -70,6 +71,11 @@ public:
                 const QString& Version, const QString& Referer, const QString& Headers,
                 const QByteArray& Body, qint32 Timeout, const QString& UserAgent,
                 IHTTPRequestCallback* Callback);
+    // The body as pieces sent one after the other (a form around a file, without joining them).
+    qint32 Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
+                const QString& Version, const QString& Referer, const QString& Headers,
+                const QByteArrayList& Body, qint32 Timeout, const QString& UserAgent,
+                IHTTPRequestCallback* Callback);
 
     // True when the exchange did not complete, or its answer's status is 400 or more.
     bool Failed() const;
@@ -81,7 +87,8 @@ public:
     QByteArray ResponseHeaderText() const;
     // The header lines only, each ended by CR LF.
     QByteArray ResponseHeaders() const;
-    // The network's own description of a failed exchange, or the status line of a refused answer.
+    // The network's own description of a failed exchange, or "HTTP {status} {reason}" of an answer
+    // whose status is not 2xx; empty otherwise.
     QString ErrorText() const;
 
     // The name=value pairs of every Set-Cookie line of Headers, joined as a Cookie header carries them.
@@ -94,6 +101,7 @@ private:
     qint32 Completion_ = Completed;
     qint32 Status_ = 0;
     qint32 HeaderStatus_ = 0; // as the answer's header said, also when the answer broke off
+    QByteArray StatusLine_;
     QByteArray Reason_;
     QByteArray Headers_;
     QByteArray Body_;

@@ -100,7 +100,7 @@ bool SendForm(bool transload, const outside::FormData& form, const QString& Cook
         request.SetProxy(modMain::HttpProxy);
         request.Cookie = Cookie;
         const QString headers = form.FormHeaders();
-        const QByteArray body = form.FormBody();
+        const QByteArrayList body = form.FormBodyParts();
         request.Send(main.host, main.port, QStringLiteral("POST"),
                      transload ? QStringLiteral("/transload.php") : QStringLiteral("/index.php"),
                      QStringLiteral("HTTP/1.1"), QStringLiteral("http://") + main.name, headers, body,

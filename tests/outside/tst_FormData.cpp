@@ -3,6 +3,8 @@
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestMain.h"
 
+#include <algorithm>
+
 using outside::FormData;
 using skellion::test::HostStandIn;
 
@@ -26,6 +28,17 @@ QList<HostStandIn::Part> Read(const FormData& form) {
     request.body = form.FormBody();
     return HostStandIn::ParseMultipart(request);
 }
+
+// What BlockSent reported, joined.
+class SentRecorder : public outside::IHTTPRequestCallback {
+public:
+    QByteArray bytes;
+    void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64, bool&) override {
+        bytes += Block;
+        QCOMPARE(SentBytes, bytes.size());
+    }
+    void BlockReceived(const QByteArray&, const QByteArray&, qint64, qint64, bool&) override {}
+};
 
 } // namespace
 
@@ -85,25 +98,41 @@ private Q_SLOTS:
         QVERIFY(first.FormHeaders() != second.FormHeaders());
     }
 
+    void fileBytesAreNotCopied() {
+        const QByteArray data = Awkward().repeated(100);
+        FormData form;
+        form.AddField(QStringLiteral("before"), QStringLiteral("1"));
+        form.AddFile(QStringLiteral("fileupload"), QStringLiteral("p.png"), QStringLiteral("image/png"),
+                     data);
+        form.AddField(QStringLiteral("after"), QStringLiteral("2"));
+        const QByteArrayList parts = form.FormBodyParts();
+        QVERIFY(std::any_of(parts.cbegin(), parts.cend(),
+                            [&](const QByteArray& part) { return part.constData() == data.constData(); }));
+        QCOMPARE(parts.join(), form.FormBody());
+    }
+
     void hostReceivesTheFormAsBuilt() {
         HostStandIn host;
         QVERIFY(host.Listen());
         host.SetFallback(HostStandIn::Ok("ok"));
         FormData form;
+        form.AddField(QStringLiteral("first"), QStringLiteral("x"));
         form.AddFile(QStringLiteral("fileupload"), QStringLiteral("p.png"), QStringLiteral("image/png"),
-                     Awkward().repeated(1000));
+                     Awkward().repeated(20000));
         form.AddField(QStringLiteral("xml"), QStringLiteral("yes"));
+        SentRecorder progress;
         outside::HttpRequest request;
         QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"),
                               QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"), QString(),
-                              form.FormHeaders(), form.FormBody(), 5000, QString(), nullptr),
+                              form.FormHeaders(), form.FormBodyParts(), 5000, QString(), &progress),
                  0);
         const HostStandIn::Request got = host.Requests().first();
         QCOMPARE(got.body, form.FormBody());
+        QCOMPARE(progress.bytes, form.FormBody());
         const auto parts = HostStandIn::ParseMultipart(got);
-        QCOMPARE(parts.size(), 2);
-        QCOMPARE(parts[0].data, Awkward().repeated(1000));
-        QCOMPARE(parts[1].data, QByteArray("yes"));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[1].data, Awkward().repeated(20000));
+        QCOMPARE(parts[2].data, QByteArray("yes"));
     }
 };
 

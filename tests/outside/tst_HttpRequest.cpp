@@ -100,6 +100,13 @@ private Q_SLOTS:
         QCOMPARE(got.Header("User-Agent"), QByteArray("Skellion/test"));
         QCOMPARE(got.Header("Host"), QStringLiteral("127.0.0.1:%1").arg(host.Port()).toLatin1());
         QCOMPARE(got.body, QByteArray("a=1"));
+        QStringList names;
+        for (const auto& header : got.headers)
+            names.append(QString::fromLatin1(header.first).toLower());
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("content-length"), QStringLiteral("content-type"),
+                                     QStringLiteral("cookie"), QStringLiteral("host"),
+                                     QStringLiteral("referer"), QStringLiteral("user-agent")}));
     }
 
     void cookieIsExactlyTheOneSet() {
@@ -130,6 +137,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("failed");
         QTest::newRow("200 accepted") << 200 << false;
         QTest::newRow("204 no content") << 204 << false;
+        QTest::newRow("304 not modified") << 304 << false;
         QTest::newRow("399 below the limit") << 399 << false;
         QTest::newRow("400 bad request") << 400 << true;
         QTest::newRow("401 unauthorized") << 401 << true;
@@ -142,17 +150,17 @@ private Q_SLOTS:
         QFETCH(bool, failed);
         HostStandIn host;
         QVERIFY(host.Listen());
-        host.SetFallback(HostStandIn::Status(status, status == 204 ? QByteArray() : QByteArray("body")));
+        host.SetFallback(
+            HostStandIn::Status(status, status == 204 || status == 304 ? QByteArray() : QByteArray("body")));
         HttpRequest request;
         QCOMPARE(Get(request, host, QStringLiteral("/x")), qint32(HttpRequest::Completed));
         QCOMPARE(request.CompletionCode(), qint32(HttpRequest::Completed));
         QCOMPARE(request.StatusCode(), status);
         QCOMPARE(request.Failed(), failed);
-        QCOMPARE(request.ErrorText().isEmpty(), !failed);
+        QCOMPARE(request.ErrorText().isEmpty(), status < 300);
         QVERIFY(request.ResponseHeaderText().startsWith(
             QByteArray("HTTP/1.1 " + QByteArray::number(status) + ' ')));
-        if (status != 204)
-            QCOMPARE(request.ResponseBody(), QByteArray("body"));
+        QCOMPARE(request.ResponseBody(), status == 204 || status == 304 ? QByteArray() : QByteArray("body"));
     }
 
     void bodyBytesAndHeadersAsReceived() {
@@ -174,30 +182,15 @@ private Q_SLOTS:
         QCOMPARE(HttpRequest::ExtractCookie(request.ResponseHeaders()), QStringLiteral("a=1; b=2"));
     }
 
-    void compressedAnswerIsDecoded() {
-        HostStandIn host;
-        QVERIFY(host.Listen());
-        HostStandIn::Answer answer =
-            HostStandIn::Ok(QByteArray::fromHex("1f8b0800000000000203b3c9c9cccb2eb6b3c9cc4d4c4f8d0771ec324a4a"
-                                                "0aacf4f533f5522b12730b7252f513f5b20ad26df4"
-                                                "9194d8e843b50da06e002be4b0c7ba000000"));
-        answer.With("Content-Encoding", "gzip");
-        host.SetFallback(answer);
-        HttpRequest request;
-        QCOMPARE(Get(request, host, QStringLiteral("/z")), 0);
-        QVERIFY(!request.Failed());
-        QCOMPARE(request.ResponseBody(),
-                 QByteArray("<links><image_link>http://i.example/a.jpg</image_link></links>").repeated(3));
-    }
-
     void receivedProgress_data() {
-        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("framing"); // 0 length, 1 chunked, 2 until the connection closes
         QTest::addColumn<qint64>("total");
-        QTest::newRow("with a length") << false << qint64(40000);
-        QTest::newRow("chunked, no length") << true << qint64(0);
+        QTest::newRow("with a length") << 0 << qint64(40000);
+        QTest::newRow("chunked, no length") << 1 << qint64(0);
+        QTest::newRow("until the connection closes") << 2 << qint64(0);
     }
     void receivedProgress() {
-        QFETCH(bool, chunked);
+        QFETCH(int, framing);
         QFETCH(qint64, total);
         HostStandIn host;
         QVERIFY(host.Listen());
@@ -207,7 +200,8 @@ private Q_SLOTS:
         HostStandIn::Answer answer = HostStandIn::Ok(body, "image/jpeg");
         answer.pieces = 4;
         answer.pieceDelayMs = 20;
-        answer.chunked = chunked;
+        answer.chunked = framing == 1;
+        answer.noLength = framing == 2;
         host.SetDefault("/p.jpg", answer);
         Progress progress;
         HttpRequest request;
@@ -338,29 +332,63 @@ private Q_SLOTS:
         QCOMPARE(host.ConnectionCount(), 1);
     }
 
-    void cookieDoesNotFollowARedirectElsewhere_data() {
+    void redirects_data() {
+        QTest::addColumn<bool>("elsewhere");
         QTest::addColumn<QString>("cookie");
-        QTest::addColumn<int>("followed");
-        QTest::newRow("without a cookie the redirect is followed") << QString() << 1;
-        QTest::newRow("with a cookie it is not") << QStringLiteral("sid=secret") << 0;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("followed");
+        QTest::addColumn<QByteArray>("method"); // of the request that follows
+        QTest::newRow("another host, no cookie") << true << QString() << 302 << true << QByteArray("GET");
+        QTest::newRow("another host, a cookie: not followed")
+            << true << QStringLiteral("sid=secret") << 302 << false << QByteArray();
+        QTest::newRow("same host, a cookie")
+            << false << QStringLiteral("sid=secret") << 302 << true << QByteArray("GET");
+        QTest::newRow("307 keeps the post") << false << QString() << 307 << true << QByteArray("POST");
     }
-    void cookieDoesNotFollowARedirectElsewhere() {
+    void redirects() {
+        QFETCH(bool, elsewhere);
         QFETCH(QString, cookie);
-        QFETCH(int, followed);
-        HostStandIn target;
-        QVERIFY(target.Listen());
-        target.SetFallback(HostStandIn::Ok("moved here"));
+        QFETCH(int, status);
+        QFETCH(bool, followed);
+        QFETCH(QByteArray, method);
+        HostStandIn other;
+        QVERIFY(other.Listen());
+        other.SetFallback(HostStandIn::Ok("moved here"));
         HostStandIn host;
         QVERIFY(host.Listen());
-        HostStandIn::Answer redirect = HostStandIn::Status(302);
-        redirect.headers.append(
-            {"Location", QStringLiteral("http://localhost:%1/x").arg(target.Port()).toLatin1()});
-        host.SetFallback(redirect);
+        host.SetDefault("/moved", HostStandIn::Ok("moved here"));
+        HostStandIn::Answer redirect = HostStandIn::Status(status, "see elsewhere");
+        redirect.With("Location",
+                      elsewhere ? QStringLiteral("http://localhost:%1/moved").arg(other.Port()).toLatin1()
+                                : QByteArray("moved"));
+        host.SetDefault("/start", redirect);
         HttpRequest request;
         request.Cookie = cookie;
-        Get(request, host, QStringLiteral("/"));
-        QCOMPARE(int(target.RequestCount()), followed);
+        Post(request, host, QStringLiteral("/start"), "form");
+        HostStandIn& target = elsewhere ? other : host;
+        const auto moved = target.RequestsFor("/moved");
+        QCOMPARE(moved.size(), followed ? 1 : 0);
         QCOMPARE(request.Failed(), !followed);
+        if (!followed)
+            return;
+        QCOMPARE(request.ResponseBody(), QByteArray("moved here"));
+        QCOMPARE(moved.first().method, method);
+        QCOMPARE(moved.first().body, method == "POST" ? QByteArray("form") : QByteArray());
+        QCOMPARE(moved.first().Header("Cookie"), cookie.toLatin1());
+    }
+
+    void closedConnectionsAreNotReused() {
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        HostStandIn::Answer closing = HostStandIn::Ok("once");
+        closing.close = true;
+        host.SetFallback(closing);
+        for (int i = 0; i < 3; ++i) {
+            HttpRequest request;
+            QCOMPARE(Get(request, host, QStringLiteral("/c")), 0);
+            QCOMPARE(request.ResponseBody(), QByteArray("once"));
+        }
+        QCOMPARE(host.ConnectionCount(), 3);
     }
 
     void throughAProxy_data() {
@@ -375,11 +403,6 @@ private Q_SLOTS:
         // The stand-in answers absolute-address requests itself, as a proxy would.
         HostStandIn proxyHost;
         QVERIFY(proxyHost.Listen());
-        if (!user.isEmpty()) {
-            HostStandIn::Answer challenge = HostStandIn::Status(407);
-            challenge.With("Proxy-Authenticate", "Basic realm=\"proxy\"");
-            proxyHost.Enqueue("/index.php", challenge);
-        }
         proxyHost.SetDefault("/index.php", HostStandIn::Ok("<links/>"));
         auto proxy = std::make_shared<outside::ProxySettings>();
         proxy->Type = outside::ProxySettings::Kind::Http;
@@ -396,8 +419,10 @@ private Q_SLOTS:
         QCOMPARE(request.StatusCode(), 200);
         QCOMPARE(request.ResponseBody(), QByteArray("<links/>"));
         const auto requests = proxyHost.Requests();
-        QVERIFY(!requests.isEmpty());
+        QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.last().target, QByteArray("http://www.nowhere.invalid/index.php?a=1"));
+        QCOMPARE(requests.last().Header("Host"), QByteArray("www.nowhere.invalid"));
+        QCOMPARE(requests.last().HasHeader("Proxy-Authorization"), !user.isEmpty());
         if (!user.isEmpty()) {
             QCOMPARE(requests.last().Header("Proxy-Authorization"),
                      "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64());

@@ -248,6 +248,7 @@ void HostStandIn::Accept() {
     while (QTcpSocket* socket = Server_->nextPendingConnection()) {
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         {
             QMutexLocker lock(&Mutex_);
             connection->number = ++Connections_;
@@ -363,9 +364,9 @@ void HostStandIn::Write(const std::shared_ptr<Connection>& connection, const Ans
             head += name + ": " + value + "\r\n";
         if (answer.chunked)
             head += "Transfer-Encoding: chunked\r\n";
-        else
+        else if (!answer.noLength)
             head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-        if (answer.close)
+        if (answer.close || answer.noLength)
             head += "Connection: close\r\n";
         socket->write(head + "\r\n");
         if (answer.cut == Answer::Cut::MidBody) {
@@ -391,7 +392,7 @@ void HostStandIn::Write(const std::shared_ptr<Connection>& connection, const Ans
     }
     if (answer.chunked)
         socket->write("0\r\n\r\n");
-    if (answer.close) {
+    if (answer.close || answer.noLength) {
         socket->disconnectFromHost();
         return;
     }

@@ -35,11 +35,12 @@ public:
         QByteArray reason; // empty: the usual phrase of the status
         Headers headers;   // Content-Length (or Transfer-Encoding) is added
         QByteArray body;
-        int delayMs = 0;      // before the answer starts
-        int pieces = 1;       // the body is written in this many pieces...
-        int pieceDelayMs = 0; // ...with this pause between them
-        bool chunked = false; // no Content-Length: the body in chunks of the chunked encoding
-        bool close = false;   // "Connection: close" and the connection ends after the answer
+        int delayMs = 0;       // before the answer starts
+        int pieces = 1;        // the body is written in this many pieces...
+        int pieceDelayMs = 0;  // ...with this pause between them
+        bool chunked = false;  // no Content-Length: the body in chunks of the chunked encoding
+        bool noLength = false; // no Content-Length: the body ends where the connection is closed
+        bool close = false;    // "Connection: close" and the connection ends after the answer
         Cut cut = Cut::None;
 
         Answer& With(const QByteArray& name, const QByteArray& value) {
