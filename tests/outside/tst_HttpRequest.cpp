@@ -377,6 +377,22 @@ private Q_SLOTS:
         QCOMPARE(moved.first().Header("Cookie"), cookie.toLatin1());
     }
 
+    void connectionClosedByTheHostWhileIdle() {
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        host.SetFallback(HostStandIn::Ok("fresh"));
+        HttpRequest first;
+        QCOMPARE(Get(first, host, QStringLiteral("/a")), 0);
+        // Before the client has seen the close: the kept connection fails, the request goes on a new one.
+        host.CloseConnections();
+        HttpRequest second;
+        QCOMPARE(Post(second, host, QStringLiteral("/b"), "data"), 0);
+        QCOMPARE(second.ResponseBody(), QByteArray("fresh"));
+        QCOMPARE(host.ConnectionCount(), 2);
+        QCOMPARE(host.RequestsFor("/b").size(), 1);
+        QCOMPARE(host.RequestsFor("/b").first().body, QByteArray("data"));
+    }
+
     void closedConnectionsAreNotReused() {
         HostStandIn host;
         QVERIFY(host.Listen());

@@ -235,6 +235,14 @@ void HostStandIn::ClearRecords() {
     Requests_.clear();
 }
 
+void HostStandIn::CloseConnections() {
+    for (const QPointer<QTcpSocket>& socket : std::as_const(Sockets_)) {
+        if (socket)
+            socket->disconnectFromHost();
+    }
+    Sockets_.removeAll(nullptr);
+}
+
 HostStandIn::Answer HostStandIn::Next(const QByteArray& path) {
     QMutexLocker lock(&Mutex_);
     auto queue = Queues_.find(path);
@@ -248,6 +256,7 @@ void HostStandIn::Accept() {
     while (QTcpSocket* socket = Server_->nextPendingConnection()) {
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        Sockets_.append(socket);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         {
             QMutexLocker lock(&Mutex_);

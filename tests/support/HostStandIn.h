@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QQueue>
 #include <QString>
 
@@ -101,6 +102,8 @@ public:
     QList<Request> RequestsFor(const QByteArray& path) const;
     int ConnectionCount() const;
     void ClearRecords();
+    // Closes every open connection from the host's side, as a host does with idle ones.
+    void CloseConnections();
 
 Q_SIGNALS:
     void requestReceived();
@@ -115,6 +118,7 @@ private:
     Answer Next(const QByteArray& path);
 
     QTcpServer* Server_;
+    QList<QPointer<QTcpSocket>> Sockets_;
     quint16 Port_ = 0;
     mutable QMutex Mutex_;
     QHash<QByteArray, QQueue<Answer>> Queues_;
