@@ -142,12 +142,32 @@ frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)
     , Downloads(std::make_unique<CacheDownloads>(*this))
     , Commands(std::make_unique<PictureCommands>(*this, *Downloads)) {
+    m_paintTimer.setSingleShot(true);
+    connect(&m_paintTimer, &QTimer::timeout, this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
     BuildControls();
     BuildMenus();
     Load();
 }
 
 frmMain::~frmMain() = default;
+
+bool frmMain::event(QEvent* event) {
+    // During a transfer the window lets its events run on every block, some thousand times a second;
+    // it repaints at most every PaintInterval ms, which is all that the eye follows. What was not painted
+    // stays marked and is painted by the request that the timer posts.
+    constexpr qint64 PaintInterval = 40;
+    if (event->type() == QEvent::UpdateRequest && InTransfer) {
+        if (m_lastPaint.isValid() && m_lastPaint.elapsed() < PaintInterval) {
+            if (!m_paintTimer.isActive())
+                m_paintTimer.start(int(PaintInterval - m_lastPaint.elapsed()));
+            return true;
+        }
+        m_lastPaint.start();
+    }
+    return QMainWindow::event(event);
+}
 
 void frmMain::BuildControls() {
     setWindowTitle(QStringLiteral("Skellion"));

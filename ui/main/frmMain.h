@@ -4,8 +4,10 @@
 #include "settings/ListPosition.h"
 #include "sync/SyncCommands.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -110,6 +112,7 @@ public:
     std::unique_ptr<PictureCommands> Commands;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -123,4 +126,6 @@ private:
     void Unload();
 
     PictureListModel* m_model;
+    QElapsedTimer m_lastPaint;
+    QTimer m_paintTimer;
 };

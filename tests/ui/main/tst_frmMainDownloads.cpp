@@ -58,6 +58,26 @@ void EmptyFolder(const QString& folder) {
         dir.remove(name);
 }
 
+// The text that a label showed when it was last painted.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QLabel* label)
+        : label_(label) {
+        label->installEventFilter(this);
+    }
+    QString lastPainted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint)
+            lastPainted = label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
 } // namespace
 
 // The Картинка menu on the real window: transfers against a host on 127.0.0.1, the files in the test's
@@ -170,6 +190,22 @@ private Q_SLOTS:
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(1))), QByteArray("picture 1"));
         QVERIFY(w->close());
+    }
+
+    void progressTextIsPaintedDuringATransfer() {
+        const auto w = Open();
+        PaintRecorder recorder(w->lblProgress);
+        w->DownloadMode(true);
+        for (const QString& text : {QStringLiteral("1 / ???\r\n#"), QStringLiteral("2 / ???\r\n-#")}) {
+            w->SetProgressText(text);
+            QTRY_COMPARE(recorder.lastPainted, text);
+        }
+        w->DownloadMode(false);
+        // Out of the transfer, a change is painted with the next pending events.
+        PaintRecorder hint(w->lblTag[7]);
+        w->lblTag[7]->setText(QStringLiteral("after"));
+        QApplication::processEvents();
+        QCOMPARE(hint.lastPainted, QStringLiteral("after"));
     }
 
     void focusAfterATransfer_data() {
