@@ -1,5 +1,7 @@
 // A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
 // sequentially over one connection in one process. Goal: at least 80 % of curl's throughput.
+// Measured twice: the downloads alone, and in the main window, which draws every thumbnail it fetched and
+// repaints its progress text on every block.
 
 #include "app/CacheDownloads.h"
 #include "app/IPictureWindow.h"
@@ -8,10 +10,13 @@
 #include "outside/Application.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
+#include "ui/main/frmMain.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -31,10 +36,11 @@ QString S(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// The window as the batch sees it: no widgets, so that the transfers themselves are measured.
+// The window as the batch sees it, without widgets.
 class BenchWindow : public IPictureWindow {
 public:
     qint32 selected = -1;
+    QString last;
     qint32 ListCount() const override { return modMain::BaseLinks->Count(); }
     qint32 ListIndex() const override { return selected; }
     void SelectLine(qint32 line) override { selected = line; }
@@ -46,14 +52,20 @@ public:
     void SetProgressText(const QString& text) override { last = text; }
     bool IsStopRequested() const override { return false; }
     void ClearStopRequest() override {}
-    QString last;
+};
+
+struct Result {
+    double ours = 0;
+    double curl = 0;
+    int rounds = 0;
 };
 
 HostStandIn* host = nullptr;
 QString work;
 QString curlConfig;
-double ourSeconds = 0;
-double curlSeconds = 0;
+qint64 thumbnailSize = 0;
+Result alone;
+Result inWindow;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -63,17 +75,37 @@ QString Url(int n) {
     return S("http://") + host->HostName() + S("/t/") + QString::number(n) + S(".jpg");
 }
 
-bool Prepare() {
-    QByteArray body(FileSize, Qt::Uninitialized);
-    for (qint64 i = 0; i < FileSize; ++i)
-        body[i] = static_cast<char>((i * 131) ^ (i >> 7));
-    host->SetFallback(HostStandIn::Ok(body, "image/jpeg"));
+// A JPEG of nearly FileSize bytes: noise compresses badly, so a small picture fills it.
+QByteArray Thumbnail() {
+    quint32 state = 2463534242u;
+    QByteArray best;
+    for (int side = 40; side <= 200; side += 2) {
+        QImage image(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                image.setPixel(x, y, state & 0xFFFFFF);
+            }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 75);
+        if (bytes.size() > FileSize)
+            break;
+        best = bytes;
+    }
+    return best;
+}
 
-    work = QDir::tempPath() + S("/bench-downloads");
-    modMain::ThumbsFolder = work + S("/Thumbs");
-    modMain::PicturesFolder = work + S("/Pictures");
-    QDir().mkpath(modMain::ThumbsFolder);
-    QDir().mkpath(modMain::PicturesFolder);
+bool Prepare() {
+    if (!modMain::InitDataLocations())
+        return false;
+    const QByteArray body = Thumbnail();
+    thumbnailSize = body.size();
+    host->SetFallback(HostStandIn::Ok(body, "image/jpeg"));
+    work = modMain::TempFolder + S("/bench-downloads");
     QDir().mkpath(work + S("/curl"));
     modMain::RequestTimeout = 30000;
 
@@ -83,6 +115,7 @@ bool Prepare() {
         const QString key = S("e") + QString::number(n) + S(".");
         modMain::BaseLinks->AddEntry(key + S("image_link"), Url(n) + S("?picture"));
         modMain::BaseLinks->AddEntry(key + S("thumb_link"), Url(n));
+        modMain::BaseLinks->AddEntry(key + S("image_name"), S("picture ") + QString::number(n) + S(".jpg"));
         config += "url = \"" + Url(n).toLatin1() + "\"\n";
         config +=
             "output = \"" + QFile::encodeName(work + S("/curl/") + modMain::CacheFileName(Url(n))) + "\"\n";
@@ -102,9 +135,7 @@ double TimeCurl(bool& ok) {
     return Seconds(start);
 }
 
-void BM_Batch1000Thumbnails(benchmark::State& state) {
-    BenchWindow window;
-    CacheDownloads downloads(window);
+void RunBatch(benchmark::State& state, CacheDownloads& downloads, Result& result) {
     for (auto _ : state) {
         QDir(modMain::ThumbsFolder).removeRecursively();
         QDir().mkpath(modMain::ThumbsFolder);
@@ -120,21 +151,47 @@ void BM_Batch1000Thumbnails(benchmark::State& state) {
         if (!curlOk)
             state.SkipWithError("curl failed");
         state.SetIterationTime(ours);
-        ourSeconds += ours;
-        curlSeconds += baseline;
+        result.ours += ours;
+        result.curl += baseline;
+        ++result.rounds;
     }
-    state.SetBytesProcessed(state.iterations() * FileCount * FileSize);
-    state.counters["curl_s"] = curlSeconds / double(state.iterations());
-    state.counters["ratio_to_curl"] = curlSeconds / ourSeconds;
+    state.SetBytesProcessed(state.iterations() * FileCount * thumbnailSize);
+    state.counters["curl_ms"] = result.curl * 1000 / result.rounds;
+    state.counters["ratio_to_curl"] = result.curl / result.ours;
+}
+
+void BM_Batch1000Thumbnails(benchmark::State& state) {
+    BenchWindow window;
+    CacheDownloads downloads(window);
+    RunBatch(state, downloads, alone);
+}
+
+void BM_Batch1000ThumbnailsInTheWindow(benchmark::State& state) {
+    frmMain window;
+    window.show();
+    QApplication::processEvents();
+    RunBatch(state, *window.Downloads, inWindow);
 }
 
 BENCHMARK(BM_Batch1000Thumbnails)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch1000ThumbnailsInTheWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Summary(const char* what, const Result& result) {
+    if (result.rounds == 0)
+        return;
+    const double ratio = result.curl / result.ours;
+    std::printf("%-9s %.2f of curl's throughput (goal >= 0.80) %s; ours %.1f ms, curl %.1f ms per 1,000\n",
+                what, ratio, ratio >= 0.80 ? "met" : "MISSED", result.ours * 1000 / result.rounds,
+                result.curl * 1000 / result.rounds);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     skellion::test::TestHome home;
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     outside::SetupApplication();
     benchmark::Initialize(&argc, argv);
 
@@ -152,12 +209,10 @@ int main(int argc, char** argv) {
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (ourSeconds > 0) {
-        const double ratio = curlSeconds / ourSeconds;
-        std::printf(
-            "batch   %.2f of curl's throughput (goal >= 0.80) %s; ours %.1f ms, curl %.1f ms per 1,000\n",
-            ratio, ratio >= 0.80 ? "met" : "MISSED", ourSeconds * 1000 / 5, curlSeconds * 1000 / 5);
-    }
+    std::printf("thumbnails: JPEG of %lld bytes\n", static_cast<long long>(thumbnailSize));
+    Summary("downloads", alone);
+    Summary("window", inWindow);
+    QDir(work).removeRecursively();
     QMetaObject::invokeMethod(
         host, [] { delete host; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
