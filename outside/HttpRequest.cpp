@@ -64,6 +64,32 @@ std::vector<std::pair<QByteArray, QByteArray>> HeaderLines(const QByteArray& tex
     return lines;
 }
 
+qint32 CompletionOf(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return HttpRequest::ConnectionRefused;
+    case QAbstractSocket::HostNotFoundError:
+        return HttpRequest::HostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return HttpRequest::TimedOut;
+    case QAbstractSocket::NetworkError:
+        return HttpRequest::ConnectionLost;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+        return HttpRequest::ProxyFailed;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return HttpRequest::SecureChannelFailed;
+    default:
+        return HttpRequest::OtherFailure;
+    }
+}
+
 // A request body made of pieces that are sent one after the other, never joined.
 class BodyParts {
 public:
@@ -181,7 +207,7 @@ public:
 private:
     enum class Stage { Head, Length, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Done };
 
-    void Connect(const QUrl& url, const QNetworkProxy& proxy);
+    void Create(const QUrl& url, const QNetworkProxy& proxy);
     void Write();
     void Written(qint64 bytes);
     void Read();
@@ -199,6 +225,8 @@ private:
     qint32 Timeout_;
 
     QTcpSocket* Socket_ = nullptr;
+    QString ConnectHost_; // the host or the proxy that a new connection goes to
+    quint16 ConnectPort_ = 0;
     QEventLoop Loop_;
     QTimer Timer_;
     QByteArray Verb_;
@@ -241,7 +269,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(const QUrl& url, const
     Socket_ = pool.Take(key);
     reused = Socket_ != nullptr;
     if (!Socket_)
-        Connect(url, proxy);
+        Create(url, proxy);
     QObject context;
     QObject::connect(Socket_, &QAbstractSocket::connected, &context, [this] {
         // The head and a small body must not wait for an acknowledgement.
@@ -262,41 +290,10 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(const QUrl& url, const
     QObject::connect(Socket_, &QAbstractSocket::disconnected, &context, [this] { Closed(); });
     QObject::connect(Socket_, &QAbstractSocket::errorOccurred, &context,
                      [this](QAbstractSocket::SocketError error) {
-                         if (error == QAbstractSocket::RemoteHostClosedError) {
+                         if (error == QAbstractSocket::RemoteHostClosedError)
                              Closed();
-                             return;
-                         }
-                         qint32 completion = OtherFailure;
-                         switch (error) {
-                         case QAbstractSocket::ConnectionRefusedError:
-                             completion = ConnectionRefused;
-                             break;
-                         case QAbstractSocket::HostNotFoundError:
-                             completion = HostNotFound;
-                             break;
-                         case QAbstractSocket::SocketTimeoutError:
-                             completion = TimedOut;
-                             break;
-                         case QAbstractSocket::NetworkError:
-                             completion = ConnectionLost;
-                             break;
-                         case QAbstractSocket::ProxyAuthenticationRequiredError:
-                         case QAbstractSocket::ProxyConnectionRefusedError:
-                         case QAbstractSocket::ProxyConnectionClosedError:
-                         case QAbstractSocket::ProxyConnectionTimeoutError:
-                         case QAbstractSocket::ProxyNotFoundError:
-                         case QAbstractSocket::ProxyProtocolError:
-                             completion = ProxyFailed;
-                             break;
-                         case QAbstractSocket::SslHandshakeFailedError:
-                         case QAbstractSocket::SslInternalError:
-                         case QAbstractSocket::SslInvalidUserDataError:
-                             completion = SecureChannelFailed;
-                             break;
-                         default:
-                             break;
-                         }
-                         Fail(completion, Socket_->errorString());
+                         else
+                             Fail(CompletionOf(error), Socket_->errorString());
                      });
     if (auto* secure = qobject_cast<QSslSocket*>(Socket_)) {
         // The peer's certificate must hold: any error ends the exchange.
@@ -309,6 +306,10 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(const QUrl& url, const
     if (reused) {
         Connected_ = true;
         Write();
+    } else if (auto* secure = qobject_cast<QSslSocket*>(Socket_)) {
+        secure->connectToHostEncrypted(ConnectHost_, ConnectPort_, url.host());
+    } else {
+        Socket_->connectToHost(ConnectHost_, ConnectPort_);
     }
     if (!Ended_)
         Loop_.exec();
@@ -321,13 +322,13 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(const QUrl& url, const
     return Outcome_;
 }
 
-void HttpRequest::Exchange::Connect(const QUrl& url, const QNetworkProxy& proxy) {
+void HttpRequest::Exchange::Create(const QUrl& url, const QNetworkProxy& proxy) {
     const bool secure = url.scheme() == QLatin1String("https");
-    QString host = url.host();
-    quint16 port = static_cast<quint16>(url.port(DefaultPort(url.scheme())));
+    ConnectHost_ = url.host();
+    ConnectPort_ = static_cast<quint16>(url.port(DefaultPort(url.scheme())));
     if (secure) {
         auto* socket = new QSslSocket(&ConnectionPool::OfThisThread());
-        socket->setPeerVerifyName(host);
+        socket->setPeerVerifyName(ConnectHost_);
         Socket_ = socket;
     } else {
         Socket_ = new QTcpSocket(&ConnectionPool::OfThisThread());
@@ -336,17 +337,13 @@ void HttpRequest::Exchange::Connect(const QUrl& url, const QNetworkProxy& proxy)
     // Qt tunnels encrypted ones with CONNECT and speaks SOCKS5 itself.
     if (proxy.type() == QNetworkProxy::HttpProxy && !secure) {
         Socket_->setProxy(QNetworkProxy::NoProxy);
-        host = proxy.hostName();
-        port = proxy.port();
+        ConnectHost_ = proxy.hostName();
+        ConnectPort_ = proxy.port();
     } else if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy) {
         Socket_->setProxy(proxy);
     } else {
         Socket_->setProxy(QNetworkProxy::NoProxy);
     }
-    if (auto* secureSocket = qobject_cast<QSslSocket*>(Socket_))
-        secureSocket->connectToHostEncrypted(host, port, url.host());
-    else
-        Socket_->connectToHost(host, port);
 }
 
 void HttpRequest::Exchange::Write() {

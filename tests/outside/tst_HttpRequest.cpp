@@ -4,6 +4,11 @@
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QSysInfo>
 #include <QTcpServer>
 
@@ -391,6 +396,34 @@ private Q_SLOTS:
         QCOMPARE(host.ConnectionCount(), 2);
         QCOMPARE(host.RequestsFor("/b").size(), 1);
         QCOMPARE(host.RequestsFor("/b").first().body, QByteArray("data"));
+    }
+
+    void secureHostMustProveItself() {
+        // A host whose certificate nobody vouches for (a fixture made for this test) is refused.
+        QFile certificateFile(QStringLiteral(SKELLION_TEST_DATA "/upload/selfsigned.crt"));
+        QFile keyFile(QStringLiteral(SKELLION_TEST_DATA "/upload/selfsigned.key"));
+        QVERIFY(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+        configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        QSslServer server;
+        server.setSslConfiguration(configuration);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        HttpRequest request;
+        QString host;
+        quint16 port = 0;
+        QString path;
+        QVERIFY(request.ParseUrl(QStringLiteral("https://127.0.0.1:%1/p.jpg").arg(server.serverPort()), host,
+                                 port, path));
+        QCOMPARE(request.Send(host, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(),
+                              QString(), QByteArray(), 5000, QString(), nullptr),
+                 qint32(HttpRequest::SecureChannelFailed));
+        QVERIFY(request.Failed());
+        QCOMPARE(request.StatusCode(), 0);
+        QVERIFY(!request.ErrorText().isEmpty());
     }
 
     void closedConnectionsAreNotReused() {
