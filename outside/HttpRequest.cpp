@@ -608,7 +608,7 @@ void HttpRequest::Exchange::Finish() {
     Stage_ = Stage::Done;
     // A host may answer before it has read the whole body (a refusal): the connection is then out of step.
     Reusable_ = KeepAlive_ && Buffer_.isEmpty() && BodyQueued_ == RequestBody_.Size() &&
-                Socket_->state() == QAbstractSocket::ConnectedState;
+                Socket_->bytesToWrite() == 0 && Socket_->state() == QAbstractSocket::ConnectedState;
     Outcome_.completion = Completed;
     Loop_.quit();
 }
