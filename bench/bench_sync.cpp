@@ -12,11 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -32,9 +34,11 @@ constexpr double NeededGigabytes = 4.5; // the cache, the sync file, the unpacke
 QString work;
 QString links, thumbs, pictures, syncFile, unpacked, copied, checkFile;
 
+// Seconds of each round; the medians are compared, as the machine may be busy with other work.
 struct Result {
-    double ours = 0;     // seconds, summed over the iterations
-    double baseline = 0; // seconds of cp, summed
+    std::vector<double> ours;
+    std::vector<double> cp;
+    std::vector<double> cpSynced; // cp, then the copies flushed to disk: the export flushes its file
     double peakGrowthMb = 0;
 };
 Result exportResult, unpackResult;
@@ -78,12 +82,20 @@ void Run(const std::string& command) {
         std::fprintf(stderr, "bench_sync: failed: %s\n", command.c_str());
 }
 
-// The baseline: cp of the same 1,000 files into a fresh folder.
-double TimeCp() {
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The baseline: cp of the same 1,000 files into a fresh folder; flushed to disk when synced.
+double TimeCp(bool synced) {
     Run("rm -rf " + Quoted(copied));
     Run("sync");
     const auto start = std::chrono::steady_clock::now();
-    Run("cp -r " + Quoted(pictures) + " " + Quoted(copied));
+    Run("cp -r " + Quoted(pictures) + " " + Quoted(copied) +
+        (synced ? " && sync -d " + Quoted(copied) + "/*" : ""));
     return Seconds(start);
 }
 
@@ -155,26 +167,35 @@ bool Prepare() {
 }
 
 void Report(benchmark::State& state, const Result& result) {
-    state.counters["cp_s"] = result.baseline / double(state.iterations());
-    state.counters["ratio_to_cp"] = result.baseline / result.ours;
+    state.counters["cp_ms"] = Median(result.cp) * 1000;
+    state.counters["ratio_to_cp"] = Median(result.cp) / Median(result.ours);
+    if (!result.cpSynced.empty())
+        state.counters["ratio_to_cp_synced"] = Median(result.cpSynced) / Median(result.ours);
     state.counters["peak_growth_MB"] = result.peakGrowthMb;
+}
+
+// One measured round of an operation on the 1,000 files, with its peak memory growth.
+template <typename Operation> void Round(benchmark::State& state, Result& result, Operation operation) {
+    Run("sync");
+    const long before = ResetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = operation();
+    const double seconds = Seconds(start);
+    result.peakGrowthMb = std::max(result.peakGrowthMb, double(StatusKb("VmHWM") - before) / 1024.0);
+    if (!done)
+        state.SkipWithError("the operation failed");
+    state.SetIterationTime(seconds);
+    result.ours.push_back(seconds);
 }
 
 void BM_Export(benchmark::State& state) {
     Result result;
     for (auto _ : state) {
         QFile::remove(syncFile);
-        Run("sync");
-        const long before = ResetPeak();
-        const auto start = std::chrono::steady_clock::now();
-        const bool written = modSyncFileWorks::WriteSyncFile(syncFile, links, thumbs, pictures);
-        const double seconds = Seconds(start);
-        result.peakGrowthMb = std::max(result.peakGrowthMb, double(StatusKb("VmHWM") - before) / 1024.0);
-        if (!written)
-            state.SkipWithError("WriteSyncFile failed");
-        state.SetIterationTime(seconds);
-        result.ours += seconds;
-        result.baseline += TimeCp();
+        Round(state, result,
+              [] { return modSyncFileWorks::WriteSyncFile(syncFile, links, thumbs, pictures); });
+        result.cp.push_back(TimeCp(false));
+        result.cpSynced.push_back(TimeCp(true));
     }
     state.SetBytesProcessed(state.iterations() * FileCount * FileSize);
     Report(state, result);
@@ -186,18 +207,9 @@ void BM_Unpack(benchmark::State& state) {
     if (!QFile::exists(syncFile) && !modSyncFileWorks::WriteSyncFile(syncFile, links, thumbs, pictures))
         state.SkipWithError("WriteSyncFile failed");
     for (auto _ : state) {
-        modSyncFileWorks::ClearFolder(unpacked); // the files of the last round are not part of the measure
-        Run("sync");
-        const long before = ResetPeak();
-        const auto start = std::chrono::steady_clock::now();
-        const bool done = modSyncFileWorks::UnpackSyncFile(syncFile, unpacked);
-        const double seconds = Seconds(start);
-        result.peakGrowthMb = std::max(result.peakGrowthMb, double(StatusKb("VmHWM") - before) / 1024.0);
-        if (!done)
-            state.SkipWithError("UnpackSyncFile failed");
-        state.SetIterationTime(seconds);
-        result.ours += seconds;
-        result.baseline += TimeCp();
+        modSyncFileWorks::ClearFolder(unpacked); // removing the last round's files is not part of the measure
+        Round(state, result, [] { return modSyncFileWorks::UnpackSyncFile(syncFile, unpacked); });
+        result.cp.push_back(TimeCp(false));
     }
     state.SetBytesProcessed(state.iterations() * FileCount * FileSize);
     Report(state, result);
@@ -219,16 +231,19 @@ void BM_Check10000Entries(benchmark::State& state) {
     state.counters["ms"] = checkMs;
 }
 
-BENCHMARK(BM_Export)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check10000Entries)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Summary(const char* what, const Result& result) {
-    const double ratio = result.baseline / result.ours;
-    std::printf(
-        "%-7s %.2f of cp's throughput (goal >= 0.70) %s; peak memory growth %.1f MB (goal <= 64) %s\n", what,
-        ratio, ratio >= 0.70 ? "met" : "MISSED", result.peakGrowthMb,
-        result.peakGrowthMb <= 64 ? "met" : "MISSED");
+    const double ratio = Median(result.cp) / Median(result.ours);
+    std::printf("%-7s %.2f of cp's throughput (goal >= 0.70) %s", what, ratio,
+                ratio >= 0.70 ? "met" : "MISSED");
+    if (!result.cpSynced.empty())
+        std::printf(", %.2f of cp's with the copies flushed to disk",
+                    Median(result.cpSynced) / Median(result.ours));
+    std::printf("; peak memory growth %.1f MB (goal <= 64) %s\n", result.peakGrowthMb,
+                result.peakGrowthMb <= 64 ? "met" : "MISSED");
 }
 
 } // namespace
@@ -239,9 +254,9 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (exportResult.ours > 0)
+    if (!exportResult.ours.empty())
         Summary("export", exportResult);
-    if (unpackResult.ours > 0)
+    if (!unpackResult.ours.empty())
         Summary("unpack", unpackResult);
     if (checkMs > 0)
         std::printf("check   %.2f ms for 10,000 entries (goal <= 20) %s\n", checkMs,

@@ -34,6 +34,11 @@ constexpr qint32 MaxNameLength = 260;
 constexpr qint64 MaxDataLength = std::numeric_limits<qint32>::max();
 // Data passes through at most this much memory at a time, whatever the size of a file.
 constexpr qint64 ChunkSize = qint64(1) << 20;
+constexpr qint64 WindowSize = 64 * 1024;
+// The fields of an entry before its data: kind, name length, the longest name, data length.
+constexpr qint64 EntryHeadSize = 12 + 2 * MaxNameLength;
+// Written data is sent to the disk every so often, so that the final flush has little left to do.
+constexpr qint64 WritebackStep = qint64(8) << 20;
 
 static_assert(sizeof(outside::ApplicationIdentifier) == SignatureSize + 1);
 
@@ -87,11 +92,11 @@ bool WriteAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
-// Copies count bytes from in (at *inOffset) to the current position of out. The kernel copies
-// where it can; otherwise one bounded buffer carries the bytes.
-bool CopyBytes(int in, qint64& inOffset, int out, qint64 count) {
+// Copies count bytes from in at inOffset to the current position of out. The kernel copies where it
+// can; between file systems that it cannot copy across, the bytes pass through buffer, which holds at
+// most one chunk.
+bool CopyBytes(int in, qint64& inOffset, int out, qint64 count, QByteArray& buffer) {
     bool kernelCopy = true;
-    std::unique_ptr<char[]> buffer;
     while (count > 0) {
         const qint64 step = std::min(count, ChunkSize);
         if (kernelCopy) {
@@ -110,12 +115,12 @@ bool CopyBytes(int in, qint64& inOffset, int out, qint64 count) {
                 return false;
             kernelCopy = false;
         }
-        if (!buffer)
-            buffer = std::make_unique<char[]>(static_cast<size_t>(ChunkSize));
-        const ssize_t n = ::pread(in, buffer.get(), static_cast<size_t>(step), static_cast<off_t>(inOffset));
+        if (buffer.size() < ChunkSize)
+            buffer.resize(ChunkSize);
+        const ssize_t n = ::pread(in, buffer.data(), static_cast<size_t>(step), static_cast<off_t>(inOffset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || !WriteAll(out, buffer.get(), n))
+        if (n <= 0 || !WriteAll(out, buffer.constData(), n))
             return false;
         inOffset += n;
         count -= n;
@@ -127,20 +132,37 @@ qint64 BytesLeft(const SyncFileHandle& file) {
     return file.length - file.position;
 }
 
+// Reads at least size bytes from the position into the window, more when the entries look small.
+bool Fill(SyncFileHandle& file, qint64 size) {
+    const qint64 want = std::min(BytesLeft(file), std::max(size, file.readAhead));
+    file.window.resize(want);
+    file.windowStart = file.position;
+    qint64 done = 0;
+    while (done < want) {
+        const ssize_t n = ::pread(file.fd, file.window.data() + done, static_cast<size_t>(want - done),
+                                  static_cast<off_t>(file.position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            file.window.clear();
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool ReadBytes(SyncFileHandle& file, char* data, qint64 size) {
     if (size > BytesLeft(file))
         return false;
-    while (size > 0) {
-        const ssize_t n =
-            ::pread(file.fd, data, static_cast<size_t>(size), static_cast<off_t>(file.position));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    qint64 offset = file.position - file.windowStart;
+    if (offset < 0 || offset + size > file.window.size()) {
+        if (!Fill(file, size))
             return false;
-        data += n;
-        size -= n;
-        file.position += n;
+        offset = 0;
     }
+    std::memcpy(data, file.window.constData() + offset, static_cast<size_t>(size));
+    file.position += size;
     return true;
 }
 
@@ -157,6 +179,12 @@ bool Skip(SyncFileHandle& file, qint64 size) {
         return false;
     file.position += size;
     return true;
+}
+
+// After the data of an entry: a small entry is closely followed by the next ones, so a window is worth
+// reading; after a large one, only the fields of the next entry.
+void PassedData(SyncFileHandle& file, qint64 dataLength) {
+    file.readAhead = dataLength < WindowSize / 4 ? WindowSize : EntryHeadSize;
 }
 
 // Opens a file for reading, refusing anything that is not a regular file (a FIFO would block).
@@ -193,7 +221,9 @@ template <typename EntryStep> bool ReadEntries(const QString& path, EntryStep st
     const Fd fd = OpenRegularFile(path, length);
     if (!fd.valid())
         return false;
-    SyncFileHandle file{fd.get(), length, 0};
+    SyncFileHandle file;
+    file.fd = fd.get();
+    file.length = length;
     char signature[SignatureSize];
     qint32 count = 0;
     if (!ReadBytes(file, signature, SignatureSize) ||
@@ -246,6 +276,15 @@ bool SyncFolderOf(const QString& file) {
     return ::fsync(fd.get()) == 0 || errno == EINVAL;
 }
 
+// Starts the disk writes of what was written since the last start, so that they overlap the copying.
+void StartWriteback(const SyncFileHandle& file, qint64& started) {
+    if (file.position - started < WritebackStep)
+        return;
+    // Only a hint: a write error shows at the final flush.
+    ::sync_file_range(file.fd, started, file.position - started, SYNC_FILE_RANGE_WRITE);
+    started = file.position;
+}
+
 } // namespace
 
 QStringList ListFolderFiles(const QString& folder) {
@@ -272,15 +311,24 @@ bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QStr
     QSaveFile out(SyncPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    SyncFileHandle file{out.handle(), 0, 0};
+    SyncFileHandle file;
+    file.fd = out.handle();
     QByteArray header(outside::ApplicationIdentifier, SignatureSize);
     AppendInt32(header, static_cast<qint32>(count));
-    bool written =
-        WriteAll(file.fd, header.constData(), header.size()) && WriteSyncEntry(file, LinksPath, LinkBase);
+    bool written = WriteAll(file.fd, header.constData(), header.size());
+    file.position = header.size();
+    qint64 sentToDisk = 0;
+    const auto writeEntry = [&](const QString& path, SyncEntryKind kind) {
+        if (!WriteSyncEntry(file, path, kind))
+            return false;
+        StartWriteback(file, sentToDisk);
+        return true;
+    };
+    written = written && writeEntry(LinksPath, LinkBase);
     for (qsizetype i = 0; written && i < thumbs.size(); ++i)
-        written = WriteSyncEntry(file, thumbs.at(i), Thumbnail);
+        written = writeEntry(thumbs.at(i), Thumbnail);
     for (qsizetype i = 0; written && i < pictures.size(); ++i)
-        written = WriteSyncEntry(file, pictures.at(i), Picture);
+        written = writeEntry(pictures.at(i), Picture);
     if (!written) {
         out.cancelWriting();
         return false;
@@ -312,7 +360,7 @@ bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind
     SyncFile.position += head.size();
 
     qint64 sourceOffset = 0;
-    if (!CopyBytes(source.get(), sourceOffset, SyncFile.fd, size))
+    if (!CopyBytes(source.get(), sourceOffset, SyncFile.fd, size, SyncFile.chunk))
         return false;
     SyncFile.position += size;
     return true;
@@ -326,9 +374,12 @@ bool CheckSyncEntry(SyncFileHandle& SyncFile) {
     qint32 kind = 0;
     qint32 nameLength = 0;
     qint32 dataLength = 0;
-    return ReadKind(SyncFile, kind) && ReadNameLength(SyncFile, nameLength) &&
-           Skip(SyncFile, 2 * qint64(nameLength)) && ReadInt32(SyncFile, dataLength) && dataLength >= 0 &&
-           Skip(SyncFile, dataLength);
+    if (!ReadKind(SyncFile, kind) || !ReadNameLength(SyncFile, nameLength) ||
+        !Skip(SyncFile, 2 * qint64(nameLength)) || !ReadInt32(SyncFile, dataLength) || dataLength < 0 ||
+        !Skip(SyncFile, dataLength))
+        return false;
+    PassedData(SyncFile, dataLength);
+    return true;
 }
 
 bool UnpackSyncFile(const QString& path, const QString& TargetFolder) {
@@ -372,7 +423,10 @@ bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
                     0666));
     if (!out.valid())
         return false;
-    return CopyBytes(SyncFile.fd, SyncFile.position, out.get(), dataLength) && out.close();
+    if (!CopyBytes(SyncFile.fd, SyncFile.position, out.get(), dataLength, SyncFile.chunk))
+        return false;
+    PassedData(SyncFile, dataLength);
+    return out.close();
 }
 
 bool ClearFolder(const QString& folder) {

@@ -7,6 +7,7 @@
 //   entry   kind, name length in UTF-16 code units, name (UTF-16LE), data length, data
 // Nothing here shows a message: every failure is a false result for the caller to report.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -20,11 +21,16 @@ enum SyncEntryKind : qint32 {
 };
 
 // A sync file open within one call: its descriptor, its length when opened and the position of
-// the next byte to read or write.
+// the next byte to read or write. The fields are read through a window of the bytes ahead, so that
+// a file of many small entries costs few system calls.
 struct SyncFileHandle {
     int fd = -1;
     qint64 length = 0;
     qint64 position = 0;
+    QByteArray window;
+    qint64 windowStart = 0;
+    qint64 readAhead = 64 * 1024;
+    QByteArray chunk; // the one buffer that file data passes through, at most 1 MB
 };
 
 // Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
