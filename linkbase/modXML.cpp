@@ -7,6 +7,7 @@
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
@@ -240,83 +241,152 @@ bool ParseDocument(pugi::xml_document& document, QByteArray& bytes, bool inPlace
 
 // ---- Writing ----
 
-// Escapes what XML reserves, and control characters as pugixml does. A field's CR is written as a
-// reference: a raw one would come back as LF, since line ends are normalised on reading. The line
-// breaks of the layout stay raw.
-void AppendEscaped(QByteArray& out, const char* text, bool escapeCR) {
-    const char* run = text;
-    const char* p = text;
-    for (; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if ((c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\t' || c == '\n' ||
-            (c == '\r' && !escapeCR))
-            continue;
-        out.append(run, p - run);
-        switch (c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        default: {
-            const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
-                                      static_cast<char>('0' + c % 10), ';'};
-            out.append(reference, sizeof reference);
-            break;
-        }
-        }
-        run = p + 1;
+// A growing text: appends go straight into the buffer. A large base is some hundred megabytes of
+// short pieces.
+class TextBuffer {
+public:
+    void Append(const char* data, size_t size) {
+        if (size > static_cast<size_t>(bytes_.size() - used_))
+            bytes_.resize(
+                std::max<qsizetype>(2 * bytes_.size(), used_ + static_cast<qsizetype>(size) + 65536));
+        std::memcpy(bytes_.data() + used_, data, size);
+        used_ += static_cast<qsizetype>(size);
     }
-    out.append(run, p - run);
-}
-
-// The text nodes of the layout stand in the document element or between elements; a field's value is
-// the only content of an element of its own.
-bool IsLayout(const pugi::xml_node& text) {
-    const pugi::xml_node parent = text.parent();
-    return parent.parent().type() == pugi::node_document ||
-           parent.find_child([](const pugi::xml_node& child) { return child.type() == pugi::node_element; });
-}
-
-void AppendNode(QByteArray& out, const pugi::xml_node& node) {
-    switch (node.type()) {
-    case pugi::node_document:
-        for (const pugi::xml_node child : node.children())
-            AppendNode(out, child);
-        break;
-    case pugi::node_declaration:
-        out.append("<?xml");
-        for (const pugi::xml_attribute attribute : node.attributes()) {
-            out.append(' ').append(attribute.name()).append("=\"");
-            AppendEscaped(out, attribute.value(), true);
-            out.append('"');
-        }
-        out.append("?>\r\n");
-        break;
-    case pugi::node_element:
-        out.append('<').append(node.name()).append('>');
-        for (const pugi::xml_node child : node.children())
-            AppendNode(out, child);
-        out.append("</").append(node.name()).append('>');
-        break;
-    case pugi::node_pcdata:
-    case pugi::node_cdata:
-        AppendEscaped(out, node.value(), !IsLayout(node));
-        break;
-    default:
-        // Comments and instructions are never part of a written base.
-        break;
+    void Append(const char* text) { Append(text, std::strlen(text)); }
+    void Append(char c) { Append(&c, 1); }
+    QByteArray Take() {
+        bytes_.truncate(used_);
+        used_ = 0;
+        return std::exchange(bytes_, QByteArray());
     }
-}
+
+private:
+    QByteArray bytes_; // its size is the room; used_ bytes of it are text
+    qsizetype used_ = 0;
+};
+
+class XmlWriter {
+public:
+    XmlWriter(const pugi::xml_node& host, QByteArrayList hosted)
+        : host_(host)
+        , hosted_(std::move(hosted)) {}
+
+    void Node(const pugi::xml_node& node) {
+        switch (node.type()) {
+        case pugi::node_document:
+            for (const pugi::xml_node child : node.children())
+                Node(child);
+            break;
+        case pugi::node_declaration:
+            text_.Append("<?xml");
+            for (const pugi::xml_attribute attribute : node.attributes()) {
+                text_.Append(' ');
+                text_.Append(attribute.name());
+                text_.Append("=\"");
+                Escaped(attribute.value(), true, true);
+                text_.Append('"');
+            }
+            text_.Append("?>\r\n");
+            break;
+        case pugi::node_element: {
+            const char* name = node.name();
+            const size_t length = std::strlen(name);
+            text_.Append('<');
+            text_.Append(name, length);
+            text_.Append('>');
+            if (node == host_) {
+                blocks_.append(text_.Take());
+                blocks_.append(std::move(hosted_));
+            }
+            for (const pugi::xml_node child : node.children())
+                Node(child);
+            text_.Append("</", 2);
+            text_.Append(name, length);
+            text_.Append('>');
+            break;
+        }
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+            Escaped(node.value(), !IsLayout(node), false);
+            break;
+        default:
+            // Comments and instructions are never part of a written base.
+            break;
+        }
+    }
+
+    QByteArrayList Blocks() {
+        blocks_.append(text_.Take());
+        return std::move(blocks_);
+    }
+
+private:
+    // The text nodes of the layout stand in the document element or between elements; a field's value
+    // is the only content of an element of its own.
+    static bool IsLayout(const pugi::xml_node& text) {
+        const pugi::xml_node parent = text.parent();
+        return parent.parent().type() == pugi::node_document ||
+               parent.find_child(
+                   [](const pugi::xml_node& child) { return child.type() == pugi::node_element; });
+    }
+
+    // Escapes what XML reserves, and control characters as pugixml does. A field's CR is written as a
+    // reference: a raw one would come back as LF, since line ends are normalised on reading. The line
+    // breaks of the layout stay raw.
+    void Escaped(const char* text, bool escapeCR, bool attribute) {
+        // Whether a byte ends a run of plain text: the NUL at the end, what XML reserves, control characters.
+        static constexpr auto special = [] {
+            std::array<bool, 256> table{};
+            for (int c = 0; c < 0x20; ++c)
+                table[static_cast<size_t>(c)] = c != '\t' && c != '\n';
+            table['&'] = table['<'] = table['>'] = table['"'] = true;
+            return table;
+        }();
+        const char* p = text;
+        for (;;) {
+            const char* run = p;
+            while (!special[static_cast<unsigned char>(*p)])
+                ++p;
+            text_.Append(run, static_cast<size_t>(p - run));
+            const char c = *p++;
+            switch (c) {
+            case 0:
+                return;
+            case '&':
+                text_.Append("&amp;", 5);
+                break;
+            case '<':
+                text_.Append("&lt;", 4);
+                break;
+            case '>':
+                text_.Append("&gt;", 4);
+                break;
+            case '"':
+                text_.Append(attribute ? "&quot;" : "\"");
+                break;
+            case '\r':
+                text_.Append(escapeCR ? "&#13;" : "\r");
+                break;
+            default: {
+                const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
+                                          static_cast<char>('0' + c % 10), ';'};
+                text_.Append(reference, sizeof reference);
+                break;
+            }
+            }
+        }
+    }
+
+    const pugi::xml_node host_;
+    QByteArrayList hosted_;
+    QByteArrayList blocks_;
+    TextBuffer text_;
+};
 
 // Writes bytes to path so that at every moment path holds either its old or its new content:
 // a temporary file in the same folder, flushed to disk, renamed over path, then the folder flushed.
 // Answers 0 or an errno value.
-int WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+int WriteFileAtomically(const QString& path, const QByteArrayList& blocks) {
     QString targetPath = path;
     // Replace the file that a symbolic link names, and keep the link.
     const QFileInfo info(path);
@@ -353,17 +423,19 @@ int WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     }
     if (::fchmod(fd, mode) != 0)
         error = errno;
-    const char* data = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
-    while (!error && left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno != EINTR)
-                error = errno;
-            continue;
+    for (const QByteArray& block : blocks) {
+        const char* data = block.constData();
+        size_t left = static_cast<size_t>(block.size());
+        while (!error && left > 0) {
+            const ssize_t written = ::write(fd, data, left);
+            if (written < 0) {
+                if (errno != EINTR)
+                    error = errno;
+                continue;
+            }
+            data += written;
+            left -= static_cast<size_t>(written);
         }
-        data += written;
-        left -= static_cast<size_t>(written);
     }
     if (!error && ::fsync(fd) != 0)
         error = errno;
@@ -438,9 +510,9 @@ pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link)
 }
 
 QByteArray DocumentBytes(const pugi::xml_document& document) {
-    QByteArray out;
-    AppendNode(out, document);
-    return out;
+    XmlWriter writer({}, {});
+    writer.Node(document);
+    return writer.Blocks().join();
 }
 
 bool SaveLinks() {
@@ -452,16 +524,32 @@ bool SaveLinks() {
         return false;
     AddXmlDeclaration(*document);
     pugi::xml_node root = document->append_child("Links");
+
+    // A large base takes longer to build and serialise than to write: its entries are built and
+    // serialised in parts side by side, each part in a document of its own (a pugixml document is
+    // built by one thread at a time), and their texts are written at the start of the content of Links.
     const CLinks& links = *modMain::BaseLinks;
-    for (qint32 i = 0; i < links.Count(); ++i) {
-        AddIndent(*document, root, 1);
-        root.append_move(BuildLinkElement(*document, *links.Item(i)));
-    }
+    const qint64 parts = PartsFor(links.Count(), 1024);
+    QByteArrayList entries(parts);
+    InParts(links.Count(), parts, [&](qint64 part, qint64 begin, qint64 end) {
+        pugi::xml_document partDocument;
+        pugi::xml_node partRoot = partDocument.append_child("Links");
+        for (qint64 i = begin; i < end; ++i) {
+            AddIndent(partDocument, partRoot, 1);
+            partRoot.append_move(BuildLinkElement(partDocument, *links.Item(static_cast<qint32>(i))));
+        }
+        XmlWriter writer({}, {});
+        for (const pugi::xml_node child : partRoot.children())
+            writer.Node(child);
+        entries[part] = writer.Blocks().join();
+    });
     AddIndent(*document, root, 0);
-    const QByteArray bytes = DocumentBytes(*document);
+    XmlWriter writer(root, std::move(entries));
+    writer.Node(*document);
+    const QByteArrayList blocks = writer.Blocks();
 
     for (;;) {
-        const int error = WriteFileAtomically(modMain::LinksXmlPath, bytes);
+        const int error = WriteFileAtomically(modMain::LinksXmlPath, blocks);
         if (error == 0)
             return true;
         const int answer = outside::ErrorReporter::ShowSystemError(

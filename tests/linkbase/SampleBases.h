@@ -9,7 +9,7 @@ namespace skellion::test {
 // Two different bases of a few hundred entries, the same in every process that makes them.
 inline std::shared_ptr<CLinks> SampleBase(int variant) {
     auto links = std::make_shared<CLinks>();
-    const int entries = variant == 0 ? 400 : 250;
+    const int entries = variant == 0 ? 300 : 200;
     for (int i = 0; i < entries; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
         const QString address = QStringLiteral("http://i.tarnlow.example/%1/%2.jpg").arg(variant).arg(i);

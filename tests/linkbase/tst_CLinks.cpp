@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -63,6 +64,7 @@ private Q_SLOTS:
 
     void update_data();
     void update();
+    void updateOfLargeSets();
     void updatePutsTheVeryEntriesIntoTheBase();
     void updateSeesAddressesChangedAfterInsertion();
     void updateOfItself();
@@ -213,6 +215,50 @@ void tst_CLinks::update() {
     qint32 thumbs = 0;
     QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs), added);
     QCOMPARE(AddressesOf(links), result);
+}
+
+void tst_CLinks::updateOfLargeSets() {
+    // Large enough to be hashed in parts side by side; the result is checked against a plain set.
+    QStringList base;
+    QStringList incoming;
+    for (int i = 0; i < 34000; ++i) {
+        base << QStringLiteral("http://i.example/%1.jpg").arg(i);
+        switch (i % 5) {
+        case 0: // known, in other letters
+            incoming << QStringLiteral("HTTP://I.EXAMPLE/%1.JPG").arg(i);
+            break;
+        case 1: // new, and twice
+            incoming << QStringLiteral("http://i.example/new%1.jpg").arg(i)
+                     << QStringLiteral("http://i.example/NEW%1.jpg").arg(i);
+            break;
+        case 2: // new, Cyrillic in both cases
+            incoming << QStringLiteral("http://i.example/Ёлка%1.jpg").arg(i)
+                     << QStringLiteral("http://i.example/ёлка%1.jpg").arg(i);
+            break;
+        default:
+            incoming << QStringLiteral("http://i.example/other%1.jpg").arg(i);
+        }
+    }
+    incoming << QString() << QString();
+
+    QStringList expected = base;
+    QSet<QString> known;
+    for (const QString& address : std::as_const(base))
+        known.insert(address.toLower());
+    for (const QString& address : std::as_const(incoming))
+        if (!known.contains(address.toLower())) {
+            known.insert(address.toLower());
+            expected << address;
+        }
+
+    CLinks links = SetOf(base);
+    qint32 pictures = 0;
+    qint32 thumbs = 0;
+    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs), expected.size() - base.size());
+    QCOMPARE(AddressesOf(links), expected);
+    QCOMPARE(links.Key(links.Count() - 1), QStringLiteral("new_history(%1)").arg(links.Count()));
+    // The same again adds nothing.
+    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs), 0);
 }
 
 void tst_CLinks::updatePutsTheVeryEntriesIntoTheBase() {

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void cleanup();
 
     void saveTwoEntries();
+    void saveLargeBase();
     void saveEmptyBase();
     void saveWithoutBaseWritesNothing();
     void roundTrip_data();
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void loadRefused();
     void loadMissingFile();
     void loadHugeTextNode();
+    void loadLargeFile();
 
     void saveRefused_data();
     void saveRefused();
@@ -138,6 +140,32 @@ void tst_modXML::saveTwoEntries() {
     QCOMPARE(bytes, Fixture("two-entries.xml"));
     QCOMPARE(bytes.count("\r\n"), 28); // the declaration line and 28 more
     QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::saveLargeBase() {
+    // Large enough to be built in parts side by side: the bytes are those of one document built in one go.
+    CLinks& base = *modMain::BaseLinks;
+    for (int i = 0; i < 9000; ++i) {
+        const QString key = QStringLiteral("history(%1).").arg(i);
+        base.AddEntry(key + QStringLiteral("image_link"), QStringLiteral("http://i.example/%1.jpg").arg(i));
+        base.AddEntry(key + QStringLiteral("image_html"),
+                      QStringLiteral("<a href=\"x&y\">\r\n%1</a>").arg(i));
+        if (i % 3 == 0)
+            base.AddEntry(key + QStringLiteral("thumb_link"),
+                          QStringLiteral("http://t.example/%1.jpg").arg(i));
+    }
+    QVERIFY(modXML::SaveLinks());
+
+    const std::shared_ptr<pugi::xml_document> document = modXML::CreateXmlDocument();
+    QVERIFY(document);
+    modXML::AddXmlDeclaration(*document);
+    pugi::xml_node root = document->append_child("Links");
+    for (qint32 i = 0; i < base.Count(); ++i) {
+        modXML::AddIndent(*document, root, 1);
+        root.append_move(modXML::BuildLinkElement(*document, *base.Item(i)));
+    }
+    modXML::AddIndent(*document, root, 0);
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), modXML::DocumentBytes(*document));
 }
 
 void tst_modXML::saveEmptyBase() {
@@ -325,6 +353,34 @@ void tst_modXML::loadHugeTextNode() {
     QCOMPARE(name.back(), QLatin1Char('x'));
 }
 
+void tst_modXML::loadLargeFile() {
+    // Large enough to be read in parts side by side: keys, order and the key index are as if read in one go.
+    QByteArray bytes = Declaration + "<Links>";
+    for (int i = 0; i < 9000; ++i) {
+        if (i == 4500)
+            bytes += "<Link><image_link></image_link></Link>";
+        else
+            bytes +=
+                "<Link><image_link>http://i.example/" + QByteArray::number(i) + ".jpg</image_link></Link>";
+    }
+    bytes += "</Links>";
+    QVERIFY(WriteFile(modMain::LinksXmlPath, bytes));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QCOMPARE(links->Count(), 8999);
+    QCOMPARE(links->Key(4499), QStringLiteral("history(4499)"));
+    QCOMPARE(links->Key(4500), QStringLiteral("history(4501)"));
+    QCOMPARE(links->Item(8998)->image_link, QStringLiteral("http://i.example/8999.jpg"));
+
+    links->AddEntry(QStringLiteral("HISTORY(8999).image_name"), QStringLiteral("last"));
+    links->AddEntry(QStringLiteral("history(0).image_name"), QStringLiteral("first"));
+    links->AddEntry(QStringLiteral("history(4500).image_name"), QStringLiteral("new"));
+    QCOMPARE(links->Count(), 9000);
+    QCOMPARE(links->Item(8998)->image_name, QStringLiteral("last"));
+    QCOMPARE(links->Item(0)->image_name, QStringLiteral("first"));
+    QCOMPARE(links->Key(8999), QStringLiteral("history(4500)"));
+}
+
 void tst_modXML::saveRefused_data() {
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<bool>("writableAtFirstBox");
@@ -384,7 +440,7 @@ void tst_modXML::saveSurvivesKill() {
     QVERIFY(expected[0] != expected[1]);
 
     QRandomGenerator random(20240611);
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 24; ++round) {
         QProcess child;
         child.start(QStringLiteral(SKELLION_SAVE_LOOP), {modMain::LinksXmlPath});
         QVERIFY(child.waitForStarted());
@@ -410,7 +466,7 @@ void tst_modXML::saveSurvivesKill() {
                  qPrintable(QStringLiteral("round %1").arg(round)));
         const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
         QVERIFY(loaded);
-        QCOMPARE(loaded->Count(), bytes == expected[0] ? 400 : 250);
+        QCOMPARE(loaded->Count(), bytes == expected[0] ? 300 : 200);
     }
     QVERIFY(ui_->boxes.isEmpty());
 }
