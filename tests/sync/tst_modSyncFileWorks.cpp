@@ -185,6 +185,18 @@ private Q_SLOTS:
         row("hidden name", SyncBuilder(1).Entry(2, S(".a"), "x"), true, true, {{S("Thumbs_.a"), "x"}});
         row("Cyrillic name", SyncBuilder(1).Entry(3, QStringLiteral("Картинка.jpg"), "x"), true, true,
             {{QStringLiteral("Pictures_Картинка.jpg"), "x"}});
+        // The fields are read through a window of 64 KB ahead; these entries lie across its ends.
+        const QByteArray upToWindowEnd(65536 - 2 - 42 - 14, 'w'); // the next kind field spans the end
+        row("fields across the end of the read window",
+            SyncBuilder(2).Entry(2, S("a"), upToWindowEnd).Entry(3, S("b"), "B"), true, true,
+            {{S("Thumbs_a"), upToWindowEnd}, {S("Pictures_b"), "B"}});
+        const QByteArray large(100000, 'L');
+        row("small entries after a large one",
+            SyncBuilder(3).Entry(3, S("big"), large).Entry(2, S("t"), "T").Entry(1, links, xml), true, true,
+            {{S("Pictures_big"), large}, {S("Thumbs_t"), "T"}, {links, xml}});
+        row("data length beyond the end after a large entry",
+            SyncBuilder(2).Entry(3, S("big"), large).Int32(2).Int32(1).Name(S("t")).Int32(2).Raw("T"), false,
+            false, {{S("Pictures_big"), large}});
         // 260 units pass the check, but a Linux directory entry holds at most 255 bytes.
         row("name of 260 units", SyncBuilder(1).Entry(2, QString(260, QLatin1Char('n')), "1"), true, false,
             {});
@@ -303,7 +315,10 @@ private Q_SLOTS:
 
         const int fd = ::open(QFile::encodeName(input_).constData(), O_RDONLY);
         QVERIFY(fd >= 0);
-        modSyncFileWorks::SyncFileHandle file{fd, container.size(), 42};
+        modSyncFileWorks::SyncFileHandle file;
+        file.fd = fd;
+        file.length = container.size();
+        file.position = 42;
         const bool unpacked = modSyncFileWorks::UnpackSyncEntry(file, target_);
         ::close(fd);
         QVERIFY(unpacked);
