@@ -24,7 +24,7 @@ namespace {
 
 constexpr int Entries = 100000;
 
-// The fastest iteration of each benchmark, in seconds: the ratios compare the best runs, since other
+// The fastest run of each measurement, in seconds: the ratios compare the best runs, since other
 // work on the machine only ever makes a run slower.
 std::map<std::string, double> seconds;
 
@@ -94,70 +94,72 @@ bool RawAtomicWrite(const QByteArray& path, const QByteArray& bytes) {
     return ok;
 }
 
-// prepare runs before each measured run, outside the measurement.
-template <typename Prepare, typename Body>
-void Measure(benchmark::State& state, const std::string& name, Prepare prepare, Body body) {
-    double best = 0;
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs the baseline and ours in turn in every iteration, so that both meet the same state of the
+// machine; prepare runs before each, outside the measurement. Keeps the best run of each.
+template <typename Prepare, typename Baseline, typename Ours>
+void Compare(benchmark::State& state, const std::string& name, const std::string& baselineName,
+             Prepare prepare, Baseline baseline, Ours ours) {
+    double bestBaseline = 0;
+    double bestOurs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         prepare();
         state.ResumeTiming();
-        const auto start = Clock::now();
-        body(state);
-        const double run = std::chrono::duration<double>(Clock::now() - start).count();
-        best = best == 0 ? run : std::min(best, run);
+        auto start = Clock::now();
+        baseline(state);
+        const double baselineRun = Seconds(start);
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        start = Clock::now();
+        ours(state);
+        const double oursRun = Seconds(start);
+        bestBaseline = bestBaseline == 0 ? baselineRun : std::min(bestBaseline, baselineRun);
+        bestOurs = bestOurs == 0 ? oursRun : std::min(bestOurs, oursRun);
     }
-    seconds[name] = best;
+    seconds[baselineName] = bestBaseline;
+    seconds[name] = bestOurs;
+    state.counters[baselineName + "_ms"] = bestBaseline * 1000;
+    state.counters[name + "_ms"] = bestOurs * 1000;
+    state.counters["ratio"] = bestOurs / bestBaseline;
 }
 
-void SetRatio(benchmark::State& state, const std::string& name, const std::string& baseline) {
-    if (seconds.count(baseline))
-        state.counters["ratio"] = seconds[name] / seconds[baseline];
-}
-
-void BM_RawParse(benchmark::State& state) {
-    Measure(
-        state, "RawParse", [] {},
+void BM_LoadLinks(benchmark::State& state) {
+    std::shared_ptr<CLinks> links;
+    Compare(
+        state, "LoadLinks", "RawParse", [&] { links.reset(); }, // releasing a result is not part of loading
         [](benchmark::State&) {
             QByteArray bytes = ReadAll(modMain::LinksXmlPath);
             pugi::xml_document document;
             benchmark::DoNotOptimize(document.load_buffer_inplace(
                 bytes.data(), static_cast<size_t>(bytes.size()), modXML::ParseOptions, pugi::encoding_utf8));
-        });
-}
-
-void BM_LoadLinks(benchmark::State& state) {
-    std::shared_ptr<CLinks> links;
-    // The release of the previous result is not part of loading.
-    Measure(
-        state, "LoadLinks", [&] { links.reset(); },
+        },
         [&](benchmark::State& s) {
             links = modXML::LoadLinks(modMain::LinksXmlPath);
             if (!links || links->Count() != Entries)
                 s.SkipWithError("LoadLinks failed");
         });
-    SetRatio(state, "LoadLinks", "RawParse");
-}
-
-void BM_RawAtomicWrite(benchmark::State& state) {
-    const QByteArray bytes = ReadAll(modMain::LinksXmlPath);
-    const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
-    Measure(
-        state, "RawAtomicWrite", [] {},
-        [&](benchmark::State& s) {
-            if (!RawAtomicWrite(path, bytes))
-                s.SkipWithError("write failed");
-        });
 }
 
 void BM_SaveLinks(benchmark::State& state) {
-    Measure(
-        state, "SaveLinks", [] {},
-        [](benchmark::State& s) {
+    const QByteArray bytes = ReadAll(modMain::LinksXmlPath);
+    const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
+    Compare(
+        state, "SaveLinks", "RawAtomicWrite", [] {},
+        [&](benchmark::State& s) {
+            if (!RawAtomicWrite(path, bytes))
+                s.SkipWithError("write failed");
+        },
+        [&](benchmark::State& s) {
             if (!modXML::SaveLinks())
                 s.SkipWithError("SaveLinks failed");
         });
-    SetRatio(state, "SaveLinks", "RawAtomicWrite");
+    if (ReadAll(modMain::LinksXmlPath) != bytes)
+        state.SkipWithError("SaveLinks wrote other bytes");
 }
 
 void BM_Update(benchmark::State& state) {
@@ -191,11 +193,9 @@ void BM_Update(benchmark::State& state) {
     state.counters["ms"] = seconds["Update"] * 1000;
 }
 
-// At least five runs each, so that the best of them is a fair one.
-BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_LoadLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_RawAtomicWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_SaveLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+// Several runs each, so that the best of them is a fair one.
+BENCHMARK(BM_LoadLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SaveLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "linkbase/CLink.h"
 
+#include <string>
+
 namespace {
 
 constexpr qsizetype LongestName = 10;
@@ -29,36 +31,43 @@ QStringView Lowered(QStringView name, char16_t (&buffer)[LongestName], QString& 
     return QStringView(buffer, name.size());
 }
 
+// A lowered name against a field name; inline, for it runs for every field that is read.
+template <size_t N> bool Is(QStringView lower, const char16_t (&name)[N]) {
+    return lower.size() == qsizetype(N - 1) &&
+           std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t*>(lower.data()), name,
+                                               N - 1) == 0;
+}
+
 // The plain fields are public, so one lookup serves the const and the non-const entry.
 template <typename Link> auto PlainField(Link& link, QStringView lower) -> decltype(&link.ad_link) {
     // The length picks the few candidates before any comparison.
     switch (lower.size()) {
     case 7:
-        if (lower == u"ad_link")
+        if (Is(lower, u"ad_link"))
             return &link.ad_link;
         break;
     case 8:
-        if (lower == u"image_bb")
+        if (Is(lower, u"image_bb"))
             return &link.image_bb;
-        if (lower == u"thumb_bb")
+        if (Is(lower, u"thumb_bb"))
             return &link.thumb_bb;
-        if (lower == u"location")
+        if (Is(lower, u"location"))
             return &link.Location;
         break;
     case 9:
-        if (lower == u"image_bb2")
+        if (Is(lower, u"image_bb2"))
             return &link.image_bb2;
-        if (lower == u"thumb_bb2")
+        if (Is(lower, u"thumb_bb2"))
             return &link.thumb_bb2;
         break;
     case 10:
-        if (lower == u"image_link")
+        if (Is(lower, u"image_link"))
             return &link.image_link;
-        if (lower == u"image_name")
+        if (Is(lower, u"image_name"))
             return &link.image_name;
-        if (lower == u"image_html")
+        if (Is(lower, u"image_html"))
             return &link.image_html;
-        if (lower == u"thumb_html")
+        if (Is(lower, u"thumb_html"))
             return &link.thumb_html;
         break;
     default:
@@ -77,16 +86,16 @@ void CLink::set_thumb_link(const QString& value) {
     thumb_link_ = value;
 }
 
-bool CLink::SetField(QStringView name, const QString& text) {
+bool CLink::SetField(QStringView name, QString text) {
     char16_t buffer[LongestName];
     QString spill;
     const QStringView lower = Lowered(name, buffer, spill);
     if (QString* field = PlainField(*this, lower)) {
-        *field = text;
+        *field = std::move(text);
         return true;
     }
-    if (lower == u"thumb_link") {
-        set_thumb_link(text);
+    if (Is(lower, u"thumb_link")) {
+        thumb_link_ = std::move(text);
         return true;
     }
     return false;
@@ -98,7 +107,7 @@ QString CLink::Field(QStringView name) const {
     const QStringView lower = Lowered(name, buffer, spill);
     if (const QString* field = PlainField(*this, lower))
         return *field;
-    if (lower == u"thumb_link")
+    if (Is(lower, u"thumb_link"))
         return thumb_link();
     return QString();
 }

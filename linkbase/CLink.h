@@ -25,7 +25,7 @@ public:
 
     // A field by its name, without regard to case; thumb_link goes through the property.
     // SetField answers false, and Field an empty text, for a name that names no field.
-    bool SetField(QStringView name, const QString& text);
+    bool SetField(QStringView name, QString text);
     QString Field(QStringView name) const;
 
 private:

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -201,7 +202,7 @@ void CLinks::Adopt(CLinks&& part) {
     part = CLinks();
 }
 
-void CLinks::AddEntry(const QString& EntryName, const QString& Text) {
+void CLinks::AddEntry(const QString& EntryName, QString Text) {
     // Lower-cased as QString::toLower does; the names that the program makes are ASCII, and those are
     // lowered on the stack, since the reader calls this for every field of every entry.
     QVarLengthArray<char16_t, 64> buffer;
@@ -232,7 +233,13 @@ void CLinks::AddEntry(const QString& EntryName, const QString& Text) {
     const QStringView field = name.mid(dot + 1);
 
     qint32 position = lastAdded_;
-    if (position < 0 || position >= Count() || entries_[static_cast<size_t>(position)].key != key) {
+    const auto isKey = [&key](const QString& other) {
+        return other.size() == key.size() &&
+               std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t*>(other.constData()),
+                                                   reinterpret_cast<const char16_t*>(key.data()),
+                                                   static_cast<size_t>(key.size())) == 0;
+    };
+    if (position < 0 || position >= Count() || !isKey(entries_[static_cast<size_t>(position)].key)) {
         CompleteIndex();
         position =
             keys_.Find(KeyHash(key), [&](qint32 at) { return entries_[static_cast<size_t>(at)].key == key; });
@@ -243,7 +250,7 @@ void CLinks::AddEntry(const QString& EntryName, const QString& Text) {
         }
         lastAdded_ = position;
     }
-    entries_[static_cast<size_t>(position)].link->SetField(field, Text);
+    entries_[static_cast<size_t>(position)].link->SetField(field, std::move(Text));
 }
 
 void CLinks::SetCurrentLocation() {

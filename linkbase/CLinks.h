@@ -25,7 +25,7 @@ public:
 
     // EntryName is "key.field", matched without regard to case. A field name that names no field
     // still leaves the entry created; a name without "." carries no key and is ignored.
-    void AddEntry(const QString& EntryName, const QString& Text);
+    void AddEntry(const QString& EntryName, QString Text);
     void SetCurrentLocation();
     // Appends the entries of TempLinks whose image_link (without regard to case) is not known yet,
     // and with a SyncPath copies their cache files from it. Answers the number of entries added.

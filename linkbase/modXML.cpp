@@ -265,6 +265,83 @@ private:
     qsizetype used_ = 0;
 };
 
+// Escapes what XML reserves, and control characters as pugixml does, up to the NUL at the end of text.
+// A field's CR is written as a reference: a raw one would come back as LF, since line ends are
+// normalised on reading. The line breaks of the layout stay raw.
+void AppendEscaped(TextBuffer& out, const char* text, bool escapeCR, bool attribute) {
+    // Whether a byte ends a run of plain text: the NUL at the end, what XML reserves, control characters.
+    static constexpr auto special = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c)
+            table[static_cast<size_t>(c)] = c != '\t' && c != '\n';
+        table['&'] = table['<'] = table['>'] = table['"'] = true;
+        return table;
+    }();
+    const char* p = text;
+    for (;;) {
+        const char* run = p;
+        while (!special[static_cast<unsigned char>(*p)])
+            ++p;
+        out.Append(run, static_cast<size_t>(p - run));
+        const char c = *p++;
+        switch (c) {
+        case 0:
+            return;
+        case '&':
+            out.Append("&amp;", 5);
+            break;
+        case '<':
+            out.Append("&lt;", 4);
+            break;
+        case '>':
+            out.Append("&gt;", 4);
+            break;
+        case '"':
+            out.Append(attribute ? "&quot;" : "\"");
+            break;
+        case '\r':
+            out.Append(escapeCR ? "&#13;" : "\r");
+            break;
+        default: {
+            const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
+                                      static_cast<char>('0' + c % 10), ';'};
+            out.Append(reference, sizeof reference);
+            break;
+        }
+        }
+    }
+}
+
+// The UTF-8 form of a value with a NUL at its end, in one buffer for every value: a base is written
+// field by field, and a conversion of its own for each would cost an allocation each.
+const char* Utf8Value(const QString& value) {
+    thread_local QByteArray buffer;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    buffer.resize(encoder.requiredSpace(value.size()) + 1);
+    char* end = encoder.appendToBuffer(buffer.data(), value);
+    *end = 0;
+    return buffer.constData();
+}
+
+// One entry as BuildLinkElement builds it and XmlWriter writes it, with the line break before it,
+// written directly: through the DOM a large base takes several times longer than its writing to disk.
+void AppendLinkText(TextBuffer& out, const CLink& link) {
+    out.Append("\r\n  <Link>");
+    for (const QLatin1StringView name : FieldNames) {
+        out.Append("\r\n    <", 7);
+        out.Append(name.data(), static_cast<size_t>(name.size()));
+        out.Append('>');
+        AppendEscaped(out, Utf8Value(link.Field(ElementName(name).Utf16())), true, false);
+        out.Append("</", 2);
+        out.Append(name.data(), static_cast<size_t>(name.size()));
+        out.Append('>');
+    }
+    out.Append("\r\n  </Link>");
+}
+
+// Writes nodes as Links.XML is written, into blocks of text. The text of host's content can come from
+// elsewhere (hosted blocks, written at the start of that content), so that parts of a document can be
+// serialised side by side.
 class XmlWriter {
 public:
     XmlWriter(const pugi::xml_node& host, QByteArrayList hosted)
@@ -283,7 +360,7 @@ public:
                 text_.Append(' ');
                 text_.Append(attribute.name());
                 text_.Append("=\"");
-                Escaped(attribute.value(), true, true);
+                AppendEscaped(text_, attribute.value(), true, true);
                 text_.Append('"');
             }
             text_.Append("?>\r\n");
@@ -307,7 +384,7 @@ public:
         }
         case pugi::node_pcdata:
         case pugi::node_cdata:
-            Escaped(node.value(), !IsLayout(node), false);
+            AppendEscaped(text_, node.value(), !IsLayout(node), false);
             break;
         default:
             // Comments and instructions are never part of a written base.
@@ -328,53 +405,6 @@ private:
         return parent.parent().type() == pugi::node_document ||
                parent.find_child(
                    [](const pugi::xml_node& child) { return child.type() == pugi::node_element; });
-    }
-
-    // Escapes what XML reserves, and control characters as pugixml does. A field's CR is written as a
-    // reference: a raw one would come back as LF, since line ends are normalised on reading. The line
-    // breaks of the layout stay raw.
-    void Escaped(const char* text, bool escapeCR, bool attribute) {
-        // Whether a byte ends a run of plain text: the NUL at the end, what XML reserves, control characters.
-        static constexpr auto special = [] {
-            std::array<bool, 256> table{};
-            for (int c = 0; c < 0x20; ++c)
-                table[static_cast<size_t>(c)] = c != '\t' && c != '\n';
-            table['&'] = table['<'] = table['>'] = table['"'] = true;
-            return table;
-        }();
-        const char* p = text;
-        for (;;) {
-            const char* run = p;
-            while (!special[static_cast<unsigned char>(*p)])
-                ++p;
-            text_.Append(run, static_cast<size_t>(p - run));
-            const char c = *p++;
-            switch (c) {
-            case 0:
-                return;
-            case '&':
-                text_.Append("&amp;", 5);
-                break;
-            case '<':
-                text_.Append("&lt;", 4);
-                break;
-            case '>':
-                text_.Append("&gt;", 4);
-                break;
-            case '"':
-                text_.Append(attribute ? "&quot;" : "\"");
-                break;
-            case '\r':
-                text_.Append(escapeCR ? "&#13;" : "\r");
-                break;
-            default: {
-                const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
-                                          static_cast<char>('0' + c % 10), ';'};
-                text_.Append(reference, sizeof reference);
-                break;
-            }
-            }
-        }
     }
 
     const pugi::xml_node host_;
@@ -487,15 +517,7 @@ void AddIndent(pugi::xml_document& /*document*/, pugi::xml_node node, qint32 lev
 pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link) {
     const ElementName names(name);
     pugi::xml_node element = document.append_child(names.Utf8());
-    // One buffer for every value: the base is written field by field, and a conversion of its own
-    // for each would cost an allocation each.
-    thread_local QByteArray buffer;
-    const QString value = link.Field(names.Utf16());
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    buffer.resize(encoder.requiredSpace(value.size()));
-    const char* end = encoder.appendToBuffer(buffer.data(), value);
-    element.append_child(pugi::node_pcdata)
-        .set_value(buffer.constData(), static_cast<size_t>(end - buffer.constData()));
+    element.append_child(pugi::node_pcdata).set_value(Utf8Value(link.Field(names.Utf16())));
     return element;
 }
 
@@ -525,23 +547,16 @@ bool SaveLinks() {
     AddXmlDeclaration(*document);
     pugi::xml_node root = document->append_child("Links");
 
-    // A large base takes longer to build and serialise than to write: its entries are built and
-    // serialised in parts side by side, each part in a document of its own (a pugixml document is
-    // built by one thread at a time), and their texts are written at the start of the content of Links.
+    // The entries are written as text directly (AppendLinkText), in parts side by side for a large base,
+    // and stand at the start of the content of Links.
     const CLinks& links = *modMain::BaseLinks;
-    const qint64 parts = PartsFor(links.Count(), 1024);
+    const qint64 parts = PartsFor(links.Count(), 4096);
     QByteArrayList entries(parts);
     InParts(links.Count(), parts, [&](qint64 part, qint64 begin, qint64 end) {
-        pugi::xml_document partDocument;
-        pugi::xml_node partRoot = partDocument.append_child("Links");
-        for (qint64 i = begin; i < end; ++i) {
-            AddIndent(partDocument, partRoot, 1);
-            partRoot.append_move(BuildLinkElement(partDocument, *links.Item(static_cast<qint32>(i))));
-        }
-        XmlWriter writer({}, {});
-        for (const pugi::xml_node child : partRoot.children())
-            writer.Node(child);
-        entries[part] = writer.Blocks().join();
+        TextBuffer text;
+        for (qint64 i = begin; i < end; ++i)
+            AppendLinkText(text, *links.Item(static_cast<qint32>(i)));
+        entries[part] = text.Take();
     });
     AddIndent(*document, root, 0);
     XmlWriter writer(root, std::move(entries));

@@ -153,6 +153,12 @@ void tst_modXML::saveLargeBase() {
         if (i % 3 == 0)
             base.AddEntry(key + QStringLiteral("thumb_link"),
                           QStringLiteral("http://t.example/%1.jpg").arg(i));
+        if (i % 7 == 0) {
+            const QString odd = QStringLiteral("\x01 ]]> 😀 ") + QChar(0xD800) + QStringLiteral(" > ' \t\r");
+            base.AddEntry(key + QStringLiteral("Location"), odd);
+            base.AddEntry(key + QStringLiteral("image_name"),
+                          QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
+        }
     }
     QVERIFY(modXML::SaveLinks());
 
