@@ -7,10 +7,10 @@ namespace {
 constexpr qsizetype LongestName = 10;
 
 bool IsAscii(QStringView text) {
+    unsigned high = 0; // branch-free: names are looked at for every field that is read
     for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+        high |= c.unicode() & 0xFF80u;
+    return high == 0;
 }
 
 // The name lower-cased as QString::toLower does it, in buffer; empty when it cannot be a field name.

@@ -49,14 +49,15 @@ bool CopyReplacing(const QString& source, const QString& target) {
 // those are hashed and compared as they stand, without a lower-cased copy: a merge looks at every
 // address of the base.
 bool IsAsciiLower(QStringView text, bool& ascii) {
-    char16_t high = 0;
-    bool upper = false;
+    // Branch-free, so that the compiler can take several characters at a time.
+    unsigned high = 0;
+    unsigned upper = 0;
     for (const QChar c : text) {
-        high |= c.unicode() & 0xFF80;
+        high |= c.unicode() & 0xFF80u;
         upper |= static_cast<unsigned>(c.unicode() - u'A') < 26u;
     }
     ascii = high == 0;
-    return ascii && !upper;
+    return ascii && upper == 0;
 }
 
 char16_t LowerAscii(char16_t c) {
@@ -196,7 +197,10 @@ void CLinks::Adopt(CLinks&& part) {
     madeNewKeys_ = madeNewKeys_ || part.madeNewKeys_;
     // The keys of part are indexed when a key is next looked for: a large base is joined from its
     // parts at start-up and is mostly never looked up by key again.
-    entries_.reserve(entries_.size() + part.entries_.size());
+    // Geometric, so that joining many parts stays linear.
+    const size_t room = entries_.size() + part.entries_.size();
+    if (entries_.capacity() < room)
+        entries_.reserve(std::max(room, 2 * entries_.capacity()));
     for (Entry& entry : part.entries_)
         entries_.push_back(std::move(entry));
     part = CLinks();
@@ -208,22 +212,17 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
     QVarLengthArray<char16_t, 64> buffer;
     QString spill;
     QStringView name = EntryName;
-    bool ascii = true;
-    bool upper = false;
-    for (const QChar c : name) {
-        ascii = ascii && c.unicode() < 0x80;
-        upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-    }
-    if (!ascii) {
-        spill = EntryName.toLower();
-        name = spill;
-    } else if (upper) {
-        buffer.resize(name.size());
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const char16_t c = name[i].unicode();
-            buffer[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    bool ascii = false;
+    if (!IsAsciiLower(name, ascii)) {
+        if (!ascii) {
+            spill = EntryName.toLower();
+            name = spill;
+        } else {
+            buffer.resize(name.size());
+            for (qsizetype i = 0; i < name.size(); ++i)
+                buffer[i] = LowerAscii(name[i].unicode());
+            name = QStringView(buffer.constData(), buffer.size());
         }
-        name = QStringView(buffer.constData(), buffer.size());
     }
 
     const qsizetype dot = name.indexOf(QLatin1Char('.'));

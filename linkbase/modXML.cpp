@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -628,24 +630,49 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path) {
     const pugi::xml_node root = document->document_element();
     if (std::strcmp(root.name(), "Links") != 0)
         return links;
-    std::vector<pugi::xml_node> nodes;
-    for (pugi::xml_node link = root.child("Link"); link; link = link.next_sibling("Link"))
-        nodes.push_back(link);
-    const qint32 count = static_cast<qint32>(nodes.size());
-
-    // Turning a large file's texts into entries costs as much as parsing it: the document is only
-    // read from here on, so parts of it are read side by side into collections of their own, each
-    // with the same keys as a reading in one go, and joined in order.
-    const qint64 parts = PartsFor(count, 4096);
-    std::vector<CLinks> results(static_cast<size_t>(parts));
-    InParts(count, parts, [&](qint64 part, qint64 begin, qint64 end) {
-        for (qint64 index = begin; index < end; ++index)
-            for (const QLatin1StringView name : FieldNames)
-                ReadLinkField(*document, static_cast<qint32>(index), results[static_cast<size_t>(part)],
-                              nodes[static_cast<size_t>(index)], name);
+    // Turning a large file's texts into entries costs as much as parsing it: the document is only read
+    // from here on, so batches of its Link elements are read side by side into collections of their own,
+    // each with the keys of a reading in one go, and joined in order. Taking the next batch walks the
+    // elements under a lock; that walk is short beside the reading of a batch.
+    struct Batch {
+        qint32 first;
+        CLinks links;
+    };
+    constexpr int batchSize = 1024;
+    std::mutex mutex;
+    pugi::xml_node next = root.child("Link");
+    qint32 nextIndex = 0;
+    const qint64 parts = PartsFor(bytes.size() / 1024, 4096); // about a kilobyte per entry
+    std::vector<std::vector<Batch>> batches(static_cast<size_t>(parts));
+    InParts(parts, parts, [&](qint64 part, qint64, qint64) {
+        std::array<pugi::xml_node, batchSize> nodes;
+        for (;;) {
+            Batch batch{0, {}};
+            int taken = 0;
+            {
+                const std::lock_guard lock(mutex);
+                batch.first = nextIndex;
+                for (; next && taken < batchSize; next = next.next_sibling("Link"))
+                    nodes[static_cast<size_t>(taken++)] = next;
+                nextIndex += taken;
+            }
+            if (taken == 0)
+                return;
+            for (int i = 0; i < taken; ++i)
+                for (const QLatin1StringView name : FieldNames)
+                    ReadLinkField(*document, batch.first + i, batch.links, nodes[static_cast<size_t>(i)],
+                                  name);
+            batches[static_cast<size_t>(part)].push_back(std::move(batch));
+        }
     });
-    for (CLinks& part : results)
-        links->Adopt(std::move(part));
+    std::vector<Batch*> results;
+    for (std::vector<Batch>& ofPart : batches)
+        for (Batch& batch : ofPart)
+            results.push_back(&batch);
+    std::sort(results.begin(), results.end(),
+              [](const Batch* a, const Batch* b) { return a->first < b->first; });
+    for (Batch* batch : results)
+        links->Adopt(std::move(batch->links));
     return links;
 }
 

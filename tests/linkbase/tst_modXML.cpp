@@ -360,14 +360,16 @@ void tst_modXML::loadHugeTextNode() {
 }
 
 void tst_modXML::loadLargeFile() {
-    // Large enough to be read in parts side by side: keys, order and the key index are as if read in one go.
+    // Large enough (about a kilobyte an entry) to be read in parts side by side: keys, order and the key
+    // index are as if read in one go.
+    const QByteArray code = "<image_bb>" + QByteArray(1000, 'b') + "</image_bb>";
     QByteArray bytes = Declaration + "<Links>";
     for (int i = 0; i < 9000; ++i) {
         if (i == 4500)
             bytes += "<Link><image_link></image_link></Link>";
         else
-            bytes +=
-                "<Link><image_link>http://i.example/" + QByteArray::number(i) + ".jpg</image_link></Link>";
+            bytes += "<Link>" + code + "<image_link>http://i.example/" + QByteArray::number(i) +
+                     ".jpg</image_link></Link>";
     }
     bytes += "</Links>";
     QVERIFY(WriteFile(modMain::LinksXmlPath, bytes));
