@@ -196,8 +196,8 @@ void CLinks::Adopt(CLinks&& part) {
     }
     madeNewKeys_ = madeNewKeys_ || part.madeNewKeys_;
     // The keys of part are indexed when a key is next looked for: a large base is joined from its
-    // parts at start-up and is mostly never looked up by key again.
-    // Geometric, so that joining many parts stays linear.
+    // parts at start-up and is mostly never looked up by key again. The room grows geometrically, so
+    // that joining many parts stays linear.
     const size_t room = entries_.size() + part.entries_.size();
     if (entries_.capacity() < room)
         entries_.reserve(std::max(room, 2 * entries_.capacity()));

@@ -17,8 +17,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
@@ -46,19 +44,16 @@ class ElementName {
 public:
     explicit ElementName(QLatin1StringView name)
         : name_(name) {
-        if (name.size() >= qsizetype(sizeof utf8_)) {
+        const bool ascii =
+            std::all_of(name.begin(), name.end(), [](QLatin1Char c) { return c.toLatin1() > 0; });
+        if (!ascii || name.size() >= qsizetype(sizeof utf8_)) {
             longUtf8_ = QString(name).toUtf8();
             longUtf16_ = QString(name);
             return;
         }
         for (qsizetype i = 0; i < name.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i].toLatin1());
-            utf16_[i] = c;
-            if (c < 0x80) {
-                utf8_[i] = static_cast<char>(c);
-            } else {
-                longUtf8_ = QString(name).toUtf8();
-            }
+            utf8_[i] = name[i].toLatin1();
+            utf16_[i] = static_cast<char16_t>(utf8_[i]);
         }
         utf8_[name.size()] = 0;
     }

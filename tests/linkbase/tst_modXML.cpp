@@ -86,6 +86,7 @@ private Q_SLOTS:
 
     void saveRefused_data();
     void saveRefused();
+    void saveIntoMissingFolder();
     void saveThroughSymbolicLink();
     void saveSurvivesKill();
 
@@ -426,6 +427,15 @@ void tst_modXML::saveRefused() {
     QCOMPARE(bytes == "old base", !saved);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Links.XML")});
+}
+
+void tst_modXML::saveIntoMissingFolder() {
+    modMain::LinksXmlPath = dir_->filePath(QStringLiteral("gone/Links.XML"));
+    ui_->answers = {2};
+    QVERIFY(!modXML::SaveLinks());
+    QCOMPARE(ui_->Texts(), QStringList{SaveMessage(modMain::LinksXmlPath) + QStringLiteral("\r\n\r\n") +
+                                       QString::fromLocal8Bit(std::strerror(ENOENT))});
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("gone"))));
 }
 
 void tst_modXML::saveThroughSymbolicLink() {
