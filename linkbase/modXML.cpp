@@ -44,15 +44,15 @@ class ElementName {
 public:
     explicit ElementName(QLatin1StringView name)
         : name_(name) {
-        const bool ascii =
-            std::all_of(name.begin(), name.end(), [](QLatin1Char c) { return c.toLatin1() > 0; });
+        const bool ascii = std::all_of(name.begin(), name.end(),
+                                       [](char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; });
         if (!ascii || name.size() >= qsizetype(sizeof utf8_)) {
             longUtf8_ = QString(name).toUtf8();
             longUtf16_ = QString(name);
             return;
         }
         for (qsizetype i = 0; i < name.size(); ++i) {
-            utf8_[i] = name[i].toLatin1();
+            utf8_[i] = name.data()[i];
             utf16_[i] = static_cast<char16_t>(utf8_[i]);
         }
         utf8_[name.size()] = 0;
