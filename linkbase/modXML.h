@@ -25,8 +25,9 @@ std::shared_ptr<pugi::xml_document> CreateXmlDocument();
 void AddXmlDeclaration(pugi::xml_document& document);
 // Appends a text node of CR LF and 2 * level spaces.
 void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
-// pugixml has no nodes without a parent: the element is made as the last child of the document,
-// and the caller moves it where it belongs (append_move).
+// The DOM form of an entry. pugixml has no nodes without a parent: the element is made as the last
+// child of the document, and the caller moves it where it belongs (append_move). SaveLinks writes the
+// same bytes directly, for speed; the tests hold the two to each other.
 pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link);
 pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link);
 
@@ -40,7 +41,8 @@ void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pu
                    QLatin1StringView name);
 // Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99.
 void BackupLinksFile();
-// nullptr when the text is no well-formed XML document; shows nothing.
+// nullptr when the text is no well-formed XML document; shows nothing. As on loading, a document with
+// a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);
 
 // The serialised form of a document as Links.XML is written: the declaration on a line of its own,
