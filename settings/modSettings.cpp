@@ -1,6 +1,7 @@
 #include "settings/modSettings.h"
 
 #include "app/modMain.h"
+#include "outside/AnsiCodePage.h"
 #include "outside/SecretStore.h"
 #include "outside/SettingsStore.h"
 #include "outside/UiPort.h"
@@ -28,38 +29,10 @@ QString loadedPassword;
 bool loadedFromOldForm = false;
 bool toldNotStored = false;
 
-// Windows-1251, bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order, below 0x80 is ASCII.
-// 0x98 has no character of its own and stands for U+0098, as on Windows.
-constexpr char16_t Cp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
-QChar FromCp1251(quint8 byte) {
-    if (byte < 0x80)
-        return QChar(char16_t(byte));
-    if (byte >= 0xC0)
-        return QChar(char16_t(0x0410 + (byte - 0xC0)));
-    return QChar(Cp1251High[byte - 0x80]);
-}
-
 // The older form scrambled each byte b as S(b) = (167 * b + 91) mod 256. 167 is odd, so S is a
 // bijection; 23 * 167 = 1 (mod 256) gives its inverse below.
 quint8 Unscramble(quint8 v) {
     return static_cast<quint8>(23u * static_cast<unsigned>(v - 91));
-}
-
-int HexDigit(QChar c) {
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-        return c.unicode() - '0';
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-        return c.unicode() - 'a' + 10;
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-        return c.unicode() - 'A' + 10;
-    return -1;
 }
 
 qint16 ToInt16(qint32 value) {
@@ -92,12 +65,12 @@ QString DecodeOldPassword(const QString& stored) {
     for (qsizetype i = 0; i < stored.size(); i += 4) {
         int value = 0;
         for (qsizetype j = i; j < std::min(i + 2, stored.size()); ++j) {
-            const int digit = HexDigit(stored.at(j));
+            const int digit = outside::HexDigitValue(stored.at(j));
             if (digit < 0)
                 return {};
             value = value * 16 + digit;
         }
-        password.prepend(FromCp1251(Unscramble(static_cast<quint8>(value))));
+        password.prepend(outside::FromAnsi(Unscramble(static_cast<quint8>(value))));
     }
     return password;
 }
