@@ -7,7 +7,6 @@
 #include "linkbase/LinkCodes.h"
 #include "linkbase/ReadToolbarHistory.h"
 #include "linkbase/modXML.h"
-#include "outside/CommonUi.h"
 #include "outside/ImageSize.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
@@ -22,11 +21,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -136,6 +138,19 @@ private:
     QHash<char16_t, qreal> m_other;
 };
 
+// CommonUi::LoadPicture over bytes already read: the format is taken from the content.
+QImage LoadPicture(const QByteArray& bytes, outside::ImageSize& size) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    size.Width = image.width();
+    size.Height = image.height();
+    return image;
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -165,6 +180,7 @@ bool frmMain::event(QEvent* event) {
             return true;
         }
         m_lastPaint.start();
+        ShowWaitingCodes();
     }
     return QMainWindow::event(event);
 }
@@ -412,7 +428,21 @@ void frmMain::lstPictures_Click() {
     if (count == 0 || index < 0)
         return;
 
-    const LinkCodes codes = LinkCodes::Of(*modMain::BaseLinks->Item(index));
+    LinkCodes codes = LinkCodes::Of(*modMain::BaseLinks->Item(index));
+    if (InTransfer) {
+        // A batch selects a few thousand lines a second and a box lays out every new text at once, while
+        // the window repaints only every PaintInterval ms: the boxes take the codes when they are painted.
+        m_codesToShow = std::move(codes);
+        txtDirectLink->update();
+    } else {
+        m_codesToShow.reset();
+        ShowCodes(codes);
+    }
+    setWindowTitle(LinkCodes::Caption(index, count, m_model->index(index).data().toString()));
+    ShowThumbnail();
+}
+
+void frmMain::ShowCodes(const LinkCodes& codes) {
     txtDirectLink->setText(codes.DirectLink);
     txtThumbLink->setText(codes.ThumbLink);
     txtBBPicture->setText(codes.BBPicture);
@@ -420,8 +450,14 @@ void frmMain::lstPictures_Click() {
     txtHTMLPicture->setText(codes.HTMLPicture);
     txtHTMLThumb->setText(codes.HTMLThumb);
     txtLocation->setText(codes.Location);
-    setWindowTitle(LinkCodes::Caption(index, count, m_model->index(index).data().toString()));
-    ShowThumbnail();
+}
+
+void frmMain::ShowWaitingCodes() {
+    if (!m_codesToShow)
+        return;
+    const LinkCodes codes = std::move(*m_codesToShow);
+    m_codesToShow.reset();
+    ShowCodes(codes);
 }
 
 void frmMain::ShowThumbnail() {
@@ -435,14 +471,27 @@ void frmMain::ShowThumbnail() {
         const QString file = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
         if (!outside::qsIsFileExist(file))
             return;
-        outside::ImageSize size;
-        const QImage picture = outside::CommonUi::LoadPicture(file, size);
-        if (picture.isNull()) {
-            picThumb->SetBackColor(QColor(255, 0, 0));
-            return;
-        }
-        const QSize inner = picThumb->InnerSize();
-        picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
+        // Decoding is nearly all of the handler's work, and a batch runs the handler twice for every line
+        // while the window repaints only every PaintInterval ms: the box decodes when it is painted or
+        // asked what it shows, mostly never. The bytes are read now, so that the box shows the file as it
+        // was at this selection even when the cache file is replaced before the next paint.
+        QFile reading(file);
+        const QByteArray bytes = reading.open(QIODevice::ReadOnly) ? reading.readAll() : QByteArray();
+        picThumb->DrawLater([box = picThumb, bytes] {
+            try {
+                outside::ImageSize size;
+                const QImage picture = LoadPicture(bytes, size);
+                if (picture.isNull()) {
+                    box->SetBackColor(QColor(255, 0, 0));
+                    return;
+                }
+                const QSize inner = box->InnerSize();
+                box->PaintPicture(picture, (inner.width() - size.Width) / 2,
+                                  (inner.height() - size.Height) / 2);
+            } catch (const std::exception&) {
+                box->Cls();
+            }
+        });
     } catch (const std::exception&) {
         picThumb->Cls();
     }
@@ -461,6 +510,7 @@ void frmMain::DownloadMode(bool value) {
         pnlProgress->show();
         outside::Ui().ProcessEvents();
     } else {
+        ShowWaitingCodes();
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);
@@ -481,11 +531,11 @@ QString frmMain::SelectedLineText() const {
 }
 
 QString frmMain::DirectLinkText() const {
-    return txtDirectLink->text();
+    return m_codesToShow ? m_codesToShow->DirectLink : txtDirectLink->text();
 }
 
 QString frmMain::ThumbLinkText() const {
-    return txtThumbLink->text();
+    return m_codesToShow ? m_codesToShow->ThumbLink : txtThumbLink->text();
 }
 
 void frmMain::SetProgressText(const QString& text) {
@@ -578,6 +628,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             const auto* key = static_cast<QKeyEvent*>(event);
             KeyDown(key->key(), key->modifiers());
         }
+        return false;
+    case QEvent::Paint:
+        // Also a paint that does not come from the window's update request (an expose, a grab) shows the
+        // codes of the selected entry.
+        if (m_codesToShow && qobject_cast<QLineEdit*>(watched))
+            ShowWaitingCodes();
         return false;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);

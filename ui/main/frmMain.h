@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IPictureWindow.h"
+#include "linkbase/LinkCodes.h"
 #include "settings/ListPosition.h"
 #include "sync/SyncCommands.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CacheDownloads;
 class CTextBoxHandler;
@@ -118,6 +120,8 @@ protected:
 
 private:
     void BuildControls();
+    void ShowCodes(const LinkCodes& codes);
+    void ShowWaitingCodes();
     void BuildMenus();
     void Load();
     void PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition);
@@ -126,6 +130,8 @@ private:
     void Unload();
 
     PictureListModel* m_model;
+    // During a transfer: the codes of the selected entry that the boxes have not taken yet.
+    std::optional<LinkCodes> m_codesToShow;
     QElapsedTimer m_lastPaint;
     QTimer m_paintTimer;
 };

@@ -290,6 +290,69 @@ private Q_SLOTS:
         QCOMPARE(m_ui->busyDepth, 0);
     }
 
+    // A batch selects lines faster than the window paints; whatever paints, and whatever asks, gets the
+    // codes of the line selected last, and the boxes hold them when the transfer ends.
+    void codesDuringATransfer() {
+        const auto w = Open();
+        QLineEdit* const direct = w->txtDirectLink;
+        w->SelectLine(0);
+        w->DownloadMode(true);
+        w->SelectLine(2);
+        QCOMPARE(w->DirectLinkText(), PictureUrl(2));
+        QCOMPARE(w->ThumbLinkText(), ThumbUrl(2));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [3/3: Кот 2.jpg]"));
+        // A paint that bypasses the window's update request, as an expose does.
+        w->txtBBPicture->grab();
+        QCOMPARE(direct->text(), PictureUrl(2));
+        QCOMPARE(w->txtBBPicture->text(), QStringLiteral("[IMG]") + PictureUrl(2) + QStringLiteral("[/IMG]"));
+
+        w->SelectLine(1);
+        QTRY_VERIFY(direct->text() == PictureUrl(1));
+        w->SelectLine(0);
+        w->DownloadMode(false);
+        QCOMPARE(direct->text(), PictureUrl(0));
+        QCOMPARE(w->txtLocation->text(), QString());
+        QCOMPARE(direct->cursorPosition(), direct->text().size());
+        QVERIFY(!direct->hasSelectedText());
+
+        w->mnuContext[5]->trigger();
+        QCOMPARE(Requested().size(), 3);
+        QCOMPARE(direct->text(), PictureUrl(2));
+        QCOMPARE(w->txtHTMLThumb->text(), QStringLiteral("<A HREF=\"") + PictureUrl(2) +
+                                              QStringLiteral("\"><IMG SRC=\"") + ThumbUrl(2) +
+                                              QStringLiteral("\" BORDER=\"0\"></A>"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [3/3: Кот 2.jpg]"));
+    }
+
+    // The box decodes a thumbnail only when it is painted or asked, but shows the file as it was when the
+    // line was selected, also when the file is replaced before that.
+    void thumbnailAsItWasWhenSelected() {
+        const auto w = Open();
+        const QString file = modMain::ThumbCachePath(ThumbUrl(1));
+        WriteFile(file, Png(Qt::red));
+        w->SelectLine(0);
+        w->SelectLine(1);
+        QVERIFY(QFile::remove(file));
+        WriteFile(file, Png(Qt::blue));
+        const QImage shot = w->picThumb->grab().toImage();
+        const QPoint centre = w->picThumb->contentsRect().center();
+        QCOMPARE(QColor(shot.pixel(centre)), QColor(Qt::red));
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::red));
+        w->lstPictures_Click();
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::blue));
+
+        // During a transfer the file is read when it is first needed, or before the batch replaces it.
+        w->DownloadMode(true);
+        w->SelectLine(0);
+        w->SelectLine(1);
+        QCOMPARE(w->Downloads->SaveBatchItem(Png(Qt::green), file), qint32(CacheDownloads::Saved));
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::blue));
+        w->lstPictures_Click();
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::green));
+        w->DownloadMode(false);
+        QVERIFY(m_ui->boxes.isEmpty());
+    }
+
     void missingFromTheCurrentLine() {
         const auto w = Open();
         w->SelectLine(1);
