@@ -89,13 +89,13 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The baseline: cp of the same 1,000 files into a fresh folder; flushed to disk when synced.
+// The baseline: cp of the same 1,000 files into a fresh folder; when synced, then the file system
+// flushed to disk (the export flushes its file before it reports success).
 double TimeCp(bool synced) {
     Run("rm -rf " + Quoted(copied));
     Run("sync");
     const auto start = std::chrono::steady_clock::now();
-    Run("cp -r " + Quoted(pictures) + " " + Quoted(copied) +
-        (synced ? " && sync -d " + Quoted(copied) + "/*" : ""));
+    Run("cp -r " + Quoted(pictures) + " " + Quoted(copied) + (synced ? " && sync -f " + Quoted(copied) : ""));
     return Seconds(start);
 }
 
