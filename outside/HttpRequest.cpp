@@ -137,16 +137,17 @@ class ConnectionPool : public QObject {
 public:
     static ConnectionPool& OfThisThread() {
         thread_local QPointer<ConnectionPool> pool;
-        if (!pool) {
-            pool = new ConnectionPool;
+        ConnectionPool* current = pool.data();
+        if (!current) {
+            current = new ConnectionPool;
+            pool = current;
             QCoreApplication* app = QCoreApplication::instance();
             if (app && app->thread() == QThread::currentThread())
-                pool->setParent(app);
+                current->setParent(app);
             else
-                QObject::connect(QThread::currentThread(), &QThread::finished, pool.data(),
-                                 &QObject::deleteLater);
+                QObject::connect(QThread::currentThread(), &QThread::finished, current, &QObject::deleteLater);
         }
-        return *pool;
+        return *current;
     }
 
     QTcpSocket* Take(const QString& key) {

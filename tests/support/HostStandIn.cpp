@@ -237,8 +237,8 @@ void HostStandIn::ClearRecords() {
 
 void HostStandIn::CloseConnections() {
     for (const QPointer<QTcpSocket>& socket : std::as_const(Sockets_)) {
-        if (socket)
-            socket->disconnectFromHost();
+        if (QTcpSocket* open = socket.data())
+            open->disconnectFromHost();
     }
     Sockets_.removeAll(nullptr);
 }
