@@ -99,6 +99,7 @@ void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
 }
 
 void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& fileName) {
+    Window_.CacheFileChanging();
     if (CacheFileExists(fileName) && !QFile::remove(fileName)) {
         outside::Ui().MessageBox(DeleteFailedText, outside::mb::OkOnly | outside::mb::Critical);
         return;
@@ -156,6 +157,7 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
 
 qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& fileName) {
     const int style = outside::mb::AbortRetryIgnore | outside::mb::Critical;
+    Window_.CacheFileChanging();
     while (CacheFileExists(fileName)) {
         if (QFile::remove(fileName))
             continue;

@@ -23,6 +23,10 @@ public:
     virtual QString DirectLinkText() const = 0;
     virtual QString ThumbLinkText() const = 0;
 
+    // A cache file is about to be deleted or written: a window that has yet to read the files it shows
+    // reads them now, so that it goes on showing them as they were when the line was selected.
+    virtual void CacheFileChanging() {}
+
     // Enters (true) or leaves (false) the transfer state, which clears the stop request on entry.
     virtual void DownloadMode(bool value) = 0;
     // The text of lblProgress.

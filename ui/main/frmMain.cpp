@@ -439,7 +439,7 @@ void frmMain::lstPictures_Click() {
         ShowCodes(codes);
     }
     setWindowTitle(LinkCodes::Caption(index, count, m_model->index(index).data().toString()));
-    ShowThumbnail();
+    ShowThumbnail(index);
 }
 
 void frmMain::ShowCodes(const LinkCodes& codes) {
@@ -460,27 +460,59 @@ void frmMain::ShowWaitingCodes() {
     ShowCodes(codes);
 }
 
+// The selected entry's thumbnail file as the selection found it: whether it exists, and its bytes.
+struct frmMain::ThumbnailFile {
+    QString path;
+    bool read = false;
+    bool exists = false;
+    QByteArray bytes;
+
+    void Read() {
+        if (read)
+            return;
+        exists = outside::qsIsFileExist(path);
+        if (exists) {
+            QFile file(path);
+            bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        read = true;
+    }
+};
+
 void frmMain::ShowThumbnail() {
+    ShowThumbnail(ListIndex());
+}
+
+void frmMain::ShowThumbnail(qint32 index) {
     picThumb->Cls();
     picThumb->SetBackColor(Qt::black);
-    const qint32 index = ListIndex();
+    m_unreadThumbnail.reset();
     if (index < 0)
         return;
     // Nothing that goes wrong here reaches the person: the box simply stays black.
     try {
-        const QString file = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
-        if (!outside::qsIsFileExist(file))
-            return;
+        auto thumbnail = std::make_shared<ThumbnailFile>();
+        thumbnail->path = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
         // Decoding is nearly all of the handler's work, and a batch runs the handler twice for every line
         // while the window repaints only every PaintInterval ms: the box decodes when it is painted or
-        // asked what it shows, mostly never. The bytes are read now, so that the box shows the file as it
-        // was at this selection even when the cache file is replaced before the next paint.
-        QFile reading(file);
-        const QByteArray bytes = reading.open(QIODevice::ReadOnly) ? reading.readAll() : QByteArray();
-        picThumb->DrawLater([box = picThumb, bytes] {
+        // asked what it shows, mostly never. The file is read now, so that the box shows it as it was at
+        // this selection even when it is replaced before the next paint; during a transfer only the
+        // transfer replaces cache files, and it says so first (CacheFileChanging), so the file is read
+        // when first needed.
+        if (InTransfer) {
+            m_unreadThumbnail = thumbnail;
+        } else {
+            thumbnail->Read();
+            if (!thumbnail->exists)
+                return;
+        }
+        picThumb->DrawLater([box = picThumb, thumbnail] {
             try {
+                thumbnail->Read();
+                if (!thumbnail->exists)
+                    return;
                 outside::ImageSize size;
-                const QImage picture = LoadPicture(bytes, size);
+                const QImage picture = LoadPicture(thumbnail->bytes, size);
                 if (picture.isNull()) {
                     box->SetBackColor(QColor(255, 0, 0));
                     return;
@@ -497,6 +529,17 @@ void frmMain::ShowThumbnail() {
     }
 }
 
+void frmMain::CacheFileChanging() {
+    if (!m_unreadThumbnail)
+        return;
+    try {
+        m_unreadThumbnail->Read();
+    } catch (const std::exception&) {
+        // Read again when the box is painted.
+    }
+    m_unreadThumbnail.reset();
+}
+
 void frmMain::DownloadMode(bool value) {
     if (value == InTransfer)
         return;
@@ -511,6 +554,7 @@ void frmMain::DownloadMode(bool value) {
         outside::Ui().ProcessEvents();
     } else {
         ShowWaitingCodes();
+        CacheFileChanging();
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);

@@ -55,6 +55,7 @@ public:
     // its thumbnail. Runs whenever a line becomes selected; does nothing while the list is empty.
     void lstPictures_Click() override;
     void ShowThumbnail();
+    void CacheFileChanging() override;
     // Enters (true) or leaves (false) the transfer state: controls disabled, the hourglass, the progress
     // panel, closing refused; on leaving, the focus goes back where it was (to the list from the thumbnail).
     void DownloadMode(bool value) override;
@@ -122,6 +123,7 @@ private:
     void BuildControls();
     void ShowCodes(const LinkCodes& codes);
     void ShowWaitingCodes();
+    void ShowThumbnail(qint32 index);
     void BuildMenus();
     void Load();
     void PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition);
@@ -132,6 +134,9 @@ private:
     PictureListModel* m_model;
     // During a transfer: the codes of the selected entry that the boxes have not taken yet.
     std::optional<LinkCodes> m_codesToShow;
+    struct ThumbnailFile;
+    // During a transfer: the thumbnail file that the box is to show and that has not been read yet.
+    std::shared_ptr<ThumbnailFile> m_unreadThumbnail;
     QElapsedTimer m_lastPaint;
     QTimer m_paintTimer;
 };
