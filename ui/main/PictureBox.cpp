@@ -17,11 +17,15 @@ QColor PictureBox::BackColor() const {
 
 void PictureBox::SetBackColor(const QColor& color) {
     RunWaitingDrawing();
+    if (color == m_backColor)
+        return;
     m_backColor = color;
     Changed();
 }
 
 void PictureBox::Cls() {
+    if (m_picture.isNull() && !m_waitingDrawing)
+        return;
     m_waitingDrawing = nullptr;
     m_picture = QImage();
     Changed();

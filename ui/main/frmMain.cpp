@@ -39,6 +39,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,6 +182,7 @@ bool frmMain::event(QEvent* event) {
         }
         m_lastPaint.start();
         ShowWaitingCodes();
+        ScrollToWalkedLine();
     }
     return QMainWindow::event(event);
 }
@@ -256,6 +258,8 @@ void frmMain::BuildControls() {
     lblProgress = new QLabel(QStringLiteral("..."), pnlProgress);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
     lblProgress->setGeometry(Px(120), Px(120), Px(5535), Px(555));
+    // Of a fixed size, a new text does not ask the panel to lay out again: it changes on every block.
+    lblProgress->setFixedSize(lblProgress->size());
     lblProgress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pnlProgress->hide();
     pnlProgress->raise();
@@ -388,6 +392,7 @@ void frmMain::AttachTextBoxHandlers() {
 }
 
 void frmMain::RefreshList() {
+    ScrollToWalkedLine();
     if (ListCount() > 0)
         modSettings::SaveListPosition(*this);
 
@@ -545,6 +550,8 @@ void frmMain::DownloadMode(bool value) {
         return;
     if (value) {
         FocusBeforeTransfer = QApplication::focusWidget();
+        // SelectLine scrolls the list itself meanwhile.
+        lstPictures->setAutoScroll(false);
         InTransfer = true;
         StopRequested = false;
         outside::Ui().SetBusy(true);
@@ -555,6 +562,8 @@ void frmMain::DownloadMode(bool value) {
     } else {
         ShowWaitingCodes();
         CacheFileChanging();
+        ScrollToWalkedLine();
+        lstPictures->setAutoScroll(true);
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);
@@ -639,21 +648,44 @@ qint32 frmMain::ListCount() const {
 }
 
 qint32 frmMain::ListIndex() const {
-    const QModelIndexList selected = lstPictures->selectionModel()->selectedRows();
-    return selected.isEmpty() ? -1 : selected.front().row();
+    // One column, every line selectable, at most one selected: the selection is that line.
+    const QItemSelection selected = lstPictures->selectionModel()->selection();
+    return selected.isEmpty() ? -1 : selected.front().top();
 }
 
 qint32 frmMain::TopIndex() const {
+    ScrollToWalkedLine();
     const QModelIndex top = lstPictures->indexAt(QPoint(0, 0));
     return top.isValid() ? top.row() : 0;
 }
 
 void frmMain::SelectLine(qint32 line) {
+    if (line < 0 || line >= ListCount())
+        return;
+    if (InTransfer && line != lstPictures->currentIndex().row()) {
+        // A batch walks the list a line at a time, and scrolling the list by a line costs as much as all
+        // the rest of a selection: during a transfer the list scrolls when the window paints. Bringing
+        // the last line of a walk forward into view leaves the list where bringing each line into view
+        // in turn would. Anything else is scrolled to at once: a step back first scrolls to where the
+        // walk has got, and a line above the view is brought into view. (As a new current line does;
+        // the line that is current already is not scrolled to.)
+        if (line < m_lineToScrollTo)
+            ScrollToWalkedLine();
+        m_lineToScrollTo = line;
+        if (lstPictures->visualRect(m_model->index(line)).top() < 0)
+            ScrollToWalkedLine();
+    }
+    lstPictures->setCurrentIndex(m_model->index(line));
+}
+
+void frmMain::ScrollToWalkedLine() const {
+    const qint32 line = std::exchange(m_lineToScrollTo, -1);
     if (line >= 0 && line < ListCount())
-        lstPictures->setCurrentIndex(m_model->index(line));
+        lstPictures->scrollTo(m_model->index(line));
 }
 
 void frmMain::ScrollToTop(qint32 line) {
+    ScrollToWalkedLine();
     if (line >= 0 && line < ListCount())
         lstPictures->scrollTo(m_model->index(line), QAbstractItemView::PositionAtTop);
 }
@@ -675,9 +707,11 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::Paint:
         // Also a paint that does not come from the window's update request (an expose, a grab) shows the
-        // codes of the selected entry.
+        // codes of the selected entry and the list where the walk has got.
         if (m_codesToShow && qobject_cast<QLineEdit*>(watched))
             ShowWaitingCodes();
+        if (watched == lstPictures->viewport())
+            ScrollToWalkedLine();
         return false;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);

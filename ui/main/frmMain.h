@@ -124,6 +124,7 @@ private:
     void ShowCodes(const LinkCodes& codes);
     void ShowWaitingCodes();
     void ShowThumbnail(qint32 index);
+    void ScrollToWalkedLine() const;
     void BuildMenus();
     void Load();
     void PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition);
@@ -137,6 +138,9 @@ private:
     struct ThumbnailFile;
     // During a transfer: the thumbnail file that the box is to show and that has not been read yet.
     std::shared_ptr<ThumbnailFile> m_unreadThumbnail;
+    // During a transfer: the line selected last, which the list has not been scrolled to yet; -1 for none.
+    // Asking for the top line scrolls first, so it is mutable.
+    mutable qint32 m_lineToScrollTo = -1;
     QElapsedTimer m_lastPaint;
     QTimer m_paintTimer;
 };

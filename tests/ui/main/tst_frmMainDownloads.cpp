@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <memory>
@@ -351,6 +352,48 @@ private Q_SLOTS:
         QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::green));
         w->DownloadMode(false);
         QVERIFY(m_ui->boxes.isEmpty());
+    }
+
+    // During a transfer the list scrolls when the window paints; wherever it is looked at, it stands
+    // where selecting the lines one after another leaves it.
+    void listWalksAsLineByLine() {
+        MakeBase(40);
+        const auto walked = [](frmMain& window, int last) {
+            for (int line = 0; line <= last; ++line)
+                window.SelectLine(line);
+            return window.TopIndex();
+        };
+        const auto reference = Open();
+        reference->SelectLine(30);
+        const qint32 topAtLine25 = walked(*reference, 25);
+        const qint32 topAtTheEnd = walked(*reference, 39);
+        QVERIFY(topAtLine25 > 0 && topAtTheEnd > topAtLine25);
+
+        const auto w = Open();
+        w->SelectLine(30);
+        const qint32 topBefore = w->TopIndex();
+        QVERIFY(topBefore > 0);
+        m_host->Enqueue("/t/25.png", HostStandIn::Status(404));
+        m_ui->answers << outside::mb::Retry << outside::mb::Ignore;
+        QList<qint32> topsAtBoxes;
+        m_ui->onBox = [&](const ScriptedUi::Box&) { topsAtBoxes << w->TopIndex(); };
+        m_host->Enqueue("/t/25.png", HostStandIn::Status(404));
+        w->mnuContext[5]->trigger();
+        QCOMPARE(topsAtBoxes, (QList<qint32>{topAtLine25, topAtLine25}));
+        QCOMPARE(w->ListIndex(), 39);
+        QCOMPARE(w->TopIndex(), topAtTheEnd);
+        QCOMPARE(w->lstPictures->verticalScrollBar()->value(),
+                 reference->lstPictures->verticalScrollBar()->value());
+
+        // Steps back and forth, as selections in a transfer may also go.
+        const qint32 lines[] = {35, 36, 10, 11, 20, 5, 38, 2, 3, 27, 6};
+        w->DownloadMode(true);
+        for (const qint32 line : lines) {
+            w->SelectLine(line);
+            reference->SelectLine(line);
+        }
+        QCOMPARE(w->TopIndex(), reference->TopIndex());
+        w->DownloadMode(false);
     }
 
     void missingFromTheCurrentLine() {
