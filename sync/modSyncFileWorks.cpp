@@ -423,6 +423,10 @@ bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
                     0666));
     if (!out.valid())
         return false;
+    // Reserving the blocks at once spares the file system a reservation for every block the copy
+    // writes. Only a hint: the size stays as copied, so a failed copy leaves the same file as without.
+    if (dataLength > 0)
+        ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, dataLength);
     if (!CopyBytes(SyncFile.fd, SyncFile.position, out.get(), dataLength, SyncFile.chunk))
         return false;
     PassedData(SyncFile, dataLength);
