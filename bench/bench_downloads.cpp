@@ -1,7 +1,8 @@
 // A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
 // sequentially over one connection in one process. Goal: at least 80 % of curl's throughput.
-// Measured twice: the downloads alone, and in the main window, which draws every thumbnail it fetched and
-// repaints its progress text on every block.
+// Measured twice: the downloads alone, and in the main window, which selects every line, shows its codes,
+// caption and thumbnail, sets the progress text and lets its events run on every block, and repaints
+// what changed at most every 40 ms.
 
 #include "app/CacheDownloads.h"
 #include "app/IPictureWindow.h"
