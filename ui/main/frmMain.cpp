@@ -436,7 +436,8 @@ void frmMain::lstPictures_Click() {
     LinkCodes codes = LinkCodes::Of(*modMain::BaseLinks->Item(index));
     if (InTransfer) {
         // A batch selects a few thousand lines a second and a box lays out every new text at once, while
-        // the window repaints only every PaintInterval ms: the boxes take the codes when they are painted.
+        // the window repaints only every PaintInterval ms: the boxes take the codes when the window
+        // paints, which the update asks for.
         m_codesToShow = std::move(codes);
         txtDirectLink->update();
     } else {

@@ -52,7 +52,8 @@ public:
     // menus are disabled only when enabled is false and busy is true. "Дополнить" is never touched.
     void EnableControls(bool enabled, bool busy);
     // The selection handler: fills the seven boxes and the caption from the selected entry, then draws
-    // its thumbnail. Runs whenever a line becomes selected; does nothing while the list is empty.
+    // its thumbnail. Runs whenever a line becomes selected; does nothing while the list is empty. During
+    // a transfer the boxes, the thumbnail and the list's scrolling catch up when the window paints.
     void lstPictures_Click() override;
     void ShowThumbnail();
     void CacheFileChanging() override;
