@@ -7,6 +7,7 @@
 #include "linkbase/LinkCodes.h"
 #include "linkbase/ReadToolbarHistory.h"
 #include "linkbase/modXML.h"
+#include "outside/CommonUi.h"
 #include "outside/ImageSize.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
@@ -21,14 +22,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -138,19 +137,6 @@ private:
     std::vector<qreal> m_direct;
     QHash<char16_t, qreal> m_other;
 };
-
-// CommonUi::LoadPicture over bytes already read: the format is taken from the content.
-QImage LoadPicture(const QByteArray& bytes, outside::ImageSize& size) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    size.Width = image.width();
-    size.Height = image.height();
-    return image;
-}
 
 } // namespace
 
@@ -518,7 +504,7 @@ void frmMain::ShowThumbnail(qint32 index) {
                 if (!thumbnail->exists)
                     return;
                 outside::ImageSize size;
-                const QImage picture = LoadPicture(thumbnail->bytes, size);
+                const QImage picture = outside::CommonUi::LoadPicture(thumbnail->bytes, size);
                 if (picture.isNull()) {
                     box->SetBackColor(QColor(255, 0, 0));
                     return;
