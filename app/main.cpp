@@ -1,4 +1,5 @@
 #include "app/PictureCommands.h"
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "outside/Application.h"
 #include "outside/SingleInstanceGuard.h"

@@ -6,6 +6,7 @@
 
 #include "app/CacheDownloads.h"
 #include "app/IPictureWindow.h"
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "outside/Application.h"

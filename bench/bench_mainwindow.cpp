@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"

@@ -1,3 +1,4 @@
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "tests/app/GuardHolder.h"

@@ -1,3 +1,4 @@
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "app/modUpgrade.h"
 #include "tests/support/ScriptedUi.h"

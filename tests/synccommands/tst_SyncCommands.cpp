@@ -1,5 +1,6 @@
 #include "sync/SyncCommands.h"
 
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "app/modUpgrade.h"
 #include "linkbase/CLinks.h"

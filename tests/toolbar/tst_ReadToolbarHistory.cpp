@@ -1,5 +1,5 @@
 #include "linkbase/CLinks.h"
-#include "linkbase/ReadToolbarHistory.h"
+#include "app/ReadToolbarHistory.h"
 #include "outside/SettingsStore.h"
 #include "outside/SupportLibrary.h"
 #include "tests/support/TestMain.h"

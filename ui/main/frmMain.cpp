@@ -5,7 +5,7 @@
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinkCodes.h"
-#include "linkbase/ReadToolbarHistory.h"
+#include "app/ReadToolbarHistory.h"
 #include "linkbase/modXML.h"
 #include "outside/CommonUi.h"
 #include "outside/ImageSize.h"
@@ -18,7 +18,7 @@
 #include "ui/main/CTextBoxHandler.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/PictureListModel.h"
-#include "ui/main/SetHorizontalExtent.h"
+#include "app/SetHorizontalExtent.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "outside/SettingsStore.h"
@@ -7,7 +8,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/PictureBox.h"
-#include "ui/main/SetHorizontalExtent.h"
+#include "app/SetHorizontalExtent.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>

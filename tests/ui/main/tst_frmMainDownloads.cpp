@@ -2,6 +2,7 @@
 
 #include "app/CacheDownloads.h"
 #include "app/PictureCommands.h"
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "panel/Panel.h"

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/Startup.h"
 #include "app/modMain.h"
 #include "app/modUpgrade.h"
 #include "linkbase/CLinks.h"

@@ -1,4 +1,4 @@
-#include "ui/main/SetHorizontalExtent.h"
+#include "app/SetHorizontalExtent.h"
 
 #include <QComboBox>
 #include <QListView>

@@ -1,4 +1,4 @@
-#include "linkbase/ReadToolbarHistory.h"
+#include "app/ReadToolbarHistory.h"
 
 #include "linkbase/CLinks.h"
 #include "outside/RegistryReader.h"
