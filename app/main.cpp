@@ -5,6 +5,7 @@
 #include "outside/SingleInstanceGuard.h"
 #include "outside/WidgetUiPort.h"
 #include "ui/main/frmMain.h"
+#include "upload/modTarnlowUpload.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -24,7 +25,11 @@ bool OpenWithDefaultApplication(const QString& path) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     outside::SetupApplication();
+    outside::InstallQtTranslations();
     outside::WidgetUiPort ui;
+    ui.ProxyCheckTarget = [] {
+        return outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(), modMain::RequestTimeout};
+    };
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
     PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
