@@ -512,14 +512,30 @@ private Q_SLOTS:
         QCOMPARE(Snapshot(outside_, {}), before);
     }
 
-    void linkBaseEntrySeen() {
+    // The LinkBase flag belongs to one reading of one file: it refuses a second entry there, and the
+    // next reading starts without it.
+    void linkBaseEntrySeenBelongsToOneReading() {
+        const QByteArray two =
+            SyncBuilder(2).Entry(1, S("Links.XML"), "x").Entry(1, S("Links.XML"), "y").bytes;
+        QVERIFY(WriteFile(input_, two));
+        const int fd = ::open(QFile::encodeName(input_).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        modSyncFileWorks::SyncFileHandle file;
+        file.fd = fd;
+        file.length = two.size();
+        file.position = 42;
+        const bool first = modSyncFileWorks::CheckSyncEntry(file);
+        const bool seen = file.LinkBaseEntrySeen;
+        const bool second = modSyncFileWorks::CheckSyncEntry(file);
+        ::close(fd);
+        QVERIFY(first);
+        QVERIFY(seen);
+        QVERIFY(!second);
+
         QVERIFY(WriteFile(input_, SyncBuilder(1).Entry(1, S("Links.XML"), "x").bytes));
         QVERIFY(modSyncFileWorks::CheckSyncFile(input_));
-        QVERIFY(modSyncFileWorks::LinkBaseEntrySeen);
-
-        QVERIFY(WriteFile(input_, SyncBuilder(1).Entry(2, S("t"), "x").bytes));
+        QVERIFY(modSyncFileWorks::CheckSyncFile(input_));
         QVERIFY(modSyncFileWorks::UnpackSyncFile(input_, target_));
-        QVERIFY(!modSyncFileWorks::LinkBaseEntrySeen);
     }
 
     void askSaveSyncFileName() {
