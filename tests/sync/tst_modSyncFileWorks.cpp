@@ -2,6 +2,7 @@
 
 #include "outside/Application.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QCryptographicHash>
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 using Files = QMap<QString, QByteArray>;
+
+using skellion::test::ReadFile;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -68,16 +72,6 @@ struct SyncBuilder {
 
 QString S(const char* latin1) {
     return QString::fromLatin1(latin1);
-}
-
-bool WriteFile(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // The files directly in a folder with their contents; links are shown as links.
