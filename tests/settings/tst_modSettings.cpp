@@ -3,11 +3,13 @@
 #include "settings/ListPosition.h"
 #include "settings/modSettings.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestMain.h"
 
 #include <QSettings>
 
 using skellion::test::ScriptedUi;
+using skellion::test::SecretServiceAnswers;
 
 namespace {
 
@@ -32,13 +34,6 @@ void Store(const QString& key, const QString& value) {
 
 QVariant Stored(const QString& key) {
     return Settings().value(key);
-}
-
-bool SecretServiceAnswers() {
-    const QString probe = QStringLiteral("test/probe");
-    const bool answers = outside::SecretStore::Write(probe, QStringLiteral("x"));
-    outside::SecretStore::Remove(probe);
-    return answers;
 }
 
 class FakeList : public ListPosition {
@@ -152,8 +147,7 @@ private Q_SLOTS:
     }
 
     void passwordMovesIntoTheSecretServiceAndSurvivesTheRun() {
-        if (!SecretServiceAnswers())
-            QSKIP("no Secret Service answers on this session bus: run the tests through scripts/test.sh");
+        SKELLION_NEED_SECRET_SERVICE();
         ScriptedUi ui;
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
