@@ -14,10 +14,13 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using outside::mb::Abort;
 using outside::mb::Ignore;
 using outside::mb::Retry;
 using skellion::test::HostStandIn;
+using skellion::test::ModeOf;
 using skellion::test::ReadFile;
 using skellion::test::RecordingWindow;
 using skellion::test::ScriptedUi;
@@ -170,7 +173,9 @@ private Q_SLOTS:
         const int handlerRuns = window.selectionHandlerRuns;
         CacheDownloads downloads(window);
         const QString file = modMain::PictureCachePath(window.directLink);
+        const mode_t umask = ::umask(027);
         downloads.DownloadFile(window.directLink, file);
+        ::umask(umask);
 
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(file), Picture(1));
@@ -181,6 +186,8 @@ private Q_SLOTS:
         QVERIFY(permissions & QFile::WriteOwner);
         QVERIFY(!(permissions & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
         QVERIFY(!(permissions & (QFile::WriteGroup | QFile::WriteOther)));
+        // Every cache file has one mode: 0644 less the umask.
+        QCOMPARE(ModeOf(file), 0640);
 
         const auto requests = host->Requests();
         QCOMPARE(requests.size(), 1);
