@@ -911,6 +911,11 @@ QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
         const qsizetype separator = pair.indexOf('=');
         if (separator <= 0)
             continue;
+        // A cookie with a control character is ignored, as browsers ignore it: sent back, it would cut
+        // or split the Cookie header.
+        if (std::any_of(pair.begin(), pair.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            continue;
         const QByteArray name = pair.left(separator).trimmed();
         const QByteArray cookieValue = pair.mid(separator + 1).trimmed();
         // A later Set-Cookie of the same name replaces the earlier one, as a browser keeps it.

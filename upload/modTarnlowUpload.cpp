@@ -81,20 +81,6 @@ QByteArray FormEncoded(const QString& text) {
     return encoded;
 }
 
-// The header block as the host sent it, without the values of Set-Cookie: no cookie reaches a file.
-QByteArray WithoutCookies(const QByteArray& headerText) {
-    QByteArray kept;
-    for (const QByteArray& line : headerText.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (line.trimmed().toLower().startsWith("set-cookie:"))
-            kept += "Set-Cookie: (removed)\r\n";
-        else
-            kept += line + '\n';
-    }
-    return kept;
-}
-
 void WriteDebugFile(const QString& prefix, const QString& extension, const QByteArray& data) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     // A copy for whoever looks into the temporary folder; the upload does not depend on it.
@@ -172,6 +158,30 @@ void AddOptions(outside::FormData& form, qint32 Flags) {
 }
 
 } // namespace
+
+QByteArray WithoutCookies(const QByteArray& headerText) {
+    // Lines are told apart as HttpRequest::ExtractCookie tells them: a line of a name and a colon starts
+    // a header; any other line after a Set-Cookie line carries further cookies of it.
+    QByteArray kept;
+    bool inSetCookie = false;
+    for (const QByteArray& rawLine : headerText.split('\n')) {
+        if (rawLine.isEmpty())
+            continue;
+        const QByteArray line = rawLine.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype equals = line.indexOf('=');
+        bool cookie = false;
+        if (colon > 0 && (equals < 0 || colon < equals))
+            cookie = inSetCookie = line.left(colon).trimmed().compare("Set-Cookie", Qt::CaseInsensitive) == 0;
+        else
+            cookie = inSetCookie && equals >= 0;
+        if (cookie)
+            kept += "Set-Cookie: (removed)\r\n";
+        else
+            kept += rawLine + '\n';
+    }
+    return kept;
+}
 
 QString MainHost() {
     return Setting(QStringLiteral("MainHost"), QStringLiteral("www.tarnlow.example"));
