@@ -179,6 +179,13 @@ void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 
     }
 }
 
+bool CacheDownloads::StopRequested() {
+    if (!Window_.IsStopRequested())
+        return false;
+    Window_.ClearStopRequest();
+    return true;
+}
+
 QString CacheDownloads::ProgressText(qint64 received, qint64 total, qint32 marker) {
     QString bar(40, QLatin1Char('-'));
     if (marker >= 1 && marker <= 40)
