@@ -241,13 +241,15 @@ public:
         long connectCode = 0; // the proxy's answer to a tunnel, 0 when there was none
     };
 
+    // proxied: every connection goes to a proxy of the settings.
     Exchange(HttpRequest& owner, IHTTPRequestCallback* callback, BodyReader& body, qint32 timeout,
-             const QElapsedTimer& started)
+             const QElapsedTimer& started, bool proxied)
         : Owner_(owner)
         , Callback_(callback)
         , Body_(body)
         , Timeout_(timeout)
-        , Started_(started) {}
+        , Started_(started)
+        , Proxied_(proxied) {}
 
     Outcome Run(CURL* easy, CURLM* multi, const QUrl& url);
 
@@ -267,6 +269,7 @@ private:
     BodyReader& Body_;
     qint32 Timeout_;
     const QElapsedTimer& Started_;
+    bool Proxied_;
     CURL* Easy_ = nullptr;
     Stop Stop_ = Stop::None;
 
@@ -312,6 +315,12 @@ int HttpRequest::Exchange::OnSeek(void* self, curl_off_t offset, int origin) {
 size_t HttpRequest::Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<Exchange*>(self);
     const size_t length = size * count;
+    if (exchange->HeadDone_ && length > 5 && std::string_view(data, 5) == "HTTP/") {
+        // curl asks again by itself, as after a proxy's request for a login: a new answer begins.
+        exchange->HeadDone_ = false;
+        exchange->HeadBytes_ = 0;
+        exchange->Owner_.Body_.clear();
+    }
     exchange->HeadBytes_ += static_cast<qint64>(length);
     if (exchange->HeadBytes_ > MaxHeadSize) {
         exchange->Stop_ = Stop::HeadTooLarge;
@@ -519,6 +528,11 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
         outcome.error = QStringLiteral("Прокси-сервер не найден.");
         break;
     case CURLE_COULDNT_CONNECT:
+        if (Proxied_) {
+            outcome.completion = ProxyFailed;
+            outcome.error = QStringLiteral("Прокси-сервер не принимает соединение.");
+            break;
+        }
         outcome.completion = ConnectionRefused;
         outcome.error = QStringLiteral("Сервер \"%1\" не принимает соединение.").arg(host);
         break;
@@ -820,7 +834,7 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
         StatusLine_.clear();
         Reason_.clear();
         HeaderStatus_ = 0;
-        Exchange exchange(*this, Callback, sent, Timeout, started);
+        Exchange exchange(*this, Callback, sent, Timeout, started, !proxyAddress.isEmpty());
         const Exchange::Outcome outcome = exchange.Run(easy, session->multi, url);
         Completion_ = outcome.completion;
         Error_ = outcome.error;

@@ -1,5 +1,7 @@
 #include "tests/support/RawHost.h"
 
+#include "tests/support/Sockets.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,27 +12,9 @@
 
 namespace skellion::test {
 
+using namespace sockets;
+
 namespace {
-
-enum class Ready { Readable, Timeout, Gone };
-
-// Waits up to ms (-1: without end) for bytes from the peer; Gone when it left or the host ends.
-Ready WaitFor(int socket, int wake, int ms, bool forBytes) {
-    pollfd fds[2] = {{socket, static_cast<short>(forBytes ? POLLIN | POLLRDHUP : POLLRDHUP), 0},
-                     {wake, POLLIN, 0}};
-    for (;;) {
-        const int ready = ::poll(fds, 2, ms);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (fds[1].revents & POLLIN))
-            return Ready::Gone;
-        if (ready == 0)
-            return Ready::Timeout;
-        if (forBytes && (fds[0].revents & POLLIN))
-            return Ready::Readable;
-        return Ready::Gone;
-    }
-}
 
 qint64 ContentLength(const QByteArray& head) {
     for (const QByteArray& line : head.split('\n')) {
@@ -65,16 +49,9 @@ bool RawHost::Listen(const Script& script) {
     Script_ = script;
     if (::pipe(Wake_) != 0)
         return false;
-    Listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (Listener_ < 0 || ::bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(Listener_, 16) != 0 ||
-        ::getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    Listener_ = ListenOnLoopback(Port_);
+    if (Listener_ < 0)
         return false;
-    Port_ = ntohs(address.sin_port);
     Acceptor_ = std::thread([this] { Accept(); });
     return true;
 }
@@ -97,16 +74,7 @@ void RawHost::Accept() {
 void RawHost::Serve(int socket) {
     QByteArray pending; // received, not yet taken as a request
     bool open = true;
-    auto receive = [&]() {
-        char buffer[65536];
-        if (WaitFor(socket, Wake_[0], -1, true) != Ready::Readable)
-            return false;
-        const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return false;
-        pending.append(buffer, got);
-        return true;
-    };
+    auto receive = [&]() { return Receive(socket, Wake_[0], pending); };
     while (open) {
         if (Script_.readRequest) {
             qsizetype end = -1;
