@@ -8,9 +8,11 @@
 #include "tests/support/TestMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -252,6 +254,29 @@ private Q_SLOTS:
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(file), QByteArray("cached before"));
         QCOMPARE(window.modes, (QList<bool>{true, false}));
+        QVERIFY(!window.stopRequested);
+    }
+
+    void stopWhileTheHostIsSilent() {
+        // No block arrives: the stop reaches the transfer through the question the request asks.
+        ScriptedUi ui;
+        RecordingWindow window;
+        window.SelectLine(2);
+        const QString file = modMain::PictureCachePath(window.directLink);
+        WriteFile(file, "cached before");
+        HostStandIn::Answer late = HostStandIn::Ok(Picture(2), "image/jpeg");
+        late.delayMs = 5000;
+        host->SetDefault(PicturePath(2), late);
+        QTimer::singleShot(100, [&] { window.stopRequested = true; });
+
+        QElapsedTimer clock;
+        clock.start();
+        CacheDownloads downloads(window);
+        downloads.DownloadFile(window.directLink, file);
+
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(ReadFile(file), QByteArray("cached before"));
         QVERIFY(!window.stopRequested);
     }
 
