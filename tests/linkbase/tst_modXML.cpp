@@ -144,35 +144,60 @@ void tst_modXML::saveTwoEntries() {
 }
 
 void tst_modXML::saveLargeBase() {
-    // Large enough to be built in parts side by side: the bytes are those of one document built in one go.
+    // Large enough to be written in parts side by side. The file is read back by pugixml on its own and
+    // every field of every entry compared with what it must hold.
+    const QString odd = QStringLiteral("\x01 ]]> 😀 ") + QChar(0xD800) + QStringLiteral(" > ' \t\r");
+    const QString oddWritten = QStringLiteral(" ]]> 😀 ") + QChar(0xFFFD) + QStringLiteral(" > ' \t\r");
     CLinks& base = *modMain::BaseLinks;
+    QList<QStringList> expected; // per entry, the eleven fields in the order of the file
     for (int i = 0; i < 9000; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
-        base.AddEntry(key + QStringLiteral("image_link"), QStringLiteral("http://i.example/%1.jpg").arg(i));
-        base.AddEntry(key + QStringLiteral("image_html"),
-                      QStringLiteral("<a href=\"x&y\">\r\n%1</a>").arg(i));
+        const QString image = QStringLiteral("http://i.example/%1.jpg").arg(i);
+        const QString html = QStringLiteral("<a href=\"x&y\">\r\n%1</a>").arg(i);
+        const QString thumb = i % 3 == 0 ? QStringLiteral("http://t.example/%1.jpg").arg(i) : image;
+        base.AddEntry(key + QStringLiteral("image_link"), image);
+        base.AddEntry(key + QStringLiteral("image_html"), html);
         if (i % 3 == 0)
-            base.AddEntry(key + QStringLiteral("thumb_link"),
-                          QStringLiteral("http://t.example/%1.jpg").arg(i));
-        if (i % 7 == 0) {
-            const QString odd = QStringLiteral("\x01 ]]> 😀 ") + QChar(0xD800) + QStringLiteral(" > ' \t\r");
+            base.AddEntry(key + QStringLiteral("thumb_link"), thumb);
+        const bool withOdd = i % 7 == 0;
+        if (withOdd) {
             base.AddEntry(key + QStringLiteral("Location"), odd);
             base.AddEntry(key + QStringLiteral("image_name"),
                           QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
         }
+        expected.append({withOdd ? oddWritten : QString(), QString(), QString(), QString(), html, image,
+                         withOdd ? QStringLiteral("beforeafter") : QString(), QString(), QString(), QString(),
+                         thumb});
     }
     QVERIFY(modXML::SaveLinks());
 
-    const std::shared_ptr<pugi::xml_document> document = modXML::CreateXmlDocument();
-    QVERIFY(document);
-    modXML::AddXmlDeclaration(*document);
-    pugi::xml_node root = document->append_child("Links");
-    for (qint32 i = 0; i < base.Count(); ++i) {
-        modXML::AddIndent(*document, root, 1);
-        root.append_move(modXML::BuildLinkElement(*document, *base.Item(i)));
+    const QStringList names{QStringLiteral("Location"),   QStringLiteral("ad_link"),
+                            QStringLiteral("image_bb"),   QStringLiteral("image_bb2"),
+                            QStringLiteral("image_html"), QStringLiteral("image_link"),
+                            QStringLiteral("image_name"), QStringLiteral("thumb_bb"),
+                            QStringLiteral("thumb_bb2"),  QStringLiteral("thumb_html"),
+                            QStringLiteral("thumb_link")};
+    pugi::xml_document document;
+    const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
+    QVERIFY(document.load_file(path.constData(), pugi::parse_default | pugi::parse_declaration));
+    const pugi::xml_node declaration = document.first_child();
+    QCOMPARE(declaration.type(), pugi::node_declaration);
+    QCOMPARE(declaration.attribute("encoding").value(), "utf-8");
+    qsizetype entry = 0;
+    for (const pugi::xml_node link : document.child("Links").children("Link")) {
+        QVERIFY(entry < expected.size());
+        QStringList fieldNames;
+        QStringList values;
+        for (const pugi::xml_node field : link.children()) {
+            fieldNames << QString::fromUtf8(field.name());
+            values << QString::fromUtf8(field.text().get());
+        }
+        QCOMPARE(fieldNames, names);
+        QCOMPARE(values, expected[entry]);
+        ++entry;
     }
-    modXML::AddIndent(*document, root, 0);
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), modXML::DocumentBytes(*document));
+    QCOMPARE(entry, expected.size());
+    QCOMPARE(ReadFile(modMain::LinksXmlPath).count("\r\n"), 13 * 9000 + 2);
 }
 
 void tst_modXML::saveEmptyBase() {
