@@ -1,5 +1,7 @@
 #include "linkbase/XmlEncoding.h"
 
+#include "linkbase/FieldText.h"
+
 #include <QByteArrayView>
 
 #include <algorithm>
@@ -81,7 +83,91 @@ bool ConvertToUtf8(QByteArray& bytes, const QByteArray& encoding) {
     return true;
 }
 
+// The length of the character reference at at, "&#" and its digits and ";", when it names a control
+// character that is dropped; 0 otherwise.
+qsizetype DroppedReferenceAt(const char* at, const char* end) {
+    const char* p = at + 2;
+    const bool hex = p < end && *p == 'x';
+    if (hex)
+        ++p;
+    const char* const digits = p;
+    unsigned value = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0)
+            break;
+        // Held just past every character, so that many digits cannot overflow it.
+        value = std::min(value * (hex ? 16 : 10) + static_cast<unsigned>(digit), 0x110000u);
+    }
+    if (p == digits || p >= end || *p != ';' || !IsDroppedControl(value))
+        return 0;
+    return p + 1 - at;
+}
+
+// The first "&#" from from on, or end. Branch-free over blocks, so that the compiler takes many bytes
+// at a time: a large file has none, or only those of line breaks.
+const char* FindReference(const char* from, const char* end) {
+    constexpr qsizetype block = 64;
+    while (end - from > block) {
+        bool any = false;
+        for (qsizetype i = 0; i < block; ++i)
+            any |= (from[i] == '&') & (from[i + 1] == '#');
+        if (any)
+            break;
+        from += block;
+    }
+    for (; end - from > 1; ++from)
+        if (from[0] == '&' && from[1] == '#')
+            return from;
+    return end;
+}
+
 } // namespace
+
+void DropControlReferences(QByteArray& bytes) {
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const char* at = FindReference(begin, end);
+    while (at < end && DroppedReferenceAt(at, end) == 0)
+        at = FindReference(at + 2, end);
+    if (at == end)
+        return;
+
+    // Rare: the file is copied without them, and what does not hold references is copied as it stands.
+    QByteArray out;
+    out.reserve(bytes.size());
+    const QByteArrayView text(bytes);
+    qsizetype i = 0;
+    const auto copyThrough = [&](const char* close) {
+        const qsizetype found = text.indexOf(close, i);
+        const qsizetype stop = found < 0 ? text.size() : found + qsizetype(std::strlen(close));
+        out.append(text.sliced(i, stop - i));
+        i = stop;
+    };
+    while (i < text.size()) {
+        const QByteArrayView rest = text.sliced(i);
+        if (rest.startsWith("<![CDATA[")) {
+            copyThrough("]]>");
+        } else if (rest.startsWith("<!--")) {
+            copyThrough("-->");
+        } else if (rest.startsWith("<?")) {
+            copyThrough("?>");
+        } else if (rest.startsWith("&#")) {
+            const qsizetype length = DroppedReferenceAt(rest.data(), rest.data() + rest.size());
+            if (length == 0)
+                out.append(text[i++]);
+            else
+                i += length;
+        } else {
+            out.append(text[i++]);
+        }
+    }
+    bytes = std::move(out);
+}
 
 bool PrepareEncoding(QByteArray& bytes, pugi::xml_encoding& encoding) {
     const auto starts = [&bytes](std::initializer_list<unsigned char> mark) {

@@ -48,6 +48,8 @@ bool ParseDocument(pugi::xml_document& document, QByteArray& bytes, bool inPlace
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (!PrepareEncoding(bytes, encoding))
         return false;
+    if (encoding == pugi::encoding_utf8 || encoding == pugi::encoding_latin1)
+        DropControlReferences(bytes);
     // As a fragment, pugixml keeps text outside the document element, so that it can be refused below.
     // In place it then drops the buffer's last character: a line break added for it is what it drops.
     constexpr unsigned int options = ParseOptions | pugi::parse_fragment;

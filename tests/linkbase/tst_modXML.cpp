@@ -60,6 +60,34 @@ QByteArray Utf16(const QByteArray& utf8, QStringConverter::Encoding encoding) {
     return encoder.encode(QString::fromUtf8(utf8));
 }
 
+// Every field of every entry, in the order of the collection.
+QList<QStringList> Entries(const CLinks& links) {
+    static const QStringList names{
+        QStringLiteral("Location"),   QStringLiteral("ad_link"),    QStringLiteral("image_bb"),
+        QStringLiteral("image_bb2"),  QStringLiteral("image_html"), QStringLiteral("image_link"),
+        QStringLiteral("image_name"), QStringLiteral("thumb_bb"),   QStringLiteral("thumb_bb2"),
+        QStringLiteral("thumb_html"), QStringLiteral("thumb_link")};
+    QList<QStringList> entries;
+    for (qint32 i = 0; i < links.Count(); ++i) {
+        QStringList fields;
+        for (const QString& name : names)
+            fields << links.Item(i)->Field(name);
+        entries << fields;
+    }
+    return entries;
+}
+
+// What libxml2, which enforces XML 1.0, says of the file; empty when it is well-formed.
+QString XmlLintErrors(const QString& path) {
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    if (!lint.waitForFinished())
+        return QStringLiteral("xmllint did not run: ") + lint.errorString();
+    if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0)
+        return QString();
+    return QString::fromUtf8(lint.readAllStandardError());
+}
+
 } // namespace
 
 class tst_modXML : public QObject {
@@ -82,6 +110,10 @@ private Q_SLOTS:
     void loadRefused();
     void loadMissingFile();
     void loadHugeTextNode();
+    void controlCharactersDropped_data();
+    void controlCharactersDropped();
+    void saveLoadIsFixedPoint_data();
+    void saveLoadIsFixedPoint();
     void loadLargeFile();
 
     void saveRefused_data();
@@ -171,12 +203,11 @@ void tst_modXML::saveLargeBase() {
     }
     QVERIFY(modXML::SaveLinks());
 
-    const QStringList names{QStringLiteral("Location"),   QStringLiteral("ad_link"),
-                            QStringLiteral("image_bb"),   QStringLiteral("image_bb2"),
-                            QStringLiteral("image_html"), QStringLiteral("image_link"),
-                            QStringLiteral("image_name"), QStringLiteral("thumb_bb"),
-                            QStringLiteral("thumb_bb2"),  QStringLiteral("thumb_html"),
-                            QStringLiteral("thumb_link")};
+    const QStringList names{
+        QStringLiteral("Location"),   QStringLiteral("ad_link"),    QStringLiteral("image_bb"),
+        QStringLiteral("image_bb2"),  QStringLiteral("image_html"), QStringLiteral("image_link"),
+        QStringLiteral("image_name"), QStringLiteral("thumb_bb"),   QStringLiteral("thumb_bb2"),
+        QStringLiteral("thumb_html"), QStringLiteral("thumb_link")};
     pugi::xml_document document;
     const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
     QVERIFY(document.load_file(path.constData(), pugi::parse_default | pugi::parse_declaration));
@@ -383,6 +414,83 @@ void tst_modXML::loadHugeTextNode() {
     QCOMPARE(name.size(), size);
     QCOMPARE(name.front(), QLatin1Char('x'));
     QCOMPARE(name.back(), QLatin1Char('x'));
+}
+
+void tst_modXML::controlCharactersDropped_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("NUL references dropped, the text after them kept")
+        << QStringLiteral("nul-reference.xml") << QStringLiteral("image_link")
+        << QStringLiteral("http://i.tarnlow.example/a.jpgrest");
+    QTest::newRow("NUL references with leading zeros")
+        << QStringLiteral("nul-reference.xml") << QStringLiteral("image_name") << QStringLiteral("abc.jpg");
+    QTest::newRow("SOH and US, decimal and hexadecimal")
+        << QStringLiteral("control-references.xml") << QStringLiteral("Location")
+        << QStringLiteral("Иван Петров");
+    QTest::newRow("tab, line feed and carriage return kept, backspace dropped")
+        << QStringLiteral("control-references.xml") << QStringLiteral("image_html")
+        << QStringLiteral("\t<a>\r\n");
+    QTest::newRow("a reference in CDATA is text") << QStringLiteral("control-references.xml")
+                                                  << QStringLiteral("image_name") << QStringLiteral("b&#1;");
+}
+
+void tst_modXML::controlCharactersDropped() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QVERIFY(WriteFile(modMain::LinksXmlPath, Fixture(fixture.toLatin1().constData())));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QCOMPARE(links->Count(), 1);
+    QCOMPARE(links->Item(0)->Field(field), value);
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::saveLoadIsFixedPoint_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("keys"); // of the first load
+    const QStringList one{QStringLiteral("history(0)")};
+    QTest::newRow("written by SaveLinks")
+        << QStringLiteral("two-entries.xml")
+        << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)")};
+    QTest::newRow("three entries") << QStringLiteral("three-entries.xml")
+                                   << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)"),
+                                                  QStringLiteral("history(2)")};
+    QTest::newRow("fields reordered") << QStringLiteral("reordered-fields.xml") << one;
+    QTest::newRow("eleven empty fields")
+        << QStringLiteral("empty-link-dropped.xml")
+        << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(2)")};
+    QTest::newRow("windows-1251") << QStringLiteral("windows-1251.xml") << one;
+    QTest::newRow("KOI8-R") << QStringLiteral("koi8-r.xml") << one;
+    QTest::newRow("NUL references") << QStringLiteral("nul-reference.xml") << one;
+    QTest::newRow("control character references") << QStringLiteral("control-references.xml") << one;
+    // An entry of empty CDATA sections only is no entry: it would be one that the next load drops.
+    QTest::newRow("empty CDATA sections")
+        << QStringLiteral("empty-cdata-entry.xml") << QStringList{QStringLiteral("history(1)")};
+}
+
+void tst_modXML::saveLoadIsFixedPoint() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, keys);
+    QVERIFY(WriteFile(modMain::LinksXmlPath, Fixture(fixture.toLatin1().constData())));
+    modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(modMain::BaseLinks);
+    QStringList loadedKeys;
+    for (qint32 i = 0; i < modMain::BaseLinks->Count(); ++i)
+        loadedKeys << modMain::BaseLinks->Key(i);
+    QCOMPARE(loadedKeys, keys);
+    const QList<QStringList> loaded = Entries(*modMain::BaseLinks);
+
+    QVERIFY(modXML::SaveLinks());
+    const QByteArray saved = ReadFile(modMain::LinksXmlPath);
+    QCOMPARE(XmlLintErrors(modMain::LinksXmlPath), QString());
+    modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(modMain::BaseLinks);
+    QCOMPARE(Entries(*modMain::BaseLinks), loaded);
+    QVERIFY(modXML::SaveLinks());
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), saved);
+    QVERIFY(ui_->boxes.isEmpty());
 }
 
 void tst_modXML::loadLargeFile() {
