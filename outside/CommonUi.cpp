@@ -2,8 +2,12 @@
 
 #include "outside/ImageSize.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QIcon>
 #include <QImageReader>
+#include <QMessageBox>
+#include <QRegularExpression>
 
 namespace outside {
 
@@ -28,6 +32,26 @@ QImage CommonUi::LoadPicture(const QByteArray& bytes, ImageSize& size) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return Read(reader, size);
+}
+
+void CommonUi::ShowAbout(QWidget* owner, const QString& text) {
+    QMessageBox box(owner);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setWindowTitle(QStringLiteral("О программе ") + QCoreApplication::applicationName());
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        box.setIconPixmap(icon.pixmap(48, 48));
+    box.setTextFormat(Qt::RichText);
+    QString html = QStringLiteral("<h3>") + QCoreApplication::applicationName().toHtmlEscaped() +
+                   QStringLiteral("</h3><p>Версия ") +
+                   QCoreApplication::applicationVersion().toHtmlEscaped() + QStringLiteral("</p>");
+    const QStringList paragraphs = text.split(QRegularExpression(QStringLiteral("(\\r?\\n){2,}")));
+    for (const QString& paragraph : paragraphs)
+        if (!paragraph.trimmed().isEmpty())
+            html += QStringLiteral("<p>") + paragraph.trimmed().toHtmlEscaped() + QStringLiteral("</p>");
+    box.setText(html);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 } // namespace outside

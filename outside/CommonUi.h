@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+class QWidget;
+
 namespace outside {
 
 class ImageSize;
@@ -17,6 +19,8 @@ public:
     static QImage LoadPicture(const QString& path, ImageSize& size);
     // The same over the bytes of a file already read.
     static QImage LoadPicture(const QByteArray& bytes, ImageSize& size);
+    // The modal About box over owner: the program's icon, name and version, then text.
+    static void ShowAbout(QWidget* owner, const QString& text);
 };
 
 } // namespace outside

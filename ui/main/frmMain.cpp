@@ -1,24 +1,28 @@
 #include "ui/main/frmMain.h"
 
 #include "app/CacheDownloads.h"
+#include "app/HelpFile.h"
 #include "app/PictureCommands.h"
+#include "app/ReadToolbarHistory.h"
+#include "app/SetHorizontalExtent.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinkCodes.h"
-#include "app/ReadToolbarHistory.h"
 #include "linkbase/modXML.h"
 #include "outside/CommonUi.h"
 #include "outside/ImageSize.h"
+#include "outside/ProxySettings.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 #include "outside/WindowSupport.h"
 #include "panel/Panel.h"
 #include "panel/VariantMapPropertyBag.h"
+#include "settings/frmLogin.h"
+#include "settings/frmSettings.h"
 #include "settings/modSettings.h"
 #include "ui/main/CTextBoxHandler.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/PictureListModel.h"
-#include "app/SetHorizontalExtent.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +142,22 @@ private:
     QHash<char16_t, qreal> m_other;
 };
 
+// Ctrl+click and Ctrl+Space on the selected line would leave no line selected; in the picture list they
+// select the line, as a plain click does.
+class PictureListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+        if (command & QItemSelectionModel::Deselect)
+            command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        return command;
+    }
+};
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -182,7 +202,7 @@ void frmMain::BuildControls() {
     setCentralWidget(client);
 
     m_model = new PictureListModel(this);
-    lstPictures = new QListView(client);
+    lstPictures = new PictureListView(client);
     lstPictures->setObjectName(QStringLiteral("lstPictures"));
     lstPictures->setGeometry(Px(60), Px(60), Px(2355), Px(2640));
     lstPictures->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -333,14 +353,32 @@ void frmMain::BuildMenus() {
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),
                                 QStringLiteral("Прочие настройки...")};
-    for (size_t i = 0; i < mnuSettings.size(); ++i)
+    for (size_t i = 0; i < mnuSettings.size(); ++i) {
         mnuSettings[i] = item(mnuContextMain[2], settings[i]);
+        connect(mnuSettings[i], &QAction::triggered, this,
+                [this, i] { mnuSettings_Click(static_cast<qint32>(i)); });
+    }
 
     mnuHelp[0] = item(mnuContextMain[3], QStringLiteral("&Содержание..."));
     mnuHelp[0]->setShortcut(QKeySequence(Qt::Key_F1));
     mnuHelp[3] = item(mnuContextMain[3], QStringLiteral("-"));
     mnuHelp[6] = item(mnuContextMain[3], QStringLiteral("&О программе..."));
     mnuHelp[6]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    for (const qint32 i : {0, 6})
+        connect(mnuHelp[i], &QAction::triggered, this, [this, i] { mnuHelp_Click(i); });
+
+    // F10 opens the bar's first menu that can be opened; the arrows go on from there to every other.
+    auto* f10 = new QAction(this);
+    f10->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(f10);
+    connect(f10, &QAction::triggered, this, [bar] {
+        for (QAction* menu : bar->actions()) {
+            if (menu->menu() && menu->isEnabled() && menu->isVisible()) {
+                bar->setActiveAction(menu);
+                return;
+            }
+        }
+    });
 }
 
 void frmMain::Load() {
@@ -628,6 +666,37 @@ void frmMain::SyncImport() {
 
 void frmMain::FocusPictureList() {
     lstPictures->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::mnuSettings_Click(qint32 Index) {
+    switch (Index) {
+    case 0:
+        if (!modMain::HttpProxy)
+            modMain::HttpProxy = std::make_shared<outside::ProxySettings>();
+        modMain::HttpProxy->ShowDialog();
+        modMain::HttpProxy->Save(QStringLiteral("HTTP Proxy"), true);
+        break;
+    case 1: {
+        frmLogin dialog(this);
+        dialog.exec();
+        break;
+    }
+    case 2: {
+        frmSettings dialog(this);
+        dialog.exec();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void frmMain::mnuHelp_Click(qint32 Index) {
+    if (Index == 0)
+        modMain::OpenHelpFile();
+    else if (Index == 6)
+        outside::CommonUi::ShowAbout(
+            this, outside::qsLoadResTextA(QStringLiteral("DESCRIPTION"), QStringLiteral("TEXT_DATABLOCK")));
 }
 
 qint32 frmMain::ListCount() const {

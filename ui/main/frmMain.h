@@ -69,6 +69,11 @@ public:
     void SyncCheck();
     void SyncImport();
     void FocusPictureList() override;
+    // Настройки: the proxy dialog, then its settings stored under "HTTP Proxy" whatever was done in it;
+    // frmLogin; frmSettings. Each dialog is a fresh one, shown modally.
+    void mnuSettings_Click(qint32 Index);
+    // Справка: "ReadMe.TXT" with the default application (0), the About box (6).
+    void mnuHelp_Click(qint32 Index);
 
     qint32 ListCount() const override;
     qint32 ListIndex() const override;
