@@ -465,11 +465,13 @@ void frmMain::ShowBatchLine(qint32 line) {
         return;
     // The list is scrolled only to the line that it shows. That leaves it where scrolling to each line in
     // turn would as long as the lines go forward from within or below the view; any other line is shown
-    // at once.
+    // at once. (A line at or after a waiting one is not above the view: asking the view costs as much as
+    // the rest of a report.)
     if (line < m_pendingLine)
         ShowPendingLine();
+    const bool waits = InTransfer && (m_pendingLine >= 0 || line >= TopIndex());
     m_pendingLine = line;
-    if (!InTransfer || line < TopIndex())
+    if (!waits)
         ShowPendingLine();
 }
 
