@@ -17,7 +17,7 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr --component Runtime >/dev/
 desktop-file-validate "$stage/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml"
 
-for file in bin/skellion share/man/man1/skellion.1 share/icons/hicolor/scalable/apps/skellion.svg \
+for file in bin/skellion share/man/man1/skellion.1 share/man/ru/man1/skellion.1 share/icons/hicolor/scalable/apps/skellion.svg \
     share/doc/skellion/copyright share/doc/skellion/changelog; do
     [ -f "$stage/usr/$file" ] || fail "$file is not installed"
 done
