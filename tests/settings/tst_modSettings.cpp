@@ -89,13 +89,6 @@ bool LockKeyring() {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-bool SecretServiceAnswers() {
-    const QString probe = QStringLiteral("test/probe");
-    const bool answers = outside::SecretStore::Write(probe, QStringLiteral("x"));
-    outside::SecretStore::Remove(probe);
-    return answers;
-}
-
 class FakeList : public ListPosition {
 public:
     FakeList(qint32 count, qint32 index, qint32 top = 0)
