@@ -5,6 +5,7 @@
 #include "linkbase/CLink.h"
 #include "linkbase/CLinks.h"
 #include "outside/ErrorReporter.h"
+#include "outside/FileServices.h"
 #include "outside/UiPort.h"
 
 #include <QFile>
@@ -22,27 +23,13 @@ const QString DeleteFailedText =
     QStringLiteral("Ошибка сохранения загруженного файла. Не удаётся удалить старый файл.");
 const QString SaveFailedText = QStringLiteral("Ошибка сохранения загруженного файла.");
 
-// A downloaded file is data: read and write for its owner, readable by others as the umask allows, never
-// executable. It is created afresh (the old one was deleted), so nothing planted at the path is followed;
-// a file that could not be written whole is taken away again.
+// A downloaded file is created afresh (the old one was deleted), so nothing planted at the path is
+// followed; a file that could not be written whole is taken away again.
 bool WriteNewFile(const QString& path, const QByteArray& body, QString& error) {
-    QFile file(path);
-    const QFile::Permissions permissions =
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
-        error = file.errorString();
-        return false;
-    }
-    const bool written = file.write(body) == body.size() && file.flush();
-    if (written) {
-        file.close();
-        if (file.error() == QFileDevice::NoError)
-            return true;
-    }
-    error = file.errorString();
-    file.close();
-    file.remove();
-    return false;
+    const int code = outside::FileServices::WriteNewFile(path, body, modMain::CacheFileMode);
+    if (code != 0)
+        error = qt_error_string(code);
+    return code == 0;
 }
 
 class RunningFlag {
@@ -99,7 +86,6 @@ void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
 }
 
 void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& fileName) {
-    Window_.CacheFileChanging();
     if (CacheFileExists(fileName) && !QFile::remove(fileName)) {
         outside::Ui().MessageBox(DeleteFailedText, outside::mb::OkOnly | outside::mb::Critical);
         return;
@@ -121,7 +107,7 @@ void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
 
     Window_.DownloadMode(true);
     while (i < Window_.ListCount() && modMain::BaseLinks && i < modMain::BaseLinks->Count()) {
-        Window_.SelectLine(i);
+        Window_.ShowBatchLine(i);
         const std::shared_ptr<CLink> link = modMain::BaseLinks->Item(i);
         const QString url = thumbnails ? link->thumb_link() : link->image_link;
         const QString fileName = thumbnails ? modMain::ThumbCachePath(url) : modMain::PictureCachePath(url);
@@ -151,13 +137,13 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
         return outside::ErrorReporter::ShowRequestError(
             *request, outside::mb::AbortRetryIgnore | outside::mb::Critical, DownloadFailedText(url));
     const qint32 answer = SaveBatchItem(request->ResponseBody(), fileName);
-    Window_.lstPictures_Click();
+    // Once more, so that the new thumbnail shows.
+    Window_.ShowBatchLine(Window_.ListIndex());
     return answer;
 }
 
 qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& fileName) {
     const int style = outside::mb::AbortRetryIgnore | outside::mb::Critical;
-    Window_.CacheFileChanging();
     while (CacheFileExists(fileName)) {
         if (QFile::remove(fileName))
             continue;
@@ -190,6 +176,13 @@ void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 
         Window_.ClearStopRequest();
         Cancel = true;
     }
+}
+
+bool CacheDownloads::StopRequested() {
+    if (!Window_.IsStopRequested())
+        return false;
+    Window_.ClearStopRequest();
+    return true;
 }
 
 QString CacheDownloads::ProgressText(qint64 received, qint64 total, qint32 marker) {

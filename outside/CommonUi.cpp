@@ -3,7 +3,6 @@
 #include "outside/ImageSize.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
@@ -11,27 +10,13 @@
 
 namespace outside {
 
-namespace {
-QImage Read(QImageReader& reader, ImageSize& size) {
+QImage CommonUi::LoadPicture(const QString& path, ImageSize& size) {
+    QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     size.Width = image.width();
     size.Height = image.height();
     return image;
-}
-} // namespace
-
-QImage CommonUi::LoadPicture(const QString& path, ImageSize& size) {
-    QImageReader reader(path);
-    return Read(reader, size);
-}
-
-QImage CommonUi::LoadPicture(const QByteArray& bytes, ImageSize& size) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return Read(reader, size);
 }
 
 void CommonUi::ShowAbout(QWidget* owner, const QString& text) {

@@ -27,6 +27,9 @@ QString Route(const ProxySettings& proxy) {
     case ProxySettings::Kind::Http:
         return QStringLiteral("через HTTP-прокси ") + proxy.Host + QLatin1Char(':') +
                QString::number(proxy.Port);
+    case ProxySettings::Kind::Https:
+        return QStringLiteral("через HTTPS-прокси ") + proxy.Host + QLatin1Char(':') +
+               QString::number(proxy.Port);
     case ProxySettings::Kind::Socks5:
         return QStringLiteral("через SOCKS5-прокси ") + proxy.Host + QLatin1Char(':') +
                QString::number(proxy.Port);

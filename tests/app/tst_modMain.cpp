@@ -3,8 +3,10 @@
 #include "linkbase/CLinks.h"
 #include "tests/app/GuardHolder.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 
 using skellion::test::ScriptedUi;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -44,12 +47,6 @@ QStringList HomeTree() {
     }
     tree.sort();
     return tree;
-}
-
-void MakeFile(const QString& path, const QByteArray& content = {}) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 } // namespace
@@ -139,7 +136,7 @@ private Q_SLOTS:
                                    DataFolder() + QStringLiteral("/Pictures"), TempFolder(),
                                    DataFolder() + QStringLiteral("/XML")};
         QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
-        MakeFile(blocked);
+        WriteFile(blocked, {});
 
         ScriptedUi ui;
         QVERIFY(!modMain::InitDataLocations());
@@ -216,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("/XML")));
         const QString links = DataFolder() + QStringLiteral("/XML/Links.XML");
         const QByteArray broken = "<links><link>";
-        MakeFile(links, broken);
+        WriteFile(links, broken);
 
         ScriptedUi ui;
         QVERIFY(!modMain::Main());
@@ -226,9 +223,37 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), broken);
     }
 
+    // What an interrupted write left in the folders of the program goes at the next start; names that
+    // only look alike stay.
+    void leftoversOfAnInterruptedWriteGoAtStart() {
+        const QString xml = DataFolder() + QStringLiteral("/XML/");
+        const QString thumbs = DataFolder() + QStringLiteral("/Thumbs/");
+        QVERIFY(QDir().mkpath(xml) && QDir().mkpath(thumbs) && QDir().mkpath(TempFolder()));
+        const QStringList leftovers = {xml + QStringLiteral(".Links.XML.a1B2c3.tmp"),
+                                       thumbs + QStringLiteral(".http~~~x~a.jpg.Zz09Ab.tmp"),
+                                       TempFolder() + QStringLiteral("/.Upload.XML.000000.tmp")};
+        const QStringList alike = {xml + QStringLiteral(".Links.XML.a1B2c3.tmp.keep"),
+                                   xml + QStringLiteral("Links.XML.a1B2c3.tmp"),
+                                   xml + QStringLiteral(".Links.XML.a1B2c.tmp"),
+                                   thumbs + QStringLiteral(".http~~~x~a.jpg.Zz-9Ab.tmp")};
+        for (const QString& path : leftovers + alike)
+            QVERIFY(WriteFile(path, "bytes"));
+
+        ScriptedUi ui;
+        QVERIFY(modMain::Main());
+        QVERIFY(ui.boxes.isEmpty());
+        for (const QString& path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString& path : alike)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+
     void secondCopyEndsSilentlyAndLeavesNothingBehind() {
         GuardHolder first;
         QVERIFY(first.Start());
+        // Not even a leftover of the first copy's writes goes: it may be one in progress.
+        QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("/XML")));
+        QVERIFY(WriteFile(DataFolder() + QStringLiteral("/XML/.Links.XML.a1B2c3.tmp"), "in progress"));
         const QStringList before = HomeTree();
 
         ScriptedUi ui;

@@ -4,12 +4,19 @@
 #include "linkbase/modXML.h"
 #include "outside/SupportLibrary.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using skellion::test::ModeOf;
+using skellion::test::ReadFile;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -35,17 +42,6 @@ QStringList KeysOf(const CLinks& links) {
     for (qint32 i = 0; i < links.Count(); ++i)
         keys << links.Key(i);
     return keys;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -378,7 +374,10 @@ void tst_CLinks::syncCopies() {
 
     qint32 pictures = 5;
     qint32 thumbs = 7;
-    QCOMPARE(base.Update(incoming, withSync ? sync : QString(), pictures, thumbs), known ? 0 : 1);
+    const mode_t umask = ::umask(027);
+    const qint32 added = base.Update(incoming, withSync ? sync : QString(), pictures, thumbs);
+    ::umask(umask);
+    QCOMPARE(added, known ? 0 : 1);
 
     const bool pictureCopied = withSync && picture;
     const bool thumbCopied = withSync && thumb;
@@ -386,6 +385,11 @@ void tst_CLinks::syncCopies() {
     QCOMPARE(thumbs, 7 + (thumbCopied ? 1 : 0));
     QCOMPARE(ReadFile(localPicture), QByteArray(pictureCopied ? "new picture" : "old picture"));
     QCOMPARE(ReadFile(localThumb), QByteArray(thumbCopied ? "new thumb" : "old thumb"));
+    // A copied cache file has the mode of every cache file: 0644 less the umask.
+    if (pictureCopied)
+        QCOMPARE(ModeOf(localPicture), 0640);
+    if (thumbCopied)
+        QCOMPARE(ModeOf(localThumb), 0640);
     QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 

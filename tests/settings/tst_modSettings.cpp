@@ -3,6 +3,7 @@
 #include "settings/ListPosition.h"
 #include "settings/modSettings.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusConnection>
@@ -13,6 +14,7 @@
 #include <QSettings>
 
 using skellion::test::ScriptedUi;
+using skellion::test::SecretServiceAnswers;
 
 namespace {
 
@@ -85,13 +87,6 @@ bool LockKeyring() {
                           {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(
                               QStringLiteral("/org/freedesktop/secrets/collection/login"))})});
     return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-bool SecretServiceAnswers() {
-    const QString probe = QStringLiteral("test/probe");
-    const bool answers = outside::SecretStore::Write(probe, QStringLiteral("x"));
-    outside::SecretStore::Remove(probe);
-    return answers;
 }
 
 class FakeList : public ListPosition {
@@ -205,8 +200,7 @@ private Q_SLOTS:
     }
 
     void passwordMovesIntoTheSecretServiceAndSurvivesTheRun() {
-        if (!SecretServiceAnswers())
-            QSKIP("no Secret Service answers on this session bus: run the tests through scripts/test.sh");
+        SKELLION_NEED_SECRET_SERVICE();
         ScriptedUi ui;
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));

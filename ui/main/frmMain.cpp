@@ -27,7 +27,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -53,6 +52,11 @@ constexpr int Px(int twips) {
 }
 
 constexpr Qt::KeyboardModifiers ShiftCtrlAlt = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+// During a transfer the window lets its events run on every block, some thousand times a second, and a
+// batch comes to a new line every few milliseconds: the view catches up every ViewInterval ms, which is
+// all that the eye follows.
+constexpr int ViewInterval = 40;
 
 // The stored description of pnlProgress: a saved Panel keeps only its extent (in HIMETRIC, as a saved
 // form does), so every property of the panel takes its default.
@@ -164,10 +168,8 @@ frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)
     , Downloads(std::make_unique<CacheDownloads>(*this))
     , Commands(std::make_unique<PictureCommands>(*this, *Downloads)) {
-    m_paintTimer.setSingleShot(true);
-    connect(&m_paintTimer, &QTimer::timeout, this, [this] {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    m_viewTimer.setInterval(ViewInterval);
+    connect(&m_viewTimer, &QTimer::timeout, this, [this] { CatchUpView(); });
     BuildControls();
     BuildMenus();
     Load();
@@ -176,21 +178,17 @@ frmMain::frmMain(QWidget* parent)
 frmMain::~frmMain() = default;
 
 bool frmMain::event(QEvent* event) {
-    // During a transfer the window lets its events run on every block, some thousand times a second;
-    // it repaints at most every PaintInterval ms, which is all that the eye follows. What was not painted
-    // stays marked and is painted by the request that the timer posts.
-    constexpr qint64 PaintInterval = 40;
-    if (event->type() == QEvent::UpdateRequest && InTransfer) {
-        if (m_lastPaint.isValid() && m_lastPaint.elapsed() < PaintInterval) {
-            if (!m_paintTimer.isActive())
-                m_paintTimer.start(int(PaintInterval - m_lastPaint.elapsed()));
-            return true;
-        }
-        m_lastPaint.start();
-        ShowWaitingCodes();
-        ScrollToWalkedLine();
-    }
+    // During a transfer what changed stays marked and is painted when the view catches up.
+    if (event->type() == QEvent::UpdateRequest && InTransfer)
+        return true;
     return QMainWindow::event(event);
+}
+
+void frmMain::CatchUpView() {
+    ShowPendingLine();
+    // The update request that event() held back.
+    QEvent update(QEvent::UpdateRequest);
+    QMainWindow::event(&update);
 }
 
 void frmMain::BuildControls() {
@@ -416,7 +414,8 @@ void frmMain::AttachTextBoxHandlers() {
 }
 
 void frmMain::RefreshList() {
-    ScrollToWalkedLine();
+    // The refill changes the lines that a waiting line counts in.
+    ShowPendingLine();
     if (ListCount() > 0)
         modSettings::SaveListPosition(*this);
 
@@ -453,21 +452,11 @@ void frmMain::EnableControls(bool enabled, bool busy) {
 
 void frmMain::lstPictures_Click() {
     const qint32 count = ListCount();
-    const qint32 index = ListIndex();
+    const qint32 index = SelectedLine();
     if (count == 0 || index < 0)
         return;
 
-    LinkCodes codes = LinkCodes::Of(*modMain::BaseLinks->Item(index));
-    if (InTransfer) {
-        // A batch selects a few thousand lines a second and a box lays out every new text at once, while
-        // the window repaints only every PaintInterval ms: the boxes take the codes when the window
-        // paints, which the update asks for.
-        m_codesToShow = std::move(codes);
-        txtDirectLink->update();
-    } else {
-        m_codesToShow.reset();
-        ShowCodes(codes);
-    }
+    ShowCodes(LinkCodes::Of(*modMain::BaseLinks->Item(index)));
     setWindowTitle(LinkCodes::Caption(index, count, m_model->index(index).data().toString()));
     ShowThumbnail(index);
 }
@@ -482,92 +471,57 @@ void frmMain::ShowCodes(const LinkCodes& codes) {
     txtLocation->setText(codes.Location);
 }
 
-void frmMain::ShowWaitingCodes() {
-    if (!m_codesToShow)
-        return;
-    const LinkCodes codes = std::move(*m_codesToShow);
-    m_codesToShow.reset();
-    ShowCodes(codes);
-}
-
-// The selected entry's thumbnail file as the selection found it: whether it exists, and its bytes.
-struct frmMain::ThumbnailFile {
-    QString path;
-    bool read = false;
-    bool exists = false;
-    QByteArray bytes;
-
-    void Read() {
-        if (read)
-            return;
-        exists = outside::qsIsFileExist(path);
-        if (exists) {
-            QFile file(path);
-            bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }
-        read = true;
-    }
-};
-
 void frmMain::ShowThumbnail() {
-    ShowThumbnail(ListIndex());
+    ShowThumbnail(SelectedLine());
 }
 
 void frmMain::ShowThumbnail(qint32 index) {
     picThumb->Cls();
     picThumb->SetBackColor(Qt::black);
-    m_unreadThumbnail.reset();
     if (index < 0)
         return;
     // Nothing that goes wrong here reaches the person: the box simply stays black.
     try {
-        auto thumbnail = std::make_shared<ThumbnailFile>();
-        thumbnail->path = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
-        // Decoding is nearly all of the handler's work, and a batch runs the handler twice for every line
-        // while the window repaints only every PaintInterval ms: the box decodes when it is painted or
-        // asked what it shows, mostly never. The file is read now, so that the box shows it as it was at
-        // this selection even when it is replaced before the next paint; during a transfer only the
-        // transfer replaces cache files, and it says so first (CacheFileChanging), so the file is read
-        // when first needed.
-        if (InTransfer) {
-            m_unreadThumbnail = thumbnail;
-        } else {
-            thumbnail->Read();
-            if (!thumbnail->exists)
-                return;
+        const QString file = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
+        if (!outside::qsIsFileExist(file))
+            return;
+        outside::ImageSize size;
+        const QImage picture = outside::CommonUi::LoadPicture(file, size);
+        if (picture.isNull()) {
+            picThumb->SetBackColor(QColor(255, 0, 0));
+            return;
         }
-        picThumb->DrawLater([box = picThumb, thumbnail] {
-            try {
-                thumbnail->Read();
-                if (!thumbnail->exists)
-                    return;
-                outside::ImageSize size;
-                const QImage picture = outside::CommonUi::LoadPicture(thumbnail->bytes, size);
-                if (picture.isNull()) {
-                    box->SetBackColor(QColor(255, 0, 0));
-                    return;
-                }
-                const QSize inner = box->InnerSize();
-                box->PaintPicture(picture, (inner.width() - size.Width) / 2,
-                                  (inner.height() - size.Height) / 2);
-            } catch (const std::exception&) {
-                box->Cls();
-            }
-        });
+        const QSize inner = picThumb->InnerSize();
+        picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
     } catch (const std::exception&) {
         picThumb->Cls();
     }
 }
 
-void frmMain::CacheFileChanging() {
-    if (!m_unreadThumbnail)
+void frmMain::ShowBatchLine(qint32 line) {
+    if (line < 0 || line >= ListCount())
         return;
-    try {
-        m_unreadThumbnail->Read();
-    } catch (const std::exception&) {
-        // Read again when the box is painted.
-    }
-    m_unreadThumbnail.reset();
+    // The list is scrolled only to the line that it shows. That leaves it where scrolling to each line in
+    // turn would as long as the lines go forward from within or below the view; any other line is shown
+    // at once. (A line at or after a waiting one is not above the view: asking the view costs as much as
+    // the rest of a report.)
+    if (line < m_pendingLine)
+        ShowPendingLine();
+    const bool waits = InTransfer && (m_pendingLine >= 0 || line >= TopIndex());
+    m_pendingLine = line;
+    if (!waits)
+        ShowPendingLine();
+}
+
+void frmMain::ShowPendingLine() {
+    const qint32 line = std::exchange(m_pendingLine, -1);
+    if (line < 0 || line >= ListCount())
+        return;
+    // Selecting the selected line again changes nothing, so the handler runs itself.
+    if (line == SelectedLine())
+        lstPictures_Click();
+    else
+        SelectLine(line);
 }
 
 void frmMain::DownloadMode(bool value) {
@@ -575,20 +529,18 @@ void frmMain::DownloadMode(bool value) {
         return;
     if (value) {
         FocusBeforeTransfer = QApplication::focusWidget();
-        // SelectLine scrolls the list itself meanwhile.
-        lstPictures->setAutoScroll(false);
         InTransfer = true;
         StopRequested = false;
         outside::Ui().SetBusy(true);
         EnableControls(false, true);
         lblProgress->setText(QStringLiteral("..."));
         pnlProgress->show();
+        CatchUpView();
+        m_viewTimer.start();
         outside::Ui().ProcessEvents();
     } else {
-        ShowWaitingCodes();
-        CacheFileChanging();
-        ScrollToWalkedLine();
-        lstPictures->setAutoScroll(true);
+        m_viewTimer.stop();
+        CatchUpView();
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);
@@ -609,11 +561,11 @@ QString frmMain::SelectedLineText() const {
 }
 
 QString frmMain::DirectLinkText() const {
-    return m_codesToShow ? m_codesToShow->DirectLink : txtDirectLink->text();
+    return txtDirectLink->text();
 }
 
 QString frmMain::ThumbLinkText() const {
-    return m_codesToShow ? m_codesToShow->ThumbLink : txtThumbLink->text();
+    return txtThumbLink->text();
 }
 
 void frmMain::SetProgressText(const QString& text) {
@@ -704,13 +656,16 @@ qint32 frmMain::ListCount() const {
 }
 
 qint32 frmMain::ListIndex() const {
+    return m_pendingLine >= 0 ? m_pendingLine : SelectedLine();
+}
+
+qint32 frmMain::SelectedLine() const {
     // One column, every line selectable, at most one selected: the selection is that line.
     const QItemSelection selected = lstPictures->selectionModel()->selection();
     return selected.isEmpty() ? -1 : selected.front().top();
 }
 
 qint32 frmMain::TopIndex() const {
-    ScrollToWalkedLine();
     const QModelIndex top = lstPictures->indexAt(QPoint(0, 0));
     return top.isValid() ? top.row() : 0;
 }
@@ -718,30 +673,12 @@ qint32 frmMain::TopIndex() const {
 void frmMain::SelectLine(qint32 line) {
     if (line < 0 || line >= ListCount())
         return;
-    if (InTransfer && line != lstPictures->currentIndex().row()) {
-        // A batch walks the list a line at a time, and scrolling the list by a line costs as much as all
-        // the rest of a selection: during a transfer the list scrolls when the window paints. Bringing
-        // the last line of a walk forward into view leaves the list where bringing each line into view
-        // in turn would. Anything else is scrolled to at once: a step back first scrolls to where the
-        // walk has got, and a line above the view is brought into view. (As a new current line does;
-        // the line that is current already is not scrolled to.)
-        if (line < m_lineToScrollTo)
-            ScrollToWalkedLine();
-        m_lineToScrollTo = line;
-        if (lstPictures->visualRect(m_model->index(line)).top() < 0)
-            ScrollToWalkedLine();
-    }
+    // A later selection takes the place of a line that a batch reported.
+    m_pendingLine = -1;
     lstPictures->setCurrentIndex(m_model->index(line));
 }
 
-void frmMain::ScrollToWalkedLine() const {
-    const qint32 line = std::exchange(m_lineToScrollTo, -1);
-    if (line >= 0 && line < ListCount())
-        lstPictures->scrollTo(m_model->index(line));
-}
-
 void frmMain::ScrollToTop(qint32 line) {
-    ScrollToWalkedLine();
     if (line >= 0 && line < ListCount())
         lstPictures->scrollTo(m_model->index(line), QAbstractItemView::PositionAtTop);
 }
@@ -760,14 +697,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             const auto* key = static_cast<QKeyEvent*>(event);
             KeyDown(key->key(), key->modifiers());
         }
-        return false;
-    case QEvent::Paint:
-        // Also a paint that does not come from the window's update request (an expose, a grab) shows the
-        // codes of the selected entry and the list where the walk has got.
-        if (m_codesToShow && qobject_cast<QLineEdit*>(watched))
-            ShowWaitingCodes();
-        if (watched == lstPictures->viewport())
-            ScrollToWalkedLine();
         return false;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
