@@ -64,6 +64,16 @@ private Q_SLOTS:
         QCOMPARE(proxy.Password, QStringLiteral("секрет"));
     }
 
+    void httpsProxyKeepsItsKind() {
+        ProxySettings proxy;
+        proxy.Type = ProxySettings::Kind::Https;
+        ProxyDialog dialog(proxy, {});
+        QVERIFY(dialog.optHttps->isChecked());
+        QVERIFY(dialog.txtHost->isEnabled());
+        dialog.cmdOk->click();
+        QCOMPARE(proxy.Type, ProxySettings::Kind::Https);
+    }
+
     void cancelLeavesTheSettings() {
         ProxySettings proxy;
         ProxyDialog dialog(proxy, {});
@@ -104,7 +114,7 @@ private Q_SLOTS:
             kind == int(ProxySettings::Kind::None) ? host.HostName() : QStringLiteral("www.tarnlow.invalid");
         ProxySettings proxy;
         ProxyDialog dialog(proxy, {target, 5000});
-        dialog.findChildren<QRadioButton*>()[kind]->click();
+        (kind == int(ProxySettings::Kind::None) ? dialog.optNone : dialog.optHttp)->click();
         dialog.txtHost->setText(QStringLiteral("127.0.0.1"));
         dialog.txtPort->setValue(proxyIsTheStandIn ? host.Port() : DeadPort());
         dialog.cmdCheck->click();
