@@ -1,15 +1,20 @@
+#include "app/CommandLine.h"
 #include "app/PictureCommands.h"
 #include "app/Startup.h"
 #include "app/modMain.h"
 #include "outside/Application.h"
 #include "outside/SingleInstanceGuard.h"
+#include "outside/TerminationSignals.h"
 #include "outside/WidgetUiPort.h"
+#include "ui/main/CleanEnd.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QIcon>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 void SetProgramIcon() {
@@ -24,6 +29,16 @@ bool OpenWithDefaultApplication(const QString& path) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     outside::SetupApplication();
+    // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.skellion.Skellion"));
+    const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    if (line.Do != CommandLine::Action::Run) {
+        const bool refused = line.Do == CommandLine::Action::Refuse;
+        std::fputs(line.Text.toUtf8().constData(), refused ? stderr : stdout);
+        return refused ? UsageExitCode : 0;
+    }
+    // From here on a termination signal waits for the main window, which then closes as usual.
+    outside::TerminationSignals terminationSignals;
     outside::WidgetUiPort ui;
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
@@ -39,7 +54,11 @@ int main(int argc, char** argv) {
                          window.raise();
                          window.activateWindow();
                      });
+    CleanEnd cleanEnd(window, terminationSignals);
     window.show();
+    // For start-up measurements and the installed program's smoke run: close as soon as shown.
+    if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
+        cleanEnd.Request();
     const int result = QApplication::exec();
     // The guard's socket goes with the event loop that serves it.
     modMain::InstanceGuard.reset();

@@ -1,14 +1,15 @@
 #include <QApplication>
 
+#include "app/SetHorizontalExtent.h"
 #include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "outside/SettingsStore.h"
 #include "panel/Panel.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/PictureBox.h"
-#include "app/SetHorizontalExtent.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
@@ -25,7 +26,9 @@
 
 #include <memory>
 
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -61,17 +64,6 @@ QImage ColumnPicture(int width, int height) {
         for (int y = 0; y < height; ++y)
             picture.setPixel(x, y, qRgb(x, 255 - x, 7));
     return picture;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
