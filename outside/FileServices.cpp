@@ -127,6 +127,13 @@ int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks,
     FileReplacement file(path, mode);
     if (file.Error() != 0)
         return file.Error();
+    qint64 size = 0;
+    for (const QByteArray& block : blocks)
+        size += block.size();
+    // Reserving the blocks at once spares the file system a reservation for every piece written. Only a
+    // hint: the size stays as written.
+    if (size > 0)
+        ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, size);
     for (const QByteArray& block : blocks) {
         if (const int error = file.Write(block); error != 0)
             return error;
