@@ -69,4 +69,28 @@ bool FileServices::SaveFile(const QString& path, const QByteArray& data) {
     return file.commit();
 }
 
+QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 maxBytes) {
+    error.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return QString();
+    }
+    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        error = file.errorString();
+    return QString::fromUtf8(bytes);
+}
+
+bool FileServices::SaveTextFile(const QString& path, const QString& text, QString& error) {
+    error.clear();
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    error = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
 } // namespace outside

@@ -24,6 +24,10 @@ bool UiPort::ShowFileDialog(FileDialog&, bool) { return false; }
 bool UiPort::InputBox(const QString&, QString&) { return false; }
 void UiPort::SetBusy(bool) {}
 void UiPort::ProcessEvents() { QCoreApplication::processEvents(); }
+QString UiPort::ClipboardText() {
+    return QString();
+}
+void UiPort::Beep() {}
 
 namespace {
 UiPort& DefaultPort()

@@ -13,6 +13,8 @@ public:
     bool ShowFileDialog(FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
     void SetBusy(bool busy) override;
+    QString ClipboardText() override;
+    void Beep() override;
 };
 
 // "Desc|*.a;*.b|Desc2|*.c" becomes the name filters "Desc (*.a *.b)", "Desc2 (*.c)".

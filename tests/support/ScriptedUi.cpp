@@ -35,6 +35,12 @@ bool ScriptedUi::InputBox(const QString& prompt, QString& value)
 }
 
 void ScriptedUi::SetBusy(bool busy) { busyDepth += busy ? 1 : -1; }
+QString ScriptedUi::ClipboardText() {
+    return clipboard;
+}
+void ScriptedUi::Beep() {
+    ++beeps;
+}
 
 QStringList ScriptedUi::Texts() const
 {

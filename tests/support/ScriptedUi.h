@@ -36,6 +36,8 @@ public:
     QStringList prompts;
     QStringList inputs;       // input box texts; empty queue cancels
     int busyDepth = 0;
+    QString clipboard;
+    int beeps = 0;
     // Called at each message box, before it answers (a test may look at the program's state there).
     std::function<void(const Box&)> onBox;
 
@@ -43,6 +45,8 @@ public:
     bool ShowFileDialog(outside::FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
     void SetBusy(bool busy) override;
+    QString ClipboardText() override;
+    void Beep() override;
 
     QStringList Texts() const;
 };
