@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -19,6 +21,17 @@ void SetProgramIcon() {
 bool OpenWithDefaultApplication(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
+
+// Pictures named on the command line (as a file manager's "Open with" passes them), made absolute
+// here, since a running copy that takes them works in another folder.
+QStringList PictureArguments() {
+    QStringList pictures;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        const QUrl url(argument);
+        pictures << QFileInfo(url.isLocalFile() ? url.toLocalFile() : argument).absoluteFilePath();
+    }
+    return pictures;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -28,18 +41,24 @@ int main(int argc, char** argv) {
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
     PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
+    modMain::InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
+    modMain::InstanceGuard->Arguments = PictureArguments();
     if (!modMain::Main())
         return 0;
 
     frmMain window;
     QObject::connect(modMain::InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested,
-                     &window, [&window] {
+                     &window, [&window](const QStringList& pictures) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
+                         if (!pictures.isEmpty())
+                             window.UploadImages(pictures);
                      });
     window.show();
+    if (!modMain::InstanceGuard->Arguments.isEmpty())
+        QTimer::singleShot(0, &window, [&window] { window.UploadImages(modMain::InstanceGuard->Arguments); });
     const int result = QApplication::exec();
     // The guard's socket goes with the event loop that serves it.
     modMain::InstanceGuard.reset();
