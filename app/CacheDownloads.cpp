@@ -5,6 +5,7 @@
 #include "linkbase/CLink.h"
 #include "linkbase/CLinks.h"
 #include "outside/ErrorReporter.h"
+#include "outside/FileServices.h"
 #include "outside/UiPort.h"
 
 #include <QFile>
@@ -22,27 +23,13 @@ const QString DeleteFailedText =
     QStringLiteral("Ошибка сохранения загруженного файла. Не удаётся удалить старый файл.");
 const QString SaveFailedText = QStringLiteral("Ошибка сохранения загруженного файла.");
 
-// A downloaded file is data: read and write for its owner, readable by others as the umask allows, never
-// executable. It is created afresh (the old one was deleted), so nothing planted at the path is followed;
-// a file that could not be written whole is taken away again.
+// A downloaded file is created afresh (the old one was deleted), so nothing planted at the path is
+// followed; a file that could not be written whole is taken away again.
 bool WriteNewFile(const QString& path, const QByteArray& body, QString& error) {
-    QFile file(path);
-    const QFile::Permissions permissions =
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
-        error = file.errorString();
-        return false;
-    }
-    const bool written = file.write(body) == body.size() && file.flush();
-    if (written) {
-        file.close();
-        if (file.error() == QFileDevice::NoError)
-            return true;
-    }
-    error = file.errorString();
-    file.close();
-    file.remove();
-    return false;
+    const int code = outside::FileServices::WriteNewFile(path, body, modMain::CacheFileMode);
+    if (code != 0)
+        error = qt_error_string(code);
+    return code == 0;
 }
 
 class RunningFlag {
@@ -190,6 +177,13 @@ void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 
         Window_.ClearStopRequest();
         Cancel = true;
     }
+}
+
+bool CacheDownloads::StopRequested() {
+    if (!Window_.IsStopRequested())
+        return false;
+    Window_.ClearStopRequest();
+    return true;
 }
 
 QString CacheDownloads::ProgressText(qint64 received, qint64 total, qint32 marker) {

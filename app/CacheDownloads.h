@@ -35,6 +35,8 @@ public:
     void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
                        qint64 TotalBytes, bool& Cancel) override;
+    // The window's stop request (Esc), also while no byte moves; taken back once answered.
+    bool StopRequested() override;
 
     // Two lines: "{received} / {total}" ("???" for a total of 0), then forty "-" with a "#" at marker
     // (counted from 1).

@@ -5,6 +5,7 @@
 #include "app/modMain.h"
 #include "outside/ErrorReporter.h"
 #include "outside/FileDialog.h"
+#include "outside/FileServices.h"
 #include "outside/UiPort.h"
 
 #include <QFile>
@@ -22,63 +23,20 @@ namespace {
 const QString ImportFilter =
     QStringLiteral("Картинки|*.JPG;*.JPE;*.JPEG;*.GIF;*.BMP;*.DIB;*.RLE;*.PNG|Все файлы|*.*");
 
-bool WriteAll(int fd, const char* data, ssize_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-// Copies from onto to, replacing it; answers 0 or the errno of the failure. The copy goes to a new file
-// beside the target, renamed over it when complete: a failure leaves the old file as it was, and a copy
-// of a file onto itself does not empty it. The new file is data for its owner only, never executable.
+// Copies from onto to, replacing it; answers 0 or the errno of the failure. A failure leaves the old file
+// as it was, and a copy of a file onto itself does not empty it.
 int CopyOver(const QString& from, const QString& to) {
     // Non-blocking, so that a named pipe chosen in the dialog cannot hang the program; it is refused below.
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return errno;
     struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(in);
-        return error;
-    }
-    QByteArray temporary = QFile::encodeName(to) + ".XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
     int error = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || (got > 0 && !WriteAll(out, buffer, got))) {
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-    }
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    else
+        error = outside::FileServices::ReplaceFileFrom(to, in, modMain::CacheFileMode);
     ::close(in);
-    if (error == 0 && ::fsync(out) != 0)
-        error = errno;
-    if (::close(out) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(to).constData()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(temporary.constData());
     return error;
 }
 

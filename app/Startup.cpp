@@ -4,6 +4,7 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "outside/Application.h"
+#include "outside/FileServices.h"
 #include "outside/ProxySettings.h"
 #include "outside/SingleInstanceGuard.h"
 #include "outside/SupportLibrary.h"
@@ -79,6 +80,9 @@ bool Main() {
         return false;
     if (!InitDataLocations())
         return false;
+    // Only the one running copy may take away what an interrupted write of an earlier run left.
+    for (const QString& folder : {DataFolder, XmlFolder, ThumbsFolder, PicturesFolder, TempFolder})
+        outside::FileServices::RemoveLeftovers(folder);
     BaseLinks = modXML::LoadLinks(LinksXmlPath);
     if (!BaseLinks)
         return false;

@@ -1,9 +1,12 @@
+#include "app/CommandLine.h"
 #include "app/PictureCommands.h"
 #include "app/Startup.h"
 #include "app/modMain.h"
 #include "outside/Application.h"
 #include "outside/SingleInstanceGuard.h"
+#include "outside/TerminationSignals.h"
 #include "outside/WidgetUiPort.h"
+#include "ui/main/CleanEnd.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
@@ -12,6 +15,8 @@
 #include <QIcon>
 #include <QTimer>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 void SetProgramIcon() {
@@ -24,9 +29,9 @@ bool OpenWithDefaultApplication(const QString& path) {
 
 // Pictures named on the command line (as a file manager's "Open with" passes them), made absolute
 // here, since a running copy that takes them works in another folder.
-QStringList PictureArguments() {
+QStringList PictureArguments(const QStringList& names) {
     QStringList pictures;
-    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+    for (const QString& argument : names) {
         const QUrl url(argument);
         pictures << QFileInfo(url.isLocalFile() ? url.toLocalFile() : argument).absoluteFilePath();
     }
@@ -37,12 +42,22 @@ QStringList PictureArguments() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     outside::SetupApplication();
+    // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.skellion.Skellion"));
+    const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    if (line.Do != CommandLine::Action::Run) {
+        const bool refused = line.Do == CommandLine::Action::Refuse;
+        std::fputs(line.Text.toUtf8().constData(), refused ? stderr : stdout);
+        return refused ? UsageExitCode : 0;
+    }
+    // From here on a termination signal waits for the main window, which then closes as usual.
+    outside::TerminationSignals terminationSignals;
     outside::WidgetUiPort ui;
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
     PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
     modMain::InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
-    modMain::InstanceGuard->Arguments = PictureArguments();
+    modMain::InstanceGuard->Arguments = PictureArguments(line.Pictures);
     if (!modMain::Main())
         return 0;
 
@@ -56,9 +71,13 @@ int main(int argc, char** argv) {
                          if (!pictures.isEmpty())
                              window.UploadImages(pictures);
                      });
+    CleanEnd cleanEnd(window, terminationSignals);
     window.show();
     if (!modMain::InstanceGuard->Arguments.isEmpty())
         QTimer::singleShot(0, &window, [&window] { window.UploadImages(modMain::InstanceGuard->Arguments); });
+    // For start-up measurements and the installed program's smoke run: close as soon as shown.
+    if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
+        cleanEnd.Request();
     const int result = QApplication::exec();
     // The guard's socket goes with the event loop that serves it.
     modMain::InstanceGuard.reset();

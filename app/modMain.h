@@ -34,6 +34,9 @@ extern qint32 RequestTimeout; // milliseconds, at least 1000
 extern QString AccountLogin;
 extern QString AccountPassword;
 
+// Every file of the picture and thumbnail caches is data, readable by others as the umask allows.
+constexpr int CacheFileMode = 0644;
+
 QString CacheFileName(const QString& address);
 QString PictureCachePath(const QString& address);
 QString ThumbCachePath(const QString& address);

@@ -1,6 +1,7 @@
 #include "app/modUpgrade.h"
 
 #include "app/modMain.h"
+#include "outside/FileServices.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 
@@ -25,23 +26,24 @@ QStringList FilesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// A file of that name in target is replaced. A folder in its way is not: the copy fails.
-bool CopyReplacing(const QString& from, const QString& to) {
+// A file of that name in target is replaced, and so is a link there (never what it points to). A folder
+// in its way is not: the copy fails.
+bool CopyReplacing(const QString& from, const QString& to, int mode) {
     const QFileInfo existing(to);
-    if (existing.exists() || existing.isSymLink()) {
-        if (existing.isDir() && !existing.isSymLink())
-            return false;
-        if (!QFile::remove(to))
-            return false;
-    }
-    return QFile::copy(from, to);
+    if (existing.isDir() && !existing.isSymLink())
+        return false;
+    if (existing.isSymLink() && !QFile::remove(to))
+        return false;
+    QFile in(from);
+    return in.open(QIODevice::ReadOnly) && outside::FileServices::ReplaceFileFrom(to, in.handle(), mode) == 0;
 }
 
 } // namespace
 
-bool MoveFolderFiles(const QString& source, const QString& target) {
+bool MoveFolderFiles(const QString& source, const QString& target, int mode) {
     for (const QString& name : FilesOf(source)) {
-        if (!CopyReplacing(outside::qsBuildFileName(source, name), outside::qsBuildFileName(target, name))) {
+        if (!CopyReplacing(outside::qsBuildFileName(source, name), outside::qsBuildFileName(target, name),
+                           mode)) {
             outside::Ui().MessageBox(
                 QStringLiteral("Не удалось переместить файлы из каталога \"") + source +
                     QStringLiteral("\" в каталог \"") + target +
@@ -73,8 +75,9 @@ bool UpgradeDataLocation() {
         outside::mb::YesNo | outside::mb::Question);
     if (answer != outside::mb::Yes)
         return true;
-    return MoveFolderFiles(oldXml, modMain::XmlFolder) && MoveFolderFiles(oldThumbs, modMain::ThumbsFolder) &&
-           MoveFolderFiles(oldPictures, modMain::PicturesFolder);
+    return MoveFolderFiles(oldXml, modMain::XmlFolder, outside::FileServices::KeepMode) &&
+           MoveFolderFiles(oldThumbs, modMain::ThumbsFolder, modMain::CacheFileMode) &&
+           MoveFolderFiles(oldPictures, modMain::PicturesFolder, modMain::CacheFileMode);
 }
 
 } // namespace modUpgrade

@@ -12,8 +12,8 @@ extern QString ProgramFolder;
 
 // True when start-up may go on, false when it must end (the user has been told why).
 bool UpgradeDataLocation();
-// Copies every file of source into target, then deletes them and source itself.
-// False when a copy failed (after telling the user); nothing of source is deleted then.
-bool MoveFolderFiles(const QString& source, const QString& target);
+// Copies every file of source into target, each with mode (as FileServices takes it), then deletes them
+// and source itself. False when a copy failed (after telling the user); nothing of source is deleted then.
+bool MoveFolderFiles(const QString& source, const QString& target, int mode);
 
 } // namespace modUpgrade

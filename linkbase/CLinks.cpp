@@ -2,12 +2,12 @@
 
 #include "app/modMain.h"
 #include "linkbase/InParts.h"
+#include "outside/FileServices.h"
 #include "outside/SupportLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -25,24 +25,7 @@ bool CopyReplacing(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
-    if (!out.open())
-        return false;
-    constexpr qint64 chunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(chunk);
-        if (block.isEmpty() || out.write(block) != block.size())
-            return false;
-    }
-    if (in.error() != QFileDevice::NoError || !out.flush())
-        return false;
-    out.setPermissions(in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // QFile::rename refuses an existing target; rename(2) replaces it in one step.
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) !=
-        0)
-        return false;
-    out.setAutoRemove(false);
-    return true;
+    return outside::FileServices::ReplaceFileFrom(target, in.handle(), modMain::CacheFileMode) == 0;
 }
 
 // Addresses are compared lower-cased, as QString::toLower lowers them. They are ASCII as a rule, and

@@ -11,14 +11,25 @@ namespace {
 
 const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
 
-// The text of a node as XPath's string() gives it: every text below it, in document order.
-void AppendText(pugi::xml_node node, QByteArray& text) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendText(child, text);
+// The text of a node as XPath's string() gives it: every text below it, in document order. pugixml's
+// walk keeps no stack of its own, so a host's answer nested however deep cannot exhaust ours.
+class TextGatherer : public pugi::xml_tree_walker {
+public:
+    explicit TextGatherer(QByteArray& text)
+        : text_(text) {}
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            text_ += node.value();
+        return true;
     }
+
+private:
+    QByteArray& text_;
+};
+
+void AppendText(pugi::xml_node node, QByteArray& text) {
+    TextGatherer gatherer(text);
+    node.traverse(gatherer);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/InParts.h"
 #include "outside/ErrorReporter.h"
+#include "outside/FileServices.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 
@@ -410,77 +411,14 @@ private:
     TextBuffer text_;
 };
 
-// Writes bytes to path so that at every moment path holds either its old or its new content:
-// a temporary file in the same folder, flushed to disk, renamed over path, then the folder flushed.
-// Answers 0 or an errno value.
-int WriteFileAtomically(const QString& path, const QByteArrayList& blocks) {
-    QString targetPath = path;
-    // Replace the file that a symbolic link names, and keep the link.
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        targetPath = info.canonicalFilePath();
-    const QByteArray target = QFile::encodeName(targetPath);
-
+// The base is written through a rename, which would replace a file that its owner made read-only: such
+// a file is refused, whoever runs the program. Answers 0 or an errno value.
+int RefuseReadOnly(const QString& path) {
+    const QByteArray target = QFile::encodeName(QFileInfo(path).canonicalFilePath());
     struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (exists) {
-        if (S_ISDIR(old.st_mode))
-            return EISDIR;
-        // A rename would replace a file that its owner made read-only: such a file is refused,
-        // whoever runs the program.
-        if (!(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0)
-            return EACCES;
-    }
-
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    QByteArray temp = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-
-    int error = 0;
-    mode_t mode = 0;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        error = errno;
-    for (const QByteArray& block : blocks) {
-        const char* data = block.constData();
-        size_t left = static_cast<size_t>(block.size());
-        while (!error && left > 0) {
-            const ssize_t written = ::write(fd, data, left);
-            if (written < 0) {
-                if (errno != EINTR)
-                    error = errno;
-                continue;
-            }
-            data += written;
-            left -= static_cast<size_t>(written);
-        }
-    }
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temp.constData(), target.constData()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temp.constData());
-        return error;
-    }
-    // The rename itself is only durable once the folder is flushed.
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
+    if (target.isEmpty() || ::stat(target.constData(), &old) != 0 || S_ISDIR(old.st_mode))
+        return 0;
+    return !(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0 ? EACCES : 0;
 }
 
 } // namespace
@@ -561,7 +499,9 @@ bool SaveLinks() {
     const QByteArrayList blocks = writer.Blocks();
 
     for (;;) {
-        const int error = WriteFileAtomically(modMain::LinksXmlPath, blocks);
+        int error = RefuseReadOnly(modMain::LinksXmlPath);
+        if (error == 0)
+            error = outside::FileServices::ReplaceFile(modMain::LinksXmlPath, blocks);
         if (error == 0)
             return true;
         const int answer = outside::ErrorReporter::ShowSystemError(
@@ -681,11 +621,16 @@ void BackupLinksFile() {
         const QFileInfo info(candidate);
         if (info.exists() || info.isSymLink())
             continue;
+        const QString failed = QStringLiteral("Ошибка создания резервной копии Links.XML.");
         QFile source(path);
-        if (!source.copy(candidate))
+        if (!source.open(QIODevice::ReadOnly)) {
             outside::ErrorReporter::ShowError(source.errorString(),
-                                              outside::mb::Critical | outside::mb::OkOnly,
-                                              QStringLiteral("Ошибка создания резервной копии Links.XML."));
+                                              outside::mb::Critical | outside::mb::OkOnly, failed);
+            return;
+        }
+        if (const int error = outside::FileServices::ReplaceFileFrom(candidate, source.handle()); error != 0)
+            outside::ErrorReporter::ShowSystemError(error, outside::mb::Critical | outside::mb::OkOnly,
+                                                    failed);
         return;
     }
 }

@@ -1,11 +1,19 @@
 #include "outside/FileServices.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -17,6 +25,47 @@ namespace {
 // Read in pieces that stay in the processor's cache: the system copies into them far faster than
 // into a large buffer that it touches for the first time.
 constexpr qint64 ReadPiece = 256 * 1024;
+// The letters of a temporary name that tell one from another.
+constexpr qsizetype UniqueLength = 6;
+constexpr char TemporaryEnd[] = ".tmp";
+
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+void SyncFolder(const QByteArray& folder) {
+    // The rename itself is only durable once the folder is flushed.
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Runs make (which answers -1 and errno when it fails) on fresh names of the temporary pattern beside
+// target until one is free; temporary is the name taken, or empty.
+template <typename Make> int OnTemporaryName(const QByteArray& target, QByteArray& temporary, Make make) {
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const qsizetype slash = target.lastIndexOf('/');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char unique[UniqueLength];
+        for (char& c : unique)
+            c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        temporary = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.' +
+                    QByteArrayView(unique, UniqueLength) + TemporaryEnd;
+        const int result = make(temporary);
+        if (result >= 0)
+            return result;
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    temporary.clear();
+    errno = error;
+    return -1;
+}
+
 } // namespace
 
 QByteArray FileServices::Buffer(qsizetype size) {
@@ -59,14 +108,192 @@ QByteArray FileServices::LoadFile(const QString& path) {
 }
 
 bool FileServices::SaveFile(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
+    return ReplaceFile(path, QByteArrayView(data)) == 0;
+}
+
+int FileServices::ReplaceFile(const QString& path, QByteArrayView data, int mode) {
+    FileReplacement file(path, mode);
+    if (file.Error() != 0)
+        return file.Error();
+    const int error = file.Write(data);
+    return error != 0 ? error : file.Commit();
+}
+
+int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode) {
+    FileReplacement file(path, mode);
+    if (file.Error() != 0)
+        return file.Error();
+    for (const QByteArray& block : blocks) {
+        if (const int error = file.Write(block); error != 0)
+            return error;
     }
-    return file.commit();
+    return file.Commit();
+}
+
+int FileServices::ReplaceFileFrom(const QString& path, int source, int mode) {
+    FileReplacement file(path, mode);
+    if (file.Error() != 0)
+        return file.Error();
+    QByteArray piece(ReadPiece, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(source, piece.data(), static_cast<size_t>(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return file.Commit();
+        if (const int error = file.Write(QByteArrayView(piece.constData(), got)); error != 0)
+            return error;
+    }
+}
+
+int FileServices::WriteNewFile(const QString& path, QByteArrayView data, int mode) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0)
+        return errno;
+    int error = WriteAll(fd, data);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(name.constData());
+    return error;
+}
+
+int FileServices::CreateNewFileAt(int folder, const QByteArray& name, int mode) {
+    return ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+}
+
+int FileServices::WriteAll(int fd, QByteArrayView data) {
+    const char* next = data.data();
+    size_t left = static_cast<size_t>(data.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO;
+        next += written;
+        left -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+bool FileServices::IsTemporaryName(const QString& name) {
+    constexpr qsizetype tail = 1 + UniqueLength + qsizetype(sizeof TemporaryEnd - 1);
+    if (name.size() < 2 + tail || !name.startsWith(QLatin1Char('.')) ||
+        !name.endsWith(QLatin1StringView(TemporaryEnd)) || name.at(name.size() - tail) != QLatin1Char('.'))
+        return false;
+    const QStringView unique = QStringView(name).sliced(name.size() - tail + 1, UniqueLength);
+    return std::all_of(unique.begin(), unique.end(), [](QChar c) {
+        return c.unicode() < 0x80 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+    });
+}
+
+void FileServices::RemoveLeftovers(const QString& folder) {
+    const QDir dir(folder);
+    // Only plain files: a link of that name is not the writer's, whatever it points to.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (IsTemporaryName(name))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+FileReplacement::FileReplacement(const QString& path, int mode) {
+    QString targetPath = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        targetPath = info.canonicalFilePath();
+    target_ = QFile::encodeName(targetPath);
+
+    struct stat old {};
+    const bool exists = ::stat(target_.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+        error_ = EISDIR;
+        return;
+    }
+    const bool keep = mode == FileServices::KeepMode;
+    // The kernel takes the umask off.
+    const auto newMode = static_cast<mode_t>(keep ? 0666 : mode);
+#ifdef O_TMPFILE
+    // A file without a name until Commit: a crash meanwhile leaves nothing behind. Not every file
+    // system has such files.
+    fd_ = ::open(FolderOf(target_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, newMode);
+#endif
+    if (fd_ < 0)
+        fd_ = OnTemporaryName(target_, temporary_, [newMode](const QByteArray& name) {
+            return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode);
+        });
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    // The old mode as it was, not less the umask a second time.
+    if (keep && exists && ::fchmod(fd_, old.st_mode & 07777) != 0) {
+        error_ = errno;
+        Discard();
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    Discard();
+}
+
+int FileReplacement::Write(QByteArrayView data) {
+    if (fd_ < 0)
+        return error_ != 0 ? error_ : EBADF;
+    const int error = FileServices::WriteAll(fd_, data);
+    if (error != 0) {
+        error_ = error;
+        Discard();
+    }
+    return error;
+}
+
+int FileReplacement::Commit() {
+    if (fd_ < 0)
+        return error_ != 0 ? error_ : EBADF;
+    int error = ::fsync(fd_) != 0 ? errno : 0;
+    if (error == 0 && temporary_.isEmpty()) {
+        // The unnamed file gets a name of the pattern first: a link cannot replace the target.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        const int fd = fd_;
+        const auto link = [&self, fd](const QByteArray& name) {
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                return 0;
+            if (errno != ENOENT)
+                return -1;
+            // Without /proc: needs a privilege that most users lack.
+            return ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+        };
+        if (OnTemporaryName(target_, temporary_, link) < 0)
+            error = errno;
+    }
+    if (::close(std::exchange(fd_, -1)) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary_.constData(), target_.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        error_ = error;
+        Discard();
+        return error;
+    }
+    temporary_.clear();
+    SyncFolder(FolderOf(target_));
+    return 0;
+}
+
+void FileReplacement::Discard() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+    temporary_.clear();
 }
 
 QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 maxBytes) {
@@ -83,14 +310,9 @@ QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 m
 }
 
 bool FileServices::SaveTextFile(const QString& path, const QString& text, QString& error) {
-    error.clear();
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    error = file.errorString();
-    file.cancelWriting();
-    return false;
+    const int code = ReplaceFile(path, QByteArrayView(text.toUtf8()));
+    error = code == 0 ? QString() : QString::fromLocal8Bit(std::strerror(code));
+    return code == 0;
 }
 
 } // namespace outside

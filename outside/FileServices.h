@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
+#include <QByteArrayView>
 #include <QString>
 
 namespace outside {
 
-// Whole files in raw mode: the bytes as they are on disk.
+// Whole files in raw mode, and the one writer of the program: every file that it writes goes through
+// here. Results are 0 or the errno value of the failure.
+//
+// A replacement goes to a temporary file beside the target (see IsTemporaryName), flushed to disk,
+// renamed over the target and the folder flushed: at every moment the target holds its old bytes or
+// all of the new ones. A target that is a symbolic link has the file it names replaced; the link stays.
 class FileServices {
 public:
+    // The mode argument of a replacement: a replaced file keeps its mode, a new one gets 0666 less the umask.
+    static constexpr int KeepMode = -1;
+
     // Empty when the file is empty or cannot be read.
     static QByteArray LoadFile(const QString& path);
     // Replaces the file in one step; false when it could not be written.
@@ -18,8 +28,55 @@ public:
     static QString LoadTextFile(const QString& path, QString& error, qint64 maxBytes = -1);
     static bool SaveTextFile(const QString& path, const QString& text, QString& error);
 
+    // Any other mode is taken less the umask.
+    static int ReplaceFile(const QString& path, QByteArrayView data, int mode = KeepMode);
+    // The blocks one after another, as one file.
+    static int ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode = KeepMode);
+    // With what is left to read from the descriptor source, copied in bounded steps.
+    static int ReplaceFileFrom(const QString& path, int source, int mode = KeepMode);
+
+    // A file that did not exist, not even as a link, with mode less the umask. A file that could not be
+    // written whole is removed again.
+    static int WriteNewFile(const QString& path, QByteArrayView data, int mode);
+    // Creates name in the open folder, refusing anything already there; a descriptor, or -1 and errno.
+    static int CreateNewFileAt(int folder, const QByteArray& name, int mode);
+
+    // Writes all of data at the descriptor's position.
+    static int WriteAll(int fd, QByteArrayView data);
+
+    // The name of a temporary file of a replacement: "." + the target's name + "." + six letters or
+    // digits + ".tmp".
+    static bool IsTemporaryName(const QString& name);
+    // Removes the temporary files that an interrupted replacement left directly inside folder.
+    static void RemoveLeftovers(const QString& folder);
+
     // An uninitialised buffer of size bytes for a whole file or a form that holds one.
     static QByteArray Buffer(qsizetype size);
+};
+
+// A replacement written piece by piece, for a file too large to be held in memory. Nothing changes at
+// the target until Commit; destroyed uncommitted, it leaves the target as it was.
+class FileReplacement {
+public:
+    explicit FileReplacement(const QString& path, int mode = FileServices::KeepMode);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The failure of the start; Handle is -1 then.
+    int Error() const { return error_; }
+    // The temporary file, for writes of the caller's own.
+    int Handle() const { return fd_; }
+    int Write(QByteArrayView data);
+    int Commit();
+
+private:
+    void Discard();
+
+    QByteArray target_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    int error_ = 0;
 };
 
 } // namespace outside

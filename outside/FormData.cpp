@@ -31,9 +31,9 @@ FormData::FormData() {
 
 void FormData::AppendText(const QByteArray& text) {
     if (Parts_.isEmpty() || LastIsData_)
-        Parts_.append(text);
+        Parts_.append({text, QString()});
     else
-        Parts_.last().append(text);
+        Parts_.last().bytes.append(text);
     LastIsData_ = false;
 }
 
@@ -53,7 +53,15 @@ void FormData::AddField(const QString& name, const QString& value) {
 void FormData::AddFile(const QString& field, const QString& fileName, const QString& contentType,
                        const QByteArray& data) {
     Begin(field, &fileName, contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
-    Parts_.append(data);
+    Parts_.append({data, QString()});
+    LastIsData_ = true;
+    AppendText("\r\n");
+}
+
+void FormData::AddFileFromDisk(const QString& field, const QString& fileName, const QString& contentType,
+                               const QString& path) {
+    Begin(field, &fileName, contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
+    Parts_.append({QByteArray(), path});
     LastIsData_ = true;
     AppendText("\r\n");
 }
@@ -63,10 +71,20 @@ QString FormData::FormHeaders() const {
            QStringLiteral("\r\n");
 }
 
+RequestBody FormData::FormRequestBody() const {
+    RequestBody body;
+    for (const RequestBody::Piece& piece : Parts_) {
+        if (piece.path.isEmpty())
+            body.Append(piece.bytes);
+        else
+            body.AppendFile(piece.path);
+    }
+    body.Append("--" + Boundary_ + "--\r\n");
+    return body;
+}
+
 QByteArrayList FormData::FormBodyParts() const {
-    QByteArrayList parts = Parts_;
-    parts.append("--" + Boundary_ + "--\r\n");
-    return parts;
+    return FormRequestBody().InMemory();
 }
 
 } // namespace outside

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside/RequestBody.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -16,20 +18,25 @@ public:
     // data is kept, not copied: it must not change while the form is in use.
     void AddFile(const QString& field, const QString& fileName, const QString& contentType,
                  const QByteArray& data);
+    // A file part whose bytes are read from path while the request goes out, never whole in memory.
+    void AddFileFromDisk(const QString& field, const QString& fileName, const QString& contentType,
+                         const QString& path);
 
     // The header line that describes the body, ended by CR LF.
     QString FormHeaders() const;
     // The body in one piece.
     QByteArray FormBody() const { return FormBodyParts().join(); }
-    // The same body in pieces, a file's bytes among them as they were given: sent without joining.
+    // The same body in pieces, a file's bytes among them as they were given (a file on disk read whole).
     QByteArrayList FormBodyParts() const;
+    // The body as it is sent: files on disk stay there until the request reads them.
+    RequestBody FormRequestBody() const;
 
 private:
     void Begin(const QString& name, const QString* fileName, const QString& contentType);
     void AppendText(const QByteArray& text);
 
     QByteArray Boundary_;
-    QByteArrayList Parts_; // the body so far, without the closing delimiter
+    QList<RequestBody::Piece> Parts_; // the body so far, without the closing delimiter
     bool LastIsData_ = false;
 };
 

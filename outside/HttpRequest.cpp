@@ -1,36 +1,43 @@
 #include "outside/HttpRequest.h"
 
+#include "outside/HttpTestAuthority.h"
 #include "outside/ProxySettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QHash>
-#include <QPointer>
-#include <QSslSocket>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QSysInfo>
-#include <QTcpSocket>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-// HTTP/1.1 over Qt's sockets on the calling thread. QNetworkAccessManager hands an upload to its own
-// thread in pieces of 16 KB, one round trip between the threads each, which caps a large upload far
-// below what the connection carries; here the body goes to the socket in large pieces straight from
-// the caller's buffer, and each answer costs no thread switch.
+// The exchange runs on a curl multi handle polled from the calling thread: between polls of at most
+// PollMs the thread's pending events run and the callback is asked whether to stop, so a stop takes
+// effect whatever the connection is doing. Redirects are followed here, not by curl, so that their
+// rules are ours.
 
 namespace outside {
 
 namespace {
 
-constexpr qint64 WriteChunk = 1024 * 1024; // body bytes handed to the socket at a time
-constexpr qsizetype MaxHeadSize = 64 * 1024;
+constexpr int PollMs = 10;
+constexpr qint64 MaxHeadSize = 64 * 1024; // the header block of an answer, and its trailer
 constexpr int MaxRedirects = 10;
-constexpr int MaxIdlePerKey = 4;
-constexpr qint64 MaxIdleMs = 30000;
+constexpr long UploadPiece = 1024 * 1024; // bytes that curl asks for at a time, from memory or disk
+constexpr long DownloadPiece = 256 * 1024;
+constexpr size_t IdleSessionsPerThread = 4;
+
+QMutex AuthorityMutex;
+QByteArray TestAuthority; // PEM; empty: the system's authorities
 
 quint16 DefaultPort(const QString& scheme) {
     return scheme == QLatin1String("https") ? 443 : 80;
@@ -59,559 +66,525 @@ std::vector<std::pair<QByteArray, QByteArray>> HeaderLines(const QByteArray& tex
         const qsizetype colon = trimmed.indexOf(':');
         if (colon <= 0)
             continue;
-        lines.emplace_back(trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed());
+        lines.emplace_back(trimmed.left(colon).trimmed(),
+                           WithoutLineBreaks(trimmed.mid(colon + 1).trimmed()));
     }
     return lines;
 }
 
-qint32 CompletionOf(QAbstractSocket::SocketError error) {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return HttpRequest::ConnectionRefused;
-    case QAbstractSocket::HostNotFoundError:
-        return HttpRequest::HostNotFound;
-    case QAbstractSocket::SocketTimeoutError:
-        return HttpRequest::TimedOut;
-    case QAbstractSocket::NetworkError:
-        return HttpRequest::ConnectionLost;
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-    case QAbstractSocket::ProxyConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-    case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyProtocolError:
-        return HttpRequest::ProxyFailed;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return HttpRequest::SecureChannelFailed;
-    default:
-        return HttpRequest::OtherFailure;
-    }
+// One character per byte where the text allows it (a cookie as ExtractCookie gave it), else UTF-8.
+QByteArray CookieBytes(const QString& cookie) {
+    const bool narrow =
+        std::all_of(cookie.cbegin(), cookie.cend(), [](QChar c) { return c.unicode() < 256; });
+    return WithoutLineBreaks(narrow ? cookie.toLatin1() : cookie.toUtf8());
 }
 
-// A request body made of pieces that are sent one after the other, never joined.
-class BodyParts {
-public:
-    explicit BodyParts(const QByteArrayList& parts)
-        : Parts_(parts) {
-        for (const QByteArray& part : Parts_)
-            Size_ += part.size();
-    }
-    qint64 Size() const { return Size_; }
-    // At most length bytes from offset, within one piece: no copy.
-    QByteArray Piece(qint64 offset, qint64 length) const {
-        for (const QByteArray& part : Parts_) {
-            if (offset < part.size())
-                return QByteArray::fromRawData(
-                    part.constData() + offset,
-                    static_cast<qsizetype>(std::min<qint64>(length, part.size() - offset)));
-            offset -= part.size();
-        }
-        return {};
-    }
-    // The bytes from offset to end; copied only where they span two pieces.
-    QByteArray Slice(qint64 offset, qint64 end) const {
-        QByteArray slice = Piece(offset, end - offset);
-        if (slice.size() == end - offset)
-            return slice;
-        QByteArray joined;
-        joined.reserve(static_cast<qsizetype>(end - offset));
-        while (offset < end) {
-            const QByteArray piece = Piece(offset, end - offset);
-            if (piece.isEmpty())
-                break;
-            joined.append(piece);
-            offset += piece.size();
-        }
-        return joined;
-    }
+QString Seconds(qint32 milliseconds) {
+    if (milliseconds % 1000 == 0)
+        return QString::number(milliseconds / 1000);
+    return QString::number(milliseconds / 1000.0, 'f', milliseconds % 100 == 0 ? 1 : 2)
+        .replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
-private:
-    QByteArrayList Parts_;
-    qint64 Size_ = 0;
+void InitialiseCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A multi handle with its one easy handle. The multi handle keeps the connections between requests.
+struct Session {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    Session() {
+        InitialiseCurl();
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+    }
+    ~Session() {
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 };
 
-// Idle kept-alive connections of one thread, by where they lead.
-class ConnectionPool : public QObject {
+// The sessions of one thread not in use. A Send that starts while another runs on the same thread
+// (from an event that the first let run) takes a session of its own.
+class SessionPool {
 public:
-    static ConnectionPool& OfThisThread() {
-        thread_local QPointer<ConnectionPool> pool;
-        ConnectionPool* current = pool.data();
-        if (!current) {
-            current = new ConnectionPool;
-            pool = current;
-            QCoreApplication* app = QCoreApplication::instance();
-            if (app && app->thread() == QThread::currentThread())
-                current->setParent(app);
-            else
-                QObject::connect(QThread::currentThread(), &QThread::finished, current, &QObject::deleteLater);
-        }
-        return *current;
+    static std::unique_ptr<Session> Take() {
+        std::vector<std::unique_ptr<Session>>& idle = Idle();
+        if (idle.empty())
+            return std::make_unique<Session>();
+        std::unique_ptr<Session> session = std::move(idle.back());
+        idle.pop_back();
+        return session;
     }
-
-    QTcpSocket* Take(const QString& key) {
-        auto found = Idle_.find(key);
-        while (found != Idle_.end() && !found->isEmpty()) {
-            const Entry entry = found->takeLast();
-            QTcpSocket* socket = entry.socket;
-            // A connection that the server closed, or that holds bytes nobody asked for, is of no use.
-            if (socket && socket->state() == QAbstractSocket::ConnectedState &&
-                socket->bytesAvailable() == 0 && entry.since.elapsed() < MaxIdleMs)
-                return socket;
-            if (socket)
-                socket->deleteLater();
-        }
-        return nullptr;
-    }
-
-    void Give(const QString& key, QTcpSocket* socket) {
-        QList<Entry>& idle = Idle_[key];
-        if (idle.size() >= MaxIdlePerKey) {
-            if (idle.first().socket)
-                idle.first().socket->deleteLater();
-            idle.removeFirst();
-        }
-        QElapsedTimer since;
-        since.start();
-        idle.append({socket, since});
+    static void Give(std::unique_ptr<Session> session) {
+        std::vector<std::unique_ptr<Session>>& idle = Idle();
+        if (idle.size() < IdleSessionsPerThread)
+            idle.push_back(std::move(session));
     }
 
 private:
-    struct Entry {
-        QPointer<QTcpSocket> socket;
-        QElapsedTimer since;
-    };
-    QHash<QString, QList<Entry>> Idle_;
+    static std::vector<std::unique_ptr<Session>>& Idle() {
+        thread_local std::vector<std::unique_ptr<Session>> idle;
+        return idle;
+    }
+};
+
+// Reads a request body front to back, a file's bytes straight from disk.
+class BodyReader {
+public:
+    explicit BodyReader(const RequestBody& body)
+        : Pieces_(body.Pieces()) {}
+
+    // Sizes the files; false, with error, when one cannot be read.
+    bool Open(QString& error) {
+        Size_ = 0;
+        Sizes_.clear();
+        for (const RequestBody::Piece& piece : Pieces_) {
+            qint64 size = piece.bytes.size();
+            if (!piece.path.isEmpty()) {
+                const QFileInfo info(piece.path);
+                QFile probe(piece.path);
+                if (!info.isFile() || !probe.open(QIODevice::ReadOnly)) {
+                    error = QStringLiteral("Не удаётся прочитать файл \"%1\".").arg(piece.path);
+                    return false;
+                }
+                size = info.size();
+            }
+            Sizes_.push_back(size);
+            Size_ += size;
+        }
+        return Seek(0);
+    }
+    qint64 Size() const { return Size_; }
+    qint64 Offset() const { return Offset_; }
+
+    bool Seek(qint64 offset) {
+        if (offset < 0 || offset > Size_)
+            return false;
+        Offset_ = offset;
+        Index_ = 0;
+        Within_ = offset;
+        while (Index_ < Sizes_.size() && Within_ >= Sizes_[Index_]) {
+            Within_ -= Sizes_[Index_];
+            ++Index_;
+        }
+        File_.reset();
+        return true;
+    }
+
+    // Up to max bytes into to; 0 at the end, -1 when a file could not be read as it was sized.
+    qint64 Read(char* to, qint64 max) {
+        qint64 done = 0;
+        while (done < max && Index_ < Sizes_.size()) {
+            const RequestBody::Piece& piece = Pieces_[static_cast<qsizetype>(Index_)];
+            const qint64 left = Sizes_[Index_] - Within_;
+            const qint64 take = std::min(left, max - done);
+            if (take > 0) {
+                if (piece.path.isEmpty()) {
+                    std::copy_n(piece.bytes.constData() + Within_, take, to + done);
+                } else {
+                    if (!File_) {
+                        File_ = std::make_unique<QFile>(piece.path);
+                        if (!File_->open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+                            !File_->seek(Within_))
+                            return -1;
+                    }
+                    if (File_->read(to + done, take) != take)
+                        return -1; // the file shrank or broke while it was sent
+                }
+                done += take;
+                Within_ += take;
+            }
+            if (Within_ == Sizes_[Index_]) {
+                ++Index_;
+                Within_ = 0;
+                File_.reset();
+            }
+        }
+        Offset_ += done;
+        return done;
+    }
+
+private:
+    const QList<RequestBody::Piece> Pieces_; // shared with the body, not copied
+    std::vector<qint64> Sizes_;
+    qint64 Size_ = 0;
+    qint64 Offset_ = 0;
+    size_t Index_ = 0;
+    qint64 Within_ = 0;
+    std::unique_ptr<QFile> File_;
+};
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    HeaderList() = default;
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void Add(const QByteArray& line) { list = curl_slist_append(list, line.constData()); }
 };
 
 } // namespace
 
-// One attempt: a request on one connection and its answer.
+// One request on one session and its answer.
 class HttpRequest::Exchange {
 public:
+    enum class Stop { None, Cancelled, TimedOut, HeadTooLarge, BodyTooLarge, ReadFailed };
+
     struct Outcome {
         qint32 completion = Completed;
         QString error;
-        bool nothingReceived = true; // no byte of an answer came
+        long connectCode = 0; // the proxy's answer to a tunnel, 0 when there was none
     };
 
-    Exchange(HttpRequest& owner, IHTTPRequestCallback* callback, const BodyParts& body, qint32 timeout)
+    Exchange(HttpRequest& owner, IHTTPRequestCallback* callback, BodyReader& body, qint32 timeout,
+             const QElapsedTimer& started)
         : Owner_(owner)
         , Callback_(callback)
-        , RequestBody_(body)
-        , Timeout_(timeout) {}
+        , Body_(body)
+        , Timeout_(timeout)
+        , Started_(started) {}
 
-    Outcome Run(const QUrl& url, const QByteArray& verb, const QByteArray& head, const QNetworkProxy& proxy,
-                bool& reused);
+    Outcome Run(CURL* easy, CURLM* multi, const QUrl& url);
 
 private:
-    enum class Stage { Head, Length, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Done };
+    static size_t OnRead(char* to, size_t size, size_t count, void* self);
+    static int OnSeek(void* self, curl_off_t offset, int origin);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
 
-    void Create(const QUrl& url, const QNetworkProxy& proxy);
-    void Write();
-    void Written(qint64 bytes);
-    void Read();
-    void Parse();
-    bool ParseHead();
-    void Deliver(const QByteArray& block);
-    void Closed();
-    void Fail(qint32 completion, const QString& error);
-    void Finish();
-    void Progress();
+    void HeaderLine(QByteArray line);
+    void HeadEnded(CURL* easy);
+    bool Waited(CURL* easy);
+    Outcome Result(CURLcode code, CURL* easy, const QUrl& url) const;
 
     HttpRequest& Owner_;
     IHTTPRequestCallback* Callback_;
-    const BodyParts& RequestBody_;
+    BodyReader& Body_;
     qint32 Timeout_;
+    const QElapsedTimer& Started_;
+    CURL* Easy_ = nullptr;
+    Stop Stop_ = Stop::None;
 
-    QTcpSocket* Socket_ = nullptr;
-    QString ConnectHost_; // the host or the proxy that a new connection goes to
-    quint16 ConnectPort_ = 0;
-    QEventLoop Loop_;
-    QTimer Timer_;
-    QByteArray Verb_;
-    QByteArray Head_;
-    qint64 HeadSent_ = 0;   // bytes of the head handed to the socket
-    qint64 BodyQueued_ = 0; // body bytes handed to the socket
-    qint64 Flushed_ = 0;    // bytes the socket passed on to the system
-    qint64 SentReported_ = 0;
-    bool Connected_ = false;
-    bool InCallback_ = false;
-    bool PeerClosed_ = false;
-    bool Ended_ = false;
-    bool Reusable_ = false;
-    Outcome Outcome_;
-
-    Stage Stage_ = Stage::Head;
-    QByteArray Buffer_; // received, not yet taken apart
-    qint64 Remaining_ = 0;
+    qint64 HeadBytes_ = 0;
+    bool HeadDone_ = false;
+    QByteArrayList Lines_; // of the header block being read
     qint64 Announced_ = 0;
-    bool KeepAlive_ = true;
+
+    QElapsedTimer Silence_; // since the last progress; before the header block ends only sending counts
+    curl_off_t Uploaded_ = 0;
+    curl_off_t Downloaded_ = 0;
+    qint64 HeadSeen_ = 0;
+    QElapsedTimer Events_;
+    char ErrorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
-HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(const QUrl& url, const QByteArray& verb,
-                                                          const QByteArray& head, const QNetworkProxy& proxy,
-                                                          bool& reused) {
-    Verb_ = verb;
-    Head_ = head;
-    Timer_.setSingleShot(true);
-    if (Timeout_ > 0) {
-        QObject::connect(&Timer_, &QTimer::timeout, &Loop_,
-                         [this] { Fail(TimedOut, QStringLiteral("No answer within %1 ms").arg(Timeout_)); });
-        Timer_.start(Timeout_);
+size_t HttpRequest::Exchange::OnRead(char* to, size_t size, size_t count, void* self) {
+    auto* exchange = static_cast<Exchange*>(self);
+    const qint64 read = exchange->Body_.Read(to, static_cast<qint64>(size * count));
+    if (read < 0) {
+        exchange->Stop_ = Stop::ReadFailed;
+        return CURL_READFUNC_ABORT;
     }
-
-    const QString key = url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') +
-                        QString::number(url.port(DefaultPort(url.scheme()))) + QLatin1Char('|') +
-                        QString::number(proxy.type()) + QLatin1Char('|') + proxy.hostName() +
-                        QLatin1Char('|') + QString::number(proxy.port()) + QLatin1Char('|') + proxy.user();
-    ConnectionPool& pool = ConnectionPool::OfThisThread();
-    Socket_ = pool.Take(key);
-    reused = Socket_ != nullptr;
-    if (!Socket_)
-        Create(url, proxy);
-    QObject context;
-    QObject::connect(Socket_, &QAbstractSocket::connected, &context, [this] {
-        // The head and a small body must not wait for an acknowledgement.
-        Socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (qobject_cast<QSslSocket*>(Socket_) == nullptr) {
-            Connected_ = true;
-            Write();
-        }
-    });
-    if (auto* secure = qobject_cast<QSslSocket*>(Socket_)) {
-        QObject::connect(secure, &QSslSocket::encrypted, &context, [this] {
-            Connected_ = true;
-            Write();
-        });
-    }
-    QObject::connect(Socket_, &QIODevice::bytesWritten, &context, [this](qint64 bytes) { Written(bytes); });
-    QObject::connect(Socket_, &QIODevice::readyRead, &context, [this] { Read(); });
-    QObject::connect(Socket_, &QAbstractSocket::disconnected, &context, [this] { Closed(); });
-    QObject::connect(Socket_, &QAbstractSocket::errorOccurred, &context,
-                     [this](QAbstractSocket::SocketError error) {
-                         if (error == QAbstractSocket::RemoteHostClosedError)
-                             Closed();
-                         else
-                             Fail(CompletionOf(error), Socket_->errorString());
-                     });
-    if (auto* secure = qobject_cast<QSslSocket*>(Socket_)) {
-        // The peer's certificate must hold: any error ends the exchange.
-        QObject::connect(secure, &QSslSocket::sslErrors, &context, [this](const QList<QSslError>& errors) {
-            Fail(SecureChannelFailed,
-                 errors.isEmpty() ? Socket_->errorString() : errors.first().errorString());
-        });
-    }
-
-    if (reused) {
-        Connected_ = true;
-        Write();
-    } else if (auto* secure = qobject_cast<QSslSocket*>(Socket_)) {
-        secure->connectToHostEncrypted(ConnectHost_, ConnectPort_, url.host());
-    } else {
-        Socket_->connectToHost(ConnectHost_, ConnectPort_);
-    }
-    if (!Ended_)
-        Loop_.exec();
-    Timer_.stop();
-
-    if (Reusable_ && Outcome_.completion == Completed)
-        pool.Give(key, Socket_);
-    else
-        Socket_->deleteLater();
-    return Outcome_;
-}
-
-void HttpRequest::Exchange::Create(const QUrl& url, const QNetworkProxy& proxy) {
-    const bool secure = url.scheme() == QLatin1String("https");
-    ConnectHost_ = url.host();
-    ConnectPort_ = static_cast<quint16>(url.port(DefaultPort(url.scheme())));
-    if (secure) {
-        auto* socket = new QSslSocket(&ConnectionPool::OfThisThread());
-        socket->setPeerVerifyName(ConnectHost_);
-        Socket_ = socket;
-    } else {
-        Socket_ = new QTcpSocket(&ConnectionPool::OfThisThread());
-    }
-    // An HTTP proxy takes plain requests as they are, with the whole address on the request line;
-    // Qt tunnels encrypted ones with CONNECT and speaks SOCKS5 itself.
-    if (proxy.type() == QNetworkProxy::HttpProxy && !secure) {
-        Socket_->setProxy(QNetworkProxy::NoProxy);
-        ConnectHost_ = proxy.hostName();
-        ConnectPort_ = proxy.port();
-    } else if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy) {
-        Socket_->setProxy(proxy);
-    } else {
-        Socket_->setProxy(QNetworkProxy::NoProxy);
-    }
-}
-
-void HttpRequest::Exchange::Write() {
-    if (Ended_ || !Connected_)
-        return;
-    if (HeadSent_ == 0) {
-        // The head and the start of the body in one write.
-        const QByteArray first = RequestBody_.Piece(0, WriteChunk);
-        Socket_->write(Head_ + first);
-        HeadSent_ = Head_.size();
-        BodyQueued_ = first.size();
-        Progress();
-        return;
-    }
-    while (BodyQueued_ < RequestBody_.Size() && Socket_->bytesToWrite() < WriteChunk) {
-        const QByteArray piece = RequestBody_.Piece(BodyQueued_, WriteChunk);
-        const qint64 accepted = Socket_->write(piece);
-        if (accepted <= 0)
-            return;
-        BodyQueued_ += accepted;
-    }
-}
-
-void HttpRequest::Exchange::Written(qint64 bytes) {
-    if (Ended_)
-        return;
-    Flushed_ += bytes;
-    Progress();
-    const qint64 sent = std::clamp<qint64>(Flushed_ - HeadSent_, 0, RequestBody_.Size());
-    if (Callback_ && !InCallback_ && sent > SentReported_) {
+    if (read > 0 && exchange->Callback_) {
         bool cancel = false;
-        while (!Ended_ && !cancel && sent > SentReported_) {
-            const QByteArray block = RequestBody_.Slice(SentReported_, sent);
-            SentReported_ = sent;
-            InCallback_ = true;
-            Callback_->BlockSent(block, sent, RequestBody_.Size(), cancel);
-            InCallback_ = false;
-        }
+        exchange->Callback_->BlockSent(QByteArray::fromRawData(to, static_cast<qsizetype>(read)),
+                                       exchange->Body_.Offset(), exchange->Body_.Size(), cancel);
         if (cancel) {
-            Fail(Cancelled, QStringLiteral("Cancelled"));
-            return;
+            exchange->Stop_ = Stop::Cancelled;
+            return CURL_READFUNC_ABORT;
         }
-        // What arrived while the callback ran.
-        Read();
     }
-    Write();
+    return static_cast<size_t>(read);
 }
 
-void HttpRequest::Exchange::Progress() {
-    if (Timeout_ > 0 && !Ended_)
-        Timer_.start(Timeout_);
+int HttpRequest::Exchange::OnSeek(void* self, curl_off_t offset, int origin) {
+    auto* exchange = static_cast<Exchange*>(self);
+    if (origin != SEEK_SET || !exchange->Body_.Seek(offset))
+        return CURL_SEEKFUNC_FAIL;
+    return CURL_SEEKFUNC_OK;
 }
 
-void HttpRequest::Exchange::Read() {
-    if (Ended_ || InCallback_)
+size_t HttpRequest::Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* exchange = static_cast<Exchange*>(self);
+    const size_t length = size * count;
+    exchange->HeadBytes_ += static_cast<qint64>(length);
+    if (exchange->HeadBytes_ > MaxHeadSize) {
+        exchange->Stop_ = Stop::HeadTooLarge;
+        return 0;
+    }
+    if (!exchange->HeadDone_) {
+        exchange->HeaderLine(QByteArray(data, static_cast<qsizetype>(length)));
+        if (exchange->HeadDone_)
+            exchange->HeadEnded(exchange->Easy_);
+    }
+    return exchange->Stop_ == Stop::None ? length : 0;
+}
+
+void HttpRequest::Exchange::HeaderLine(QByteArray line) {
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("HTTP/") && Lines_.isEmpty()) {
+        // A status line: a new block, after an interim answer such as 100 Continue.
+        const QList<QByteArray> parts = line.split(' ');
+        Owner_.StatusLine_ = line;
+        Owner_.HeaderStatus_ = parts.value(1).toInt();
+        const qsizetype reason = line.indexOf(' ', line.indexOf(' ') + 1);
+        Owner_.Reason_ = reason < 0 ? QByteArray() : line.mid(reason + 1);
+        Owner_.Headers_.clear();
+        Lines_.append(line);
         return;
-    while (!Ended_ && Socket_->bytesAvailable() > 0) {
-        Progress();
-        Outcome_.nothingReceived = false;
-        if (Stage_ == Stage::Length && Buffer_.isEmpty()) {
-            // The bulk of a sized body is read straight into pieces of its own.
-            const QByteArray block = Socket_->read(std::min(Remaining_, Socket_->bytesAvailable()));
-            Remaining_ -= block.size();
-            Deliver(block);
-            if (Remaining_ == 0)
-                Finish();
-            continue;
-        }
-        Buffer_ += Socket_->readAll();
-        Parse();
     }
-    // The host closed the connection; everything it sent has been read.
-    if (!Ended_ && PeerClosed_) {
-        if (Stage_ == Stage::UntilClose)
-            Finish();
-        else
-            Fail(ConnectionLost, Outcome_.nothingReceived
-                                     ? QStringLiteral("The connection closed before an answer came")
-                                     : QStringLiteral("The connection closed in the middle of the answer"));
+    if (line.isEmpty()) {
+        Lines_.clear();
+        HeadDone_ = Owner_.HeaderStatus_ >= 200;
+        return;
     }
-}
-
-void HttpRequest::Exchange::Parse() {
-    while (!Ended_ && !Buffer_.isEmpty()) {
-        switch (Stage_) {
-        case Stage::Head:
-            if (!ParseHead())
-                return;
-            break;
-        case Stage::Length: {
-            const qsizetype take = static_cast<qsizetype>(std::min<qint64>(Remaining_, Buffer_.size()));
-            const QByteArray block = Buffer_.left(take);
-            Buffer_.remove(0, take);
-            Remaining_ -= take;
-            Deliver(block);
-            if (Remaining_ == 0)
-                Finish();
-            break;
-        }
-        case Stage::ChunkSize: {
-            const qsizetype end = Buffer_.indexOf("\r\n");
-            if (end < 0) {
-                if (Buffer_.size() > 1024)
-                    Fail(OtherFailure, QStringLiteral("Malformed chunk in the answer"));
-                return;
-            }
-            bool ok = false;
-            Remaining_ = Buffer_.left(end).split(';').first().trimmed().toLongLong(&ok, 16);
-            Buffer_.remove(0, end + 2);
-            if (!ok || Remaining_ < 0) {
-                Fail(OtherFailure, QStringLiteral("Malformed chunk in the answer"));
-                return;
-            }
-            Stage_ = Remaining_ == 0 ? Stage::Trailer : Stage::ChunkData;
-            break;
-        }
-        case Stage::ChunkData: {
-            const qsizetype take = static_cast<qsizetype>(std::min<qint64>(Remaining_, Buffer_.size()));
-            const QByteArray block = Buffer_.left(take);
-            Buffer_.remove(0, take);
-            Remaining_ -= take;
-            if (Remaining_ == 0)
-                Stage_ = Stage::ChunkEnd;
-            Deliver(block);
-            break;
-        }
-        case Stage::ChunkEnd:
-            if (Buffer_.size() < 2)
-                return;
-            if (!Buffer_.startsWith("\r\n")) {
-                Fail(OtherFailure, QStringLiteral("Malformed chunk in the answer"));
-                return;
-            }
-            Buffer_.remove(0, 2);
-            Stage_ = Stage::ChunkSize;
-            break;
-        case Stage::Trailer: {
-            const qsizetype end = Buffer_.indexOf("\r\n");
-            if (end < 0)
-                return;
-            Buffer_.remove(0, end + 2);
-            if (end == 0)
-                Finish();
-            break;
-        }
-        case Stage::UntilClose:
-            Deliver(std::exchange(Buffer_, QByteArray()));
-            break;
-        case Stage::Done:
-            return;
-        }
-    }
-}
-
-bool HttpRequest::Exchange::ParseHead() {
-    const qsizetype end = Buffer_.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (Buffer_.size() > MaxHeadSize)
-            Fail(OtherFailure, QStringLiteral("The answer's header is too large"));
-        return false;
-    }
-    const QByteArray head = Buffer_.left(end);
-    Buffer_.remove(0, end + 4);
-    const qsizetype lineEnd = head.indexOf("\r\n");
-    const QByteArray statusLine = lineEnd < 0 ? head : head.left(lineEnd);
-    const QList<QByteArray> parts = statusLine.split(' ');
-    bool ok = false;
-    const int status = parts.value(1).toInt(&ok);
-    if (!statusLine.startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
-        Fail(OtherFailure, QStringLiteral("The answer is not HTTP"));
-        return false;
-    }
-    if (status < 200)
-        return true; // an interim answer such as 100 Continue; the real one follows
-
-    Owner_.StatusLine_ = statusLine;
-    Owner_.HeaderStatus_ = status;
-    Owner_.Reason_ = statusLine.mid(statusLine.indexOf(' ', 9) + 1);
-    if (statusLine.indexOf(' ', 9) < 0)
-        Owner_.Reason_.clear();
-    Owner_.Headers_.clear();
-    bool chunked = false;
-    qint64 length = -1;
-    KeepAlive_ = !statusLine.startsWith("HTTP/1.0");
-    for (const auto& [name, value] : HeaderLines(lineEnd < 0 ? QByteArray() : head.mid(lineEnd + 2))) {
-        Owner_.Headers_ += name + ": " + value + "\r\n";
-        const QByteArray lower = name.toLower();
-        if (lower == "content-length") {
-            bool valid = false;
-            const qint64 parsed = value.toLongLong(&valid);
-            length = valid && parsed >= 0 ? parsed : -1;
-        } else if (lower == "transfer-encoding") {
-            chunked = value.toLower().contains("chunked");
-        } else if (lower == "connection") {
-            const QByteArray token = value.toLower();
-            if (token.contains("close"))
-                KeepAlive_ = false;
-            else if (token.contains("keep-alive"))
-                KeepAlive_ = true;
-        }
-    }
-    Announced_ = chunked || length < 0 ? 0 : length;
-    if (Owner_.MaxResponseSize > 0 && Announced_ > Owner_.MaxResponseSize) {
-        Fail(TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(Owner_.MaxResponseSize));
-        return false;
-    }
-    if (Verb_ == "HEAD" || status == 204 || status == 304) {
-        Finish();
-    } else if (chunked) {
-        Stage_ = Stage::ChunkSize;
-    } else if (length >= 0) {
-        Remaining_ = length;
-        Stage_ = Stage::Length;
-        Owner_.Body_.reserve(static_cast<qsizetype>(std::min<qint64>(length, 256 * 1024 * 1024)));
-        if (length == 0)
-            Finish();
+    if ((line.startsWith(' ') || line.startsWith('\t')) && Lines_.size() > 1) {
+        // A folded line continues the header before it.
+        Lines_.last() += ' ' + line.trimmed();
     } else {
-        Stage_ = Stage::UntilClose;
-        KeepAlive_ = false;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return;
+        Lines_.append(line.left(colon).trimmed() + ": " + line.mid(colon + 1).trimmed());
     }
-    return true;
+    Owner_.Headers_.clear();
+    for (qsizetype i = 1; i < Lines_.size(); ++i)
+        Owner_.Headers_ += Lines_[i] + "\r\n";
 }
 
-void HttpRequest::Exchange::Deliver(const QByteArray& block) {
-    if (block.isEmpty())
-        return;
-    Owner_.Body_ += block;
-    if (Owner_.MaxResponseSize > 0 && Owner_.Body_.size() > Owner_.MaxResponseSize) {
-        Fail(TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(Owner_.MaxResponseSize));
+void HttpRequest::Exchange::HeadEnded(CURL* easy) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Announced_ = length > 0 ? length : 0;
+    if (Owner_.MaxResponseSize > 0 && Announced_ > Owner_.MaxResponseSize) {
+        Stop_ = Stop::BodyTooLarge;
         return;
     }
-    if (!Callback_)
-        return;
-    bool cancel = false;
-    InCallback_ = true;
-    Callback_->BlockReceived(block, QByteArray(), Owner_.Body_.size(), Announced_, cancel);
-    InCallback_ = false;
-    if (cancel)
-        Fail(Cancelled, QStringLiteral("Cancelled"));
+    // What the host announces is reserved only up to a bound: the bytes must come before more is taken.
+    Owner_.Body_.reserve(static_cast<qsizetype>(std::min<qint64>(Announced_, qint64(32) * 1024 * 1024)));
+    Silence_.start();
 }
 
-void HttpRequest::Exchange::Closed() {
-    PeerClosed_ = true;
-    Read();
+size_t HttpRequest::Exchange::OnWrite(char* data, size_t size, size_t count, void* self) {
+    auto* exchange = static_cast<Exchange*>(self);
+    HttpRequest& owner = exchange->Owner_;
+    const auto length = static_cast<qsizetype>(size * count);
+    if (owner.MaxResponseSize > 0 && owner.Body_.size() + length > owner.MaxResponseSize) {
+        exchange->Stop_ = Stop::BodyTooLarge;
+        return 0;
+    }
+    owner.Body_.append(data, length);
+    if (exchange->Callback_) {
+        bool cancel = false;
+        exchange->Callback_->BlockReceived(QByteArray(data, length), QByteArray(), owner.Body_.size(),
+                                           exchange->Announced_, cancel);
+        if (cancel) {
+            exchange->Stop_ = Stop::Cancelled;
+            return 0;
+        }
+    }
+    return static_cast<size_t>(length);
 }
 
-void HttpRequest::Exchange::Fail(qint32 completion, const QString& error) {
-    if (Ended_)
-        return;
-    Ended_ = true;
-    Reusable_ = false;
-    Outcome_.completion = completion;
-    Outcome_.error = error;
-    Socket_->abort();
-    Loop_.quit();
+// After a poll: lets events run and asks about a stop; false when the exchange is to end.
+bool HttpRequest::Exchange::Waited(CURL* easy) {
+    curl_off_t uploaded = 0;
+    curl_off_t downloaded = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    // Until the answer's header block is whole, only the request going out counts as progress: a
+    // header that trickles in, or interim answers without end, are bounded by the timeout.
+    const bool progress =
+        uploaded != Uploaded_ || (HeadDone_ && (downloaded != Downloaded_ || HeadBytes_ != HeadSeen_));
+    Uploaded_ = uploaded;
+    Downloaded_ = downloaded;
+    HeadSeen_ = HeadBytes_;
+    if (progress)
+        Silence_.start();
+    if (Timeout_ > 0 && Silence_.hasExpired(Timeout_)) {
+        Stop_ = Stop::TimedOut;
+        return false;
+    }
+    if (Owner_.Deadline > 0 && Started_.hasExpired(Owner_.Deadline)) {
+        Stop_ = Stop::TimedOut;
+        return false;
+    }
+    if (Events_.elapsed() >= PollMs / 2 || !Events_.isValid()) {
+        Events_.start();
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        if (Callback_ && Callback_->StopRequested()) {
+            Stop_ = Stop::Cancelled;
+            return false;
+        }
+    }
+    return Stop_ == Stop::None;
 }
 
-void HttpRequest::Exchange::Finish() {
-    if (Ended_)
-        return;
-    Ended_ = true;
-    Stage_ = Stage::Done;
-    // A host may answer before it has read the whole body (a refusal): the connection is then out of step.
-    Reusable_ = KeepAlive_ && Buffer_.isEmpty() && BodyQueued_ == RequestBody_.Size() &&
-                Socket_->bytesToWrite() == 0 && Socket_->state() == QAbstractSocket::ConnectedState;
-    Outcome_.completion = Completed;
-    Loop_.quit();
+HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(CURL* easy, CURLM* multi, const QUrl& url) {
+    Easy_ = easy;
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, ErrorBuffer_);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Exchange::OnRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Exchange::OnSeek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::OnWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    Body_.Seek(0);
+    Silence_.start();
+
+    CURLcode code = CURLE_OK;
+    curl_multi_add_handle(multi, easy);
+    for (;;) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                    code = message->data.result;
+            }
+            break;
+        }
+        if (!Waited(easy)) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
+    }
+    Outcome outcome = Result(code, easy, url);
+    // A transfer taken off before its end takes its connection with it.
+    curl_multi_remove_handle(multi, easy);
+    return outcome;
+}
+
+HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL* easy,
+                                                             const QUrl& url) const {
+    Outcome outcome;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &outcome.connectCode);
+    const QString host = url.host();
+    switch (Stop_) {
+    case Stop::Cancelled:
+        outcome.completion = Cancelled;
+        outcome.error = QStringLiteral("Передача остановлена пользователем.");
+        return outcome;
+    case Stop::TimedOut:
+        outcome.completion = TimedOut;
+        outcome.error =
+            Owner_.Deadline > 0 && Started_.hasExpired(Owner_.Deadline)
+                ? QStringLiteral("Обмен с сервером не уложился в %1 с.").arg(Seconds(Owner_.Deadline))
+                : QStringLiteral("Нет ответа от сервера в течение %1 с.").arg(Seconds(Timeout_));
+        return outcome;
+    case Stop::HeadTooLarge:
+        outcome.completion = TooLarge;
+        outcome.error =
+            QStringLiteral("Заголовок ответа сервера слишком велик (больше %1 байт).").arg(MaxHeadSize);
+        return outcome;
+    case Stop::BodyTooLarge:
+        outcome.completion = TooLarge;
+        outcome.error =
+            QStringLiteral("Ответ сервера слишком велик (больше %1 байт).").arg(Owner_.MaxResponseSize);
+        return outcome;
+    case Stop::ReadFailed:
+        outcome.completion = OtherFailure;
+        outcome.error =
+            QStringLiteral("Не удаётся прочитать отправляемый файл: он изменился или недоступен.");
+        return outcome;
+    case Stop::None:
+        break;
+    }
+    if (code != CURLE_OK && outcome.connectCode >= 300) {
+        outcome.completion = ProxyFailed;
+        outcome.error =
+            QStringLiteral("Прокси-сервер отказал в соединении (ответ %1).").arg(outcome.connectCode);
+        return outcome;
+    }
+    switch (code) {
+    case CURLE_OK:
+        outcome.completion = Completed;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        outcome.completion = HostNotFound;
+        outcome.error = QStringLiteral("Сервер \"%1\" не найден.").arg(host);
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        outcome.completion = ProxyFailed;
+        outcome.error = QStringLiteral("Прокси-сервер не найден.");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        outcome.completion = ConnectionRefused;
+        outcome.error = QStringLiteral("Сервер \"%1\" не принимает соединение.").arg(host);
+        break;
+    case CURLE_PROXY:
+        outcome.completion = ProxyFailed;
+        outcome.error = QStringLiteral("Прокси-сервер не открыл соединение.");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        outcome.completion = TimedOut;
+        outcome.error = QStringLiteral("Нет ответа от сервера в течение %1 с.").arg(Seconds(Timeout_));
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        outcome.completion = SecureChannelFailed;
+        outcome.error = QStringLiteral("Не удалось проверить сертификат сервера \"%1\".").arg(host);
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+        outcome.completion = SecureChannelFailed;
+        outcome.error =
+            QStringLiteral("Не удалось установить защищённое соединение с сервером \"%1\".").arg(host);
+        break;
+    case CURLE_RECV_ERROR:
+        if (std::string_view(ErrorBuffer_).find("chunk") != std::string_view::npos) {
+            outcome.completion = OtherFailure;
+            outcome.error = QStringLiteral("Сервер прислал ответ, который не удалось разобрать.");
+            break;
+        }
+        [[fallthrough]];
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        outcome.completion = ConnectionLost;
+        outcome.error = QStringLiteral("Соединение с сервером прервалось, ответ получен не полностью.");
+        break;
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FILESIZE_EXCEEDED:
+        // curl refuses a header line beyond its own limit this way, before the line reaches us.
+        outcome.completion = TooLarge;
+        outcome.error = QStringLiteral("Ответ сервера слишком велик.");
+        break;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_CONTENT_ENCODING:
+        outcome.completion = OtherFailure;
+        outcome.error = QStringLiteral("Сервер прислал ответ, который не удалось разобрать.");
+        break;
+    default:
+        outcome.completion = OtherFailure;
+        outcome.error = QStringLiteral("Обмен с сервером не удался (ошибка %1).").arg(static_cast<int>(code));
+        break;
+    }
+    return outcome;
 }
 
 HttpRequest::HttpRequest() = default;
@@ -650,15 +623,60 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
                          const QString& Version, const QString& Referer, const QString& Headers,
                          const QByteArray& Body, qint32 Timeout, const QString& UserAgent,
                          IHTTPRequestCallback* Callback) {
-    return Send(Host, Port, Verb, Path, Version, Referer, Headers, QByteArrayList{Body}, Timeout, UserAgent,
-                Callback);
+    return Send(Host, Port, Verb, Path, Version, Referer, Headers, RequestBody(QByteArrayList{Body}), Timeout,
+                UserAgent, Callback);
 }
 
 qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
                          const QString& Version, const QString& Referer, const QString& Headers,
                          const QByteArrayList& Body, qint32 Timeout, const QString& UserAgent,
                          IHTTPRequestCallback* Callback) {
-    Q_UNUSED(Version) // always HTTP/1.1
+    return Send(Host, Port, Verb, Path, Version, Referer, Headers, RequestBody(Body), Timeout, UserAgent,
+                Callback);
+}
+
+namespace {
+
+// The proxy as curl names it; empty for none. Null: the environment's variables decide.
+QByteArray ProxyAddress(const ProxySettings* proxy) {
+    if (!proxy || proxy->Type == ProxySettings::Kind::None)
+        return QByteArray("");
+    if (proxy->Type == ProxySettings::Kind::System)
+        return QByteArray();
+    if (proxy->Host.isEmpty() || proxy->Port == 0)
+        return QByteArray("");
+    // SOCKS5 with the names resolved by the proxy.
+    const char* scheme = proxy->Type == ProxySettings::Kind::Socks5  ? "socks5h"
+                         : proxy->Type == ProxySettings::Kind::Https ? "https"
+                                                                     : "http";
+    QUrl address;
+    address.setScheme(QString::fromLatin1(scheme));
+    address.setHost(proxy->Host);
+    address.setPort(proxy->Port);
+    return address.toEncoded();
+}
+
+long CurlVersion(const QString& version, bool& known) {
+    known = true;
+    const QString upper = version.trimmed().toUpper();
+    if (upper.isEmpty() || upper == QLatin1String("HTTP/1.1"))
+        return CURL_HTTP_VERSION_1_1;
+    if (upper == QLatin1String("HTTP/1.0"))
+        return CURL_HTTP_VERSION_1_0;
+    if (upper == QLatin1String("HTTP/2") || upper == QLatin1String("HTTP/2.0"))
+        return CURL_HTTP_VERSION_2TLS;
+    known = false;
+    return CURL_HTTP_VERSION_1_1;
+}
+
+} // namespace
+
+qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
+                         const QString& Version, const QString& Referer, const QString& Headers,
+                         const RequestBody& Body, qint32 Timeout, const QString& UserAgent,
+                         IHTTPRequestCallback* Callback) {
+    QElapsedTimer started;
+    started.start();
     Completion_ = Completed;
     Status_ = 0;
     HeaderStatus_ = 0;
@@ -667,6 +685,12 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
     Headers_.clear();
     Body_.clear();
     Error_.clear();
+
+    auto fail = [this](qint32 completion, const QString& error) {
+        Completion_ = completion;
+        Error_ = error;
+        return Completion_;
+    };
 
     QUrl url;
     url.setScheme(Scheme);
@@ -680,67 +704,128 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
         path.truncate(question);
     }
     url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path, QUrl::TolerantMode);
-    if (Host.isEmpty() || !url.isValid()) {
-        Completion_ = HostNotFound;
-        Error_ = QStringLiteral("Invalid address: %1").arg(url.toDisplayString());
-        return Completion_;
-    }
+    if (Scheme != QLatin1String("http") && Scheme != QLatin1String("https"))
+        return fail(
+            OtherFailure,
+            QStringLiteral("Адрес \"%1\" не начинается с http или https.").arg(url.toDisplayString()));
+    if (Host.isEmpty() || !url.isValid())
+        return fail(HostNotFound, QStringLiteral("Неверный адрес: \"%1\".").arg(url.toDisplayString()));
+    bool knownVersion = false;
+    const long version = CurlVersion(Version, knownVersion);
+    if (!knownVersion)
+        return fail(OtherFailure, QStringLiteral("Неизвестная версия HTTP: \"%1\".").arg(Version));
 
-    // Exactly these headers go out besides Host and Content-Length.
-    QByteArray fields;
+    BodyReader body(Body);
+    QString error;
+    if (!body.Open(error))
+        return fail(OtherFailure, error);
+    BodyReader none{RequestBody()};
+    none.Open(error);
+
+    // Exactly these headers go out besides Host and Content-Length; curl's own Accept and Expect stay out.
+    QByteArrayList fields;
     if (!UserAgent.isEmpty())
-        fields += "User-Agent: " + WithoutLineBreaks(UserAgent.toUtf8()) + "\r\n";
+        fields.append("User-Agent: " + WithoutLineBreaks(UserAgent.toUtf8()));
     if (!Referer.isEmpty())
-        fields += "Referer: " + WithoutLineBreaks(Referer.toUtf8()) + "\r\n";
+        fields.append("Referer: " + WithoutLineBreaks(Referer.toUtf8()));
     if (!Cookie.isEmpty())
-        fields += "Cookie: " + WithoutLineBreaks(Cookie.toUtf8()) + "\r\n";
+        fields.append("Cookie: " + CookieBytes(Cookie));
+    bool accept = false;
+    bool expect = false;
     for (const auto& [name, value] : HeaderLines(Headers.toUtf8())) {
         const QByteArray lower = name.toLower();
         if (!IsToken(name) || lower == "host" || lower == "content-length" || lower == "transfer-encoding")
             continue;
-        fields += name + ": " + value + "\r\n";
+        accept = accept || lower == "accept";
+        expect = expect || lower == "expect";
+        fields.append(name + (value.isEmpty() ? QByteArray(";") : ": " + value));
     }
+    if (!accept)
+        fields.append("Accept:");
+    if (!expect)
+        fields.append("Expect:");
 
+    QByteArray authority;
+    {
+        const QMutexLocker lock(&AuthorityMutex);
+        authority = TestAuthority;
+    }
+    const QByteArray proxyAddress = ProxyAddress(Proxy_.get());
+    const bool proxyLogin = Proxy_ && !proxyAddress.isEmpty() && !Proxy_->UserName.isEmpty();
+    const QByteArray proxyUser = proxyLogin ? Proxy_->UserName.toUtf8() : QByteArray();
+    const QByteArray proxyPassword = proxyLogin ? Proxy_->Password.toUtf8() : QByteArray();
+
+    std::unique_ptr<Session> session = SessionPool::Take();
+    CURL* easy = session->easy;
     QByteArray verb = Verb.toUpper().toLatin1();
-    BodyParts body(Body);
     const bool sameOriginOnly = !Cookie.isEmpty();
     const QUrl origin = url;
-    for (int redirects = 0;; ++redirects) {
-        const QNetworkProxy proxy = Proxy_ ? Proxy_->Proxy(url) : QNetworkProxy(QNetworkProxy::NoProxy);
-        const bool absoluteTarget =
-            proxy.type() == QNetworkProxy::HttpProxy && url.scheme() == QLatin1String("http");
-        QByteArray head =
-            verb + ' ' +
-            (absoluteTarget
-                 ? url.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                 : url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)) +
-            " HTTP/1.1\r\nHost: " +
-            url.toEncoded(QUrl::RemoveScheme | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                          QUrl::RemoveUserInfo)
-                .mid(2) +
-            "\r\n";
-        if (absoluteTarget && !proxy.user().isEmpty())
-            head += "Proxy-Authorization: Basic " +
-                    (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64() + "\r\n";
-        head += fields;
-        if (body.Size() > 0 || verb == "POST" || verb == "PUT")
-            head += "Content-Length: " + QByteArray::number(body.Size()) + "\r\n";
-        head += "\r\n";
-
-        Exchange::Outcome outcome;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            Body_.clear();
-            Headers_.clear();
-            HeaderStatus_ = 0;
-            bool reused = false;
-            Exchange exchange(*this, Callback, body, Timeout);
-            outcome = exchange.Run(url, verb, head, proxy, reused);
-            // A kept-alive connection that the host had closed meanwhile: once more on a new one.
-            if (!(reused && outcome.nothingReceived && outcome.completion == ConnectionLost))
-                break;
+    bool bodyless = false;
+    bool proxyChallenge = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
+    for (int redirects = 0;;) {
+        BodyReader& sent = bodyless ? none : body;
+        curl_easy_reset(easy);
+        const QByteArray address = url.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+        curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, version);
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadPiece);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, DownloadPiece);
+        if (Timeout > 0)
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeout));
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+        if (!authority.isEmpty()) {
+            curl_blob blob{authority.data(), static_cast<size_t>(authority.size()), CURL_BLOB_NOCOPY};
+            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+            curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
         }
+        if (!proxyAddress.isNull())
+            curl_easy_setopt(easy, CURLOPT_PROXY, proxyAddress.constData());
+        if (proxyLogin) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+            // Basic goes with the first request; a proxy that wants more is answered on a second try.
+            curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
+                             proxyChallenge ? CURLAUTH_DIGEST | CURLAUTH_NTLM : CURLAUTH_BASIC);
+        }
+        HeaderList list;
+        for (const QByteArray& field : fields)
+            list.Add(field);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list.list);
+
+        if (verb == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (sent.Size() > 0 || verb == "POST" || verb == "PUT") {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Size()));
+            if (verb != "POST")
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.constData());
+        } else if (verb != "GET") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.constData());
+        }
+
+        Body_.clear();
+        Headers_.clear();
+        StatusLine_.clear();
+        Reason_.clear();
+        HeaderStatus_ = 0;
+        Exchange exchange(*this, Callback, sent, Timeout, started);
+        const Exchange::Outcome outcome = exchange.Run(easy, session->multi, url);
         Completion_ = outcome.completion;
         Error_ = outcome.error;
+        const bool refusedLogin =
+            outcome.connectCode == 407 ||
+            (Completion_ == Completed && HeaderStatus_ == 407 && url.scheme() == QLatin1String("http"));
+        if (proxyLogin && refusedLogin && !proxyChallenge) {
+            proxyChallenge = true;
+            continue;
+        }
         if (Completion_ != Completed)
             break;
 
@@ -759,20 +844,23 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
             next.port(DefaultPort(next.scheme())) == origin.port(DefaultPort(origin.scheme()));
         const bool lessSafe =
             url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
-        if (!next.isValid() ||
+        if (!next.isValid() || next.host().isEmpty() ||
             (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")) || lessSafe ||
             (sameOriginOnly && !sameOrigin) || redirects >= MaxRedirects) {
-            // A cookie never follows a redirect to another host.
+            // A cookie never follows a redirect to another origin.
             Completion_ = OtherFailure;
-            Error_ = QStringLiteral("Redirect to %1 not followed").arg(next.toDisplayString());
+            Error_ = QStringLiteral("Перенаправление на \"%1\" не выполнено.").arg(next.toDisplayString());
             break;
         }
         if (HeaderStatus_ == 303 || ((HeaderStatus_ == 301 || HeaderStatus_ == 302) && verb == "POST")) {
             verb = "GET";
-            body = BodyParts(QByteArrayList());
+            bodyless = true;
         }
         url = next;
+        ++redirects;
     }
+    curl_easy_reset(easy);
+    SessionPool::Give(std::move(session));
 
     if (Completion_ == Completed) {
         Status_ = HeaderStatus_;
@@ -823,6 +911,11 @@ QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
         const qsizetype separator = pair.indexOf('=');
         if (separator <= 0)
             continue;
+        // A cookie with a control character is ignored, as browsers ignore it: sent back, it would cut
+        // or split the Cookie header.
+        if (std::any_of(pair.begin(), pair.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            continue;
         const QByteArray name = pair.left(separator).trimmed();
         const QByteArray cookieValue = pair.mid(separator + 1).trimmed();
         // A later Set-Cookie of the same name replaces the earlier one, as a browser keeps it.
@@ -840,6 +933,11 @@ QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
         joined += name + '=' + value;
     }
     return QString::fromLatin1(joined);
+}
+
+void TrustTestAuthority(const QByteArray& pem) {
+    const QMutexLocker lock(&AuthorityMutex);
+    TestAuthority = pem;
 }
 
 } // namespace outside

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "outside/RequestBody.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QNetworkProxy>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,8 +17,11 @@ class ProxySettings;
 class IHTTPRequestCallback {
 public:
     virtual ~IHTTPRequestCallback() = default;
-    // Block: the part of the body sent since the last call (valid during the call only).
-    // TotalBytes is the whole body's size.
+    // Asked at least every 50 ms while Send waits, also when no byte moves: true ends the exchange
+    // as cancelled.
+    virtual bool StopRequested() { return false; }
+    // Block: the part of the body handed to the connection since the last call (valid during the call
+    // only). TotalBytes is the whole body's size.
     virtual void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) = 0;
     // Block: the bytes of the answer's body received since the last call; ReceivedBytes counts them all
     // so far; TotalBytes is the announced length, 0 when the host gave none. RemoveBlock is always empty:
@@ -26,8 +30,11 @@ public:
                                qint64 TotalBytes, bool& Cancel) = 0;
 };
 
-// One HTTP/1.1 exchange, run synchronously on the calling thread. Connections are kept alive and
-// reused by later requests of the same thread.
+// One HTTP exchange on libcurl, run synchronously on the calling thread, which meanwhile lets its
+// pending events run at least every 50 ms. Connections are kept alive and reused by later requests of
+// the same thread. Only http and https; a host's certificate is always checked against the system's
+// authorities. Redirects are followed by the request itself: at most 10, never from https to http,
+// and with a cookie only within the origin it was given for.
 class HttpRequest {
 public:
     enum Completion : qint32 {
@@ -39,7 +46,7 @@ public:
         ProxyFailed = 5,
         SecureChannelFailed = 6,
         OtherFailure = 7,
-        TooLarge = 8, // the answer's body grew beyond MaxResponseSize
+        TooLarge = 8, // the header block beyond 64 KB or the body beyond MaxResponseSize
         Cancelled = 9 // through the callback
     };
 
@@ -60,13 +67,18 @@ public:
 
     static QString MakeUserAgent();
 
-    // Sent as the Cookie header; an empty cookie sends no Cookie header.
+    // Sent as the Cookie header, one byte per character as ExtractCookie gives it; an empty cookie sends
+    // no Cookie header.
     QString Cookie;
     // Bytes of an answer's body at most; 0 for no limit.
     qint64 MaxResponseSize = 0;
+    // Milliseconds for the whole of Send, redirects included; 0 for no limit.
+    qint32 Deadline = 0;
 
-    // Headers: header lines "Name: value", each ended by CR LF. Timeout: milliseconds without progress
-    // before the exchange is given up; 0 for none. Answers CompletionCode.
+    // Version: "HTTP/1.1" (also when empty), "HTTP/1.0" or "HTTP/2". Headers: header lines
+    // "Name: value", each ended by CR LF. Timeout: milliseconds for the connection and the answer's
+    // header block, and of silence afterwards, before the exchange is given up; 0 for none.
+    // Answers CompletionCode.
     qint32 Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
                 const QString& Version, const QString& Referer, const QString& Headers,
                 const QByteArray& Body, qint32 Timeout, const QString& UserAgent,
@@ -75,6 +87,11 @@ public:
     qint32 Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
                 const QString& Version, const QString& Referer, const QString& Headers,
                 const QByteArrayList& Body, qint32 Timeout, const QString& UserAgent,
+                IHTTPRequestCallback* Callback);
+    // The body as pieces of bytes and files on disk (a form around a file that stays on disk).
+    qint32 Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
+                const QString& Version, const QString& Referer, const QString& Headers,
+                const RequestBody& Body, qint32 Timeout, const QString& UserAgent,
                 IHTTPRequestCallback* Callback);
 
     // True when the exchange did not complete, or its answer's status is 400 or more.
@@ -87,8 +104,8 @@ public:
     QByteArray ResponseHeaderText() const;
     // The header lines only, each ended by CR LF.
     QByteArray ResponseHeaders() const;
-    // The network's own description of a failed exchange, or "HTTP {status} {reason}" of an answer
-    // whose status is not 2xx; empty otherwise.
+    // A plain description of a failed exchange, or "HTTP {status} {reason}" of an answer whose status
+    // is not 2xx; empty otherwise.
     QString ErrorText() const;
 
     // The name=value pairs of every Set-Cookie line of Headers, joined as a Cookie header carries them.

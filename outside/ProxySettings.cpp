@@ -16,7 +16,7 @@ bool ProxySettings::Load(const QString& section, bool withPassword) {
     const QString unset = QStringLiteral("\x01");
     const bool stored = store.ReadSetting(section, QStringLiteral("Type"), 0, unset).toString() != unset;
     const qint32 type = store.ReadSetting(section, QStringLiteral("Type"), 1, 0).toInt();
-    Type = type >= 0 && type <= 3 ? static_cast<Kind>(type) : Kind::None;
+    Type = type >= 0 && type <= 4 ? static_cast<Kind>(type) : Kind::None;
     Host = store.ReadSetting(section, QStringLiteral("Host"), 0, QString()).toString().trimmed();
     const qint32 port = store.ReadSetting(section, QStringLiteral("Port"), 1, 0).toInt();
     Port = port > 0 && port <= 65535 ? static_cast<quint16>(port) : 0;
@@ -61,6 +61,7 @@ QNetworkProxy ProxySettings::Proxy(const QUrl& target) const {
                             Port, UserName, Password);
         return proxy;
     }
+    case Kind::Https:
     case Kind::None:
         break;
     }

@@ -11,7 +11,9 @@ namespace outside {
 // Secret Service (never in the settings file).
 class ProxySettings {
 public:
-    enum class Kind : qint32 { None = 0, System = 1, Http = 2, Socks5 = 3 };
+    // System: the environment's http_proxy, https_proxy, all_proxy and no_proxy. Https: an HTTP proxy
+    // reached over TLS. Socks5: the proxy resolves the host names.
+    enum class Kind : qint32 { None = 0, System = 1, Http = 2, Socks5 = 3, Https = 4 };
 
     Kind Type = Kind::None;
     QString Host;
@@ -25,7 +27,8 @@ public:
     // False when the settings or the password could not be stored.
     bool Save(const QString& section, bool withPassword) const;
 
-    // The proxy for a request to target; NoProxy for None or an incomplete entry.
+    // The proxy for a request to target as Qt describes one; NoProxy for None, Https (Qt has no such
+    // kind) or an incomplete entry.
     QNetworkProxy Proxy(const QUrl& target) const;
 
 private:

@@ -2,13 +2,13 @@
 
 #include "outside/Application.h"
 #include "outside/FileDialog.h"
+#include "outside/FileServices.h"
 #include "outside/SupportLibrary.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cerrno>
@@ -24,8 +24,6 @@
 #include <unistd.h>
 
 namespace modSyncFileWorks {
-
-bool LinkBaseEntrySeen = false;
 
 namespace {
 
@@ -79,19 +77,6 @@ void AppendInt32(QByteArray& out, qint32 value) {
     out.append(bytes, 4);
 }
 
-bool WriteAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min(size, ChunkSize)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // Copies count bytes from in at inOffset to the current position of out. The kernel copies where it
 // can; between file systems that it cannot copy across, the bytes pass through buffer, which holds at
 // most one chunk.
@@ -120,7 +105,7 @@ bool CopyBytes(int in, qint64& inOffset, int out, qint64 count, QByteArray& buff
         const ssize_t n = ::pread(in, buffer.data(), static_cast<size_t>(step), static_cast<off_t>(inOffset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || !WriteAll(out, buffer.constData(), n))
+        if (n <= 0 || outside::FileServices::WriteAll(out, QByteArrayView(buffer.constData(), n)) != 0)
             return false;
         inOffset += n;
         count -= n;
@@ -201,9 +186,9 @@ bool ReadKind(SyncFileHandle& file, qint32& kind) {
     if (!ReadInt32(file, kind) || kind < LinkBase || kind > Picture)
         return false;
     if (kind == LinkBase) {
-        if (LinkBaseEntrySeen)
+        if (file.LinkBaseEntrySeen)
             return false;
-        LinkBaseEntrySeen = true;
+        file.LinkBaseEntrySeen = true;
     }
     return true;
 }
@@ -230,7 +215,6 @@ template <typename EntryStep> bool ReadEntries(const QString& path, EntryStep st
         std::memcmp(signature, outside::ApplicationIdentifier, SignatureSize) != 0 ||
         !ReadInt32(file, count) || count < 1)
         return false;
-    LinkBaseEntrySeen = false;
     qint32 seen = 0;
     while (file.position < file.length) {
         // A byte after the last declared entry makes the file invalid; no need to read on.
@@ -266,16 +250,6 @@ int OpenFolder(const QString& folder) {
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// A new name in a folder survives a crash only once the folder itself is on disk.
-bool SyncFolderOf(const QString& file) {
-    // The folder where the file really lies: the chosen path may lead through links.
-    const QString folder = QFileInfo(file).canonicalPath();
-    Fd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isEmpty() || !fd.valid())
-        return false;
-    return ::fsync(fd.get()) == 0 || errno == EINVAL;
-}
-
 // Starts the disk writes of what was written since the last start, so that they overlap the copying.
 void StartWriteback(const SyncFileHandle& file, qint64& started) {
     if (file.position - started < WritebackStep)
@@ -308,14 +282,18 @@ bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QStr
     if (count > std::numeric_limits<qint32>::max())
         return false;
 
-    QSaveFile out(SyncPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // A file that its owner made read-only is not replaced.
+    const QFileInfo existing(SyncPath);
+    if (existing.exists() && !existing.isWritable())
+        return false;
+    outside::FileReplacement out(SyncPath);
+    if (out.Error() != 0)
         return false;
     SyncFileHandle file;
-    file.fd = out.handle();
+    file.fd = out.Handle();
     QByteArray header(outside::ApplicationIdentifier, SignatureSize);
     AppendInt32(header, static_cast<qint32>(count));
-    bool written = WriteAll(file.fd, header.constData(), header.size());
+    bool written = outside::FileServices::WriteAll(file.fd, header) == 0;
     file.position = header.size();
     qint64 sentToDisk = 0;
     const auto writeEntry = [&](const QString& path, SyncEntryKind kind) {
@@ -329,12 +307,7 @@ bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QStr
         written = writeEntry(thumbs.at(i), Thumbnail);
     for (qsizetype i = 0; written && i < pictures.size(); ++i)
         written = writeEntry(pictures.at(i), Picture);
-    if (!written) {
-        out.cancelWriting();
-        return false;
-    }
-    // commit() flushes the file to disk and renames it over SyncPath.
-    return out.commit() && SyncFolderOf(SyncPath);
+    return written && out.Commit() == 0;
 }
 
 bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind kind) {
@@ -355,7 +328,7 @@ bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind
         head.append(unit, 2);
     }
     AppendInt32(head, static_cast<qint32>(size));
-    if (!WriteAll(SyncFile.fd, head.constData(), head.size()))
+    if (outside::FileServices::WriteAll(SyncFile.fd, head) != 0)
         return false;
     SyncFile.position += head.size();
 
@@ -419,8 +392,7 @@ bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
     // so that the new file is created afresh and never reached through a link.
     if (::unlinkat(folder.get(), outName.constData(), 0) != 0 && errno != ENOENT)
         return false;
-    Fd out(::openat(folder.get(), outName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666));
+    Fd out(outside::FileServices::CreateNewFileAt(folder.get(), outName, 0666));
     if (!out.valid())
         return false;
     // Reserving the blocks at once spares the file system a reservation for every block the copy

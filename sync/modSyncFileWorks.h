@@ -31,10 +31,9 @@ struct SyncFileHandle {
     qint64 windowStart = 0;
     qint64 readAhead = 64 * 1024;
     QByteArray chunk; // the one buffer that file data passes through, at most 1 MB
+    // Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
+    bool LinkBaseEntrySeen = false;
 };
-
-// Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
-extern bool LinkBaseEntrySeen;
 
 // Full paths of the files directly inside folder, hidden ones included, subfolders left out.
 QStringList ListFolderFiles(const QString& folder);

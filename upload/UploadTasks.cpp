@@ -49,66 +49,20 @@ QString WithFileName(const QString& text, const QString& path) {
     return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
 }
 
-// Copies source over target in bounded pieces through a new file in target's folder that is renamed
-// over target at the end: a link planted at target is replaced, never followed, and a failed copy
-// leaves the old target whole.
+// Copies source over target in bounded steps through the one writer: a failed copy leaves the old
+// target whole. A link planted at target is removed first, so the copy lands in the cache and never
+// where the link points.
 bool CopyIntoCache(const QString& source, const QString& target) {
-    const QByteArray from = QFile::encodeName(source);
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
     struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const QByteArray to = QFile::encodeName(target);
-    const qsizetype slash = to.lastIndexOf('/');
-    QByteArray temp = to.left(slash + 1) + '.' + to.mid(slash + 1) + ".XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(out, 0666 & ~mask) == 0;
-    QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    while (ok) {
-        const ssize_t got = ::read(in, piece.data(), static_cast<size_t>(piece.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        const char* data = piece.constData();
-        for (size_t left = static_cast<size_t>(got); ok && left > 0;) {
-            const ssize_t written = ::write(out, data, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            ok = written > 0;
-            if (ok) {
-                data += written;
-                left -= static_cast<size_t>(written);
-            }
-        }
-    }
+    bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && QFileInfo(target).isSymLink())
+        ok = QFile::remove(target);
+    ok = ok && outside::FileServices::ReplaceFileFrom(target, in, modMain::CacheFileMode) == 0;
     ::close(in);
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), to.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    const int folder =
-        ::open(slash <= 0 ? "/" : to.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return ok;
 }
 
 } // namespace

@@ -68,6 +68,8 @@ public:
     void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
                        qint64 TotalBytes, bool& Cancel) override;
+    // Asked while a request waits for the host, when no block moves.
+    bool StopRequested() override { return CancelRequested; }
 
     QString StatusText() const { return status_; }
 

@@ -11,7 +11,13 @@
 #include "outside/UiPort.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace modTarnlowUpload {
 
@@ -25,6 +31,11 @@ const QString LoginFailed = QStringLiteral("Не удалось залогини
 
 // An answer to an upload is a small XML document; a host that sends more is cut off.
 constexpr qint64 MaxAnswerSize = 4 * 1024 * 1024;
+// A busy host (5xx) is asked again after a pause that doubles from the first to the longest.
+constexpr qint32 FirstResendPauseMs = 1000;
+constexpr qint32 LongestResendPauseMs = 30000;
+// How often a pause lets the callback say stop.
+constexpr qint32 PauseTickMs = 50;
 
 struct Endpoint {
     QString name; // as the setting gives it, for the referer
@@ -70,20 +81,6 @@ QByteArray FormEncoded(const QString& text) {
     return encoded;
 }
 
-// The header block as the host sent it, without the values of Set-Cookie: no cookie reaches a file.
-QByteArray WithoutCookies(const QByteArray& headerText) {
-    QByteArray kept;
-    for (const QByteArray& line : headerText.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (line.trimmed().toLower().startsWith("set-cookie:"))
-            kept += "Set-Cookie: (removed)\r\n";
-        else
-            kept += line + '\n';
-    }
-    return kept;
-}
-
 void WriteDebugFile(const QString& prefix, const QString& extension, const QByteArray& data) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     // A copy for whoever looks into the temporary folder; the upload does not depend on it.
@@ -91,26 +88,52 @@ void WriteDebugFile(const QString& prefix, const QString& extension, const QByte
                                     data);
 }
 
+// Lets events run for milliseconds; false as soon as the callback asks to stop.
+bool Pause(qint32 milliseconds, outside::IHTTPRequestCallback& Callback) {
+    bool stopped = Callback.StopRequested();
+    if (stopped)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        stopped = Callback.StopRequested();
+        if (stopped || clock.hasExpired(milliseconds))
+            loop.quit();
+    });
+    tick.start(std::min(PauseTickMs, milliseconds));
+    loop.exec();
+    return !stopped;
+}
+
 bool SendForm(bool transload, const outside::FormData& form, const QString& Cookie,
               outside::IHTTPRequestCallback& Callback, const QString& FullName, CLinks& Links) {
     outside::HttpRequest request;
     request.MaxResponseSize = MaxAnswerSize;
+    qint32 pause = FirstResendPauseMs;
     for (;;) {
         const Endpoint main = EndpointOf(MainHost());
         request.SetProxy(modMain::HttpProxy);
         request.Cookie = Cookie;
         const QString headers = form.FormHeaders();
-        const QByteArrayList body = form.FormBodyParts();
+        // A file stays on disk: it is read in pieces as the request goes out.
+        const outside::RequestBody body = form.FormRequestBody();
         request.Send(main.host, main.port, QStringLiteral("POST"),
                      transload ? QStringLiteral("/transload.php") : QStringLiteral("/index.php"),
                      QStringLiteral("HTTP/1.1"), QStringLiteral("http://") + main.name, headers, body,
                      modMain::RequestTimeout, outside::HttpRequest::MakeUserAgent(), &Callback);
         if (!request.Failed())
             break;
-        // The host is busy: at once again. A cancel or a lost connection reports no status and ends here.
+        // The host is busy: again after a pause. A cancel or a lost connection reports no status and ends
+        // here; a stop during the pause ends the task as the person asked, without a message.
         const qint32 status = request.StatusCode();
-        if (status >= 500 && status <= 599)
+        if (status >= 500 && status <= 599) {
+            if (!Pause(pause, Callback))
+                return false;
+            pause = std::min(pause * 2, LongestResendPauseMs);
             continue;
+        }
         outside::ErrorReporter::ShowRequestError(request, outside::mb::Critical, UploadFailed);
         return false;
     }
@@ -136,6 +159,30 @@ void AddOptions(outside::FormData& form, qint32 Flags) {
 
 } // namespace
 
+QByteArray WithoutCookies(const QByteArray& headerText) {
+    // Lines are told apart as HttpRequest::ExtractCookie tells them: a line of a name and a colon starts
+    // a header; any other line after a Set-Cookie line carries further cookies of it.
+    QByteArray kept;
+    bool inSetCookie = false;
+    for (const QByteArray& rawLine : headerText.split('\n')) {
+        if (rawLine.isEmpty())
+            continue;
+        const QByteArray line = rawLine.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype equals = line.indexOf('=');
+        bool cookie = false;
+        if (colon > 0 && (equals < 0 || colon < equals))
+            cookie = inSetCookie = line.left(colon).trimmed().compare("Set-Cookie", Qt::CaseInsensitive) == 0;
+        else
+            cookie = inSetCookie && equals >= 0;
+        if (cookie)
+            kept += "Set-Cookie: (removed)\r\n";
+        else
+            kept += rawLine + '\n';
+    }
+    return kept;
+}
+
 QString MainHost() {
     return Setting(QStringLiteral("MainHost"), QStringLiteral("www.tarnlow.example"));
 }
@@ -154,10 +201,14 @@ bool UploadTask(outside::IHTTPRequestCallback& Callback, const QString& FullName
     }
     if (MimeType == TransloadMark)
         return TransloadPicture(FullName, LoginCookie, Callback, Flags, Links);
-    const QByteArray data = outside::FileServices::LoadFile(FullName);
-    if (data.isEmpty())
+    // A file with nothing to send is no picture; an unreadable one neither.
+    const QFileInfo file(FullName);
+    if (!file.isFile() || !file.isReadable() || file.size() == 0)
         return false;
-    return UploadPicture(data, FullName, MimeType, LoginCookie, Callback, Flags, Links);
+    outside::FormData form;
+    form.AddFileFromDisk(QStringLiteral("fileupload"), outside::qsGetFileName(FullName), MimeType, FullName);
+    AddOptions(form, Flags);
+    return SendForm(false, form, LoginCookie, Callback, FullName, Links);
 }
 
 bool Login(const QString& UserName, const QString& Password, QString& Cookie,

@@ -38,6 +38,10 @@ bool UploadPicture(const QByteArray& Data, const QString& FullName, const QStrin
 // Empty, after the message, for a file that is no supported picture.
 QString GetMimeType(const QString& FilePath);
 
+// The header block as the host sent it, for the debug files: every line that carries a cookie is
+// replaced by "Set-Cookie: (removed)", so that no cookie reaches a file.
+QByteArray WithoutCookies(const QByteArray& headerText);
+
 // The host names of the settings "Tarnlow": "name" or "name:port", read afresh at each call.
 QString MainHost();
 QString AccountHost();

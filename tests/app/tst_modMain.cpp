@@ -3,6 +3,7 @@
 #include "linkbase/CLinks.h"
 #include "tests/app/GuardHolder.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 
 using skellion::test::ScriptedUi;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -44,12 +46,6 @@ QStringList HomeTree() {
     }
     tree.sort();
     return tree;
-}
-
-void MakeFile(const QString& path, const QByteArray& content = {}) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 } // namespace
@@ -139,7 +135,7 @@ private Q_SLOTS:
                                    DataFolder() + QStringLiteral("/Pictures"), TempFolder(),
                                    DataFolder() + QStringLiteral("/XML")};
         QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
-        MakeFile(blocked);
+        WriteFile(blocked, {});
 
         ScriptedUi ui;
         QVERIFY(!modMain::InitDataLocations());
@@ -216,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("/XML")));
         const QString links = DataFolder() + QStringLiteral("/XML/Links.XML");
         const QByteArray broken = "<links><link>";
-        MakeFile(links, broken);
+        WriteFile(links, broken);
 
         ScriptedUi ui;
         QVERIFY(!modMain::Main());

@@ -2,14 +2,17 @@
 #include "app/modMain.h"
 #include "app/modUpgrade.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -29,16 +32,10 @@ QString Data(const QString& name) {
     return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/") + name;
 }
 
-void Put(const QString& path, const QByteArray& content) {
+void Put(const QString& path, const QByteArray& content,
+         std::source_location where = std::source_location::current()) {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    WriteFile(path, content, where);
 }
 
 // An old installation: a base, two thumbnails and a picture beside the program.
@@ -75,8 +72,8 @@ private Q_SLOTS:
         ScriptedUi ui;
         QVERIFY(modMain::InitDataLocations());
         QVERIFY(ui.boxes.isEmpty());
-        QCOMPARE(Read(Old(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
-        QCOMPARE(Read(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<mine/>"));
+        QCOMPARE(ReadFile(Old(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<mine/>"));
     }
 
     void noQuestionWithoutOldXmlFiles_data() {
@@ -96,7 +93,7 @@ private Q_SLOTS:
         ScriptedUi ui;
         QVERIFY(modMain::InitDataLocations());
         QVERIFY(ui.boxes.isEmpty());
-        QCOMPARE(Read(Old(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
+        QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
         QVERIFY(!QFileInfo::exists(Data(QStringLiteral("Thumbs/a.jpg"))));
     }
 
@@ -108,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(ui.Texts(), QStringList{Question});
         QCOMPARE(ui.boxes.constFirst().style, 36);
         QVERIFY(!QFileInfo::exists(modMain::LinksXmlPath));
-        QCOMPARE(Read(Old(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
+        QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
 
         QVERIFY(modMain::InitDataLocations());
         QCOMPARE(ui.Texts(), (QStringList{Question, Question}));
@@ -127,12 +124,12 @@ private Q_SLOTS:
         QVERIFY(modMain::InitDataLocations());
         QCOMPARE(ui.Texts(), QStringList{Question});
 
-        QCOMPARE(Read(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
-        QCOMPARE(Read(Data(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
-        QCOMPARE(Read(Data(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
-        QCOMPARE(Read(Data(QStringLiteral("Pictures/a.jpg"))), QByteArray("picture a"));
-        QCOMPARE(Read(Data(QStringLiteral("Pictures/.hidden.jpg"))), QByteArray("hidden"));
-        QCOMPARE(Read(Data(QStringLiteral("Pictures/readonly.jpg"))), QByteArray("read-only"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("Pictures/a.jpg"))), QByteArray("picture a"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("Pictures/.hidden.jpg"))), QByteArray("hidden"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("Pictures/readonly.jpg"))), QByteArray("read-only"));
         QVERIFY(!QFileInfo::exists(Old(QStringLiteral("XML"))));
         QVERIFY(!QFileInfo::exists(Old(QStringLiteral("Pictures"))));
         // A folder that still holds a subfolder stays, with only that subfolder in it.
@@ -157,11 +154,11 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes.constLast().style, 16);
 
         QVERIFY(!QFileInfo::exists(Old(QStringLiteral("XML"))));
-        QCOMPARE(Read(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
-        QCOMPARE(Read(Data(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
-        QCOMPARE(Read(Old(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
-        QCOMPARE(Read(Old(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
-        QCOMPARE(Read(Old(QStringLiteral("Pictures/a.jpg"))), QByteArray("picture a"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
+        QCOMPARE(ReadFile(Data(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
+        QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
+        QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
+        QCOMPARE(ReadFile(Old(QStringLiteral("Pictures/a.jpg"))), QByteArray("picture a"));
         QVERIFY(!QFileInfo::exists(Data(QStringLiteral("Pictures/a.jpg"))));
 
         QVERIFY(modMain::InitDataLocations());

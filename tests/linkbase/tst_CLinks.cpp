@@ -4,12 +4,16 @@
 #include "linkbase/modXML.h"
 #include "outside/SupportLibrary.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+
+using skellion::test::ReadFile;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -35,17 +39,6 @@ QStringList KeysOf(const CLinks& links) {
     for (qint32 i = 0; i < links.Count(); ++i)
         keys << links.Key(i);
     return keys;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "linkbase/CLinks.h"
 #include "tests/linkbase/SampleBases.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -17,21 +18,13 @@
 #include <cerrno>
 #include <cstring>
 
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
 const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray Fixture(const char* name) {
     return ReadFile(QStringLiteral(SKELLION_TEST_DATA "/linkbase/") + QLatin1StringView(name));

@@ -502,6 +502,10 @@ private Q_SLOTS:
         QTest::newRow("value with equals")
             << QByteArray("Set-Cookie: t=x=y; Path=/\r\n") << QStringLiteral("t=x=y");
         QTest::newRow("no pair") << QByteArray("Set-Cookie: ; Path=/\r\n") << QString();
+        QTest::newRow("a cookie with a NUL is ignored")
+            << QByteArray("Set-Cookie: a=1\r\nSet-Cookie: b=2\0 HttpOnly\r\n", 44) << QStringLiteral("a=1");
+        QTest::newRow("a cookie with a lone CR is ignored")
+            << QByteArray("Set-Cookie: b=2\rX-Injected: 1\r\nSet-Cookie: a=1\r\n") << QStringLiteral("a=1");
         QTest::newRow("status line first")
             << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\n\r\n") << QStringLiteral("s=1");
     }

@@ -2,6 +2,7 @@
 
 #include "outside/Application.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QCryptographicHash>
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 using Files = QMap<QString, QByteArray>;
+
+using skellion::test::ReadFile;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -68,16 +72,6 @@ struct SyncBuilder {
 
 QString S(const char* latin1) {
     return QString::fromLatin1(latin1);
-}
-
-bool WriteFile(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // The files directly in a folder with their contents; links are shown as links.
@@ -512,14 +506,30 @@ private Q_SLOTS:
         QCOMPARE(Snapshot(outside_, {}), before);
     }
 
-    void linkBaseEntrySeen() {
+    // The LinkBase flag belongs to one reading of one file: it refuses a second entry there, and the
+    // next reading starts without it.
+    void linkBaseEntrySeenBelongsToOneReading() {
+        const QByteArray two =
+            SyncBuilder(2).Entry(1, S("Links.XML"), "x").Entry(1, S("Links.XML"), "y").bytes;
+        QVERIFY(WriteFile(input_, two));
+        const int fd = ::open(QFile::encodeName(input_).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        modSyncFileWorks::SyncFileHandle file;
+        file.fd = fd;
+        file.length = two.size();
+        file.position = 42;
+        const bool first = modSyncFileWorks::CheckSyncEntry(file);
+        const bool seen = file.LinkBaseEntrySeen;
+        const bool second = modSyncFileWorks::CheckSyncEntry(file);
+        ::close(fd);
+        QVERIFY(first);
+        QVERIFY(seen);
+        QVERIFY(!second);
+
         QVERIFY(WriteFile(input_, SyncBuilder(1).Entry(1, S("Links.XML"), "x").bytes));
         QVERIFY(modSyncFileWorks::CheckSyncFile(input_));
-        QVERIFY(modSyncFileWorks::LinkBaseEntrySeen);
-
-        QVERIFY(WriteFile(input_, SyncBuilder(1).Entry(2, S("t"), "x").bytes));
+        QVERIFY(modSyncFileWorks::CheckSyncFile(input_));
         QVERIFY(modSyncFileWorks::UnpackSyncFile(input_, target_));
-        QVERIFY(!modSyncFileWorks::LinkBaseEntrySeen);
     }
 
     void askSaveSyncFileName() {

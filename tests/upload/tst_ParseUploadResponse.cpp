@@ -85,6 +85,14 @@ private Q_SLOTS:
             << QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow. Сервер вернул сообщение: "
                               "\"Файл слишком велик\".")
             << Fields();
+        // About 1.2 MB: well below the cap on an answer's size, and one level per element.
+        QTest::newRow("error text 175,000 elements deep")
+            << QByteArray("<links><error>") + QByteArray("<b>").repeated(175000) + "велик" +
+                   QByteArray("</b>").repeated(175000) + "</error></links>"
+            << true << 0 << false
+            << QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow. Сервер вернул сообщение: "
+                              "\"велик\".")
+            << Fields();
         QTest::newRow("not XML") << QByteArray("image_link=http://i/a.jpg") << true << 0 << false << NotXml
                                  << Fields();
         QTest::newRow("empty body") << QByteArray() << true << 0 << false << NotXml << Fields();

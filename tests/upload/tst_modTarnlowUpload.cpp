@@ -406,6 +406,33 @@ private Q_SLOTS:
         QVERIFY(!header.contains("c00k1e"));
     }
 
+    void debugHeadersWithoutCookies_data() {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("Set-Cookie lines")
+            << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: sid=1; Path=/\r\nset-cookie: b=2\r\nX: y\r\n\r\n")
+            << QByteArray(
+                   "HTTP/1.1 200 OK\r\nSet-Cookie: (removed)\r\nSet-Cookie: (removed)\r\nX: y\r\n\r\n");
+        QTest::newRow("repeated values on the lines after Set-Cookie")
+            << QByteArray("Set-Cookie: a=1\nsid=secret; Path=/\r\nX: y\r\n")
+            << QByteArray("Set-Cookie: (removed)\r\nSet-Cookie: (removed)\r\nX: y\r\n");
+        QTest::newRow("space before the colon")
+            << QByteArray("Set-Cookie : sid=secret\r\n") << QByteArray("Set-Cookie: (removed)\r\n");
+        QTest::newRow("a line without a pair after Set-Cookie is kept")
+            << QByteArray("Set-Cookie: a=1\r\nHTTP/1.1 200 OK\r\n")
+            << QByteArray("Set-Cookie: (removed)\r\nHTTP/1.1 200 OK\r\n");
+        QTest::newRow("a cookie named in another header is kept")
+            << QByteArray("X-Note: Set-Cookie: a=1\r\nCookie-Policy: a=1\r\n")
+            << QByteArray("X-Note: Set-Cookie: a=1\r\nCookie-Policy: a=1\r\n");
+    }
+    void debugHeadersWithoutCookies() {
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, written);
+        const QByteArray text = up::WithoutCookies(headers);
+        QCOMPARE(text, written);
+        QCOMPARE(outside::HttpRequest::ExtractCookie(text), QString());
+    }
+
     void uploadRefused_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("delay");

@@ -1,15 +1,17 @@
 #include <QApplication>
 
+#include "app/SetHorizontalExtent.h"
 #include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "outside/SettingsStore.h"
 #include "panel/Panel.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/PictureBox.h"
-#include "app/SetHorizontalExtent.h"
 #include "ui/main/frmMain.h"
+#include "upload/frmUploadImages.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,10 +24,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -61,17 +66,6 @@ QImage ColumnPicture(int width, int height) {
         for (int y = 0; y < height; ++y)
             picture.setPixel(x, y, qRgb(x, 255 - x, 7));
     return picture;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -687,10 +681,8 @@ private Q_SLOTS:
         QSignalSpy upload(w->mnuContextAdd[1], &QAction::triggered);
         QTest::keyClick(w->lstPictures, Qt::Key_F1);
         QTest::keyClick(w->txtLocation, Qt::Key_F1, Qt::ShiftModifier);
-        QTest::keyClick(w->lstPictures, Qt::Key_F6);
         QCOMPARE(contents.count(), 1);
         QCOMPARE(about.count(), 1);
-        QCOMPARE(upload.count(), 1);
 
         // F5 is "Экспорт из реестра"; during a transfer the menus and their keys are disabled.
         QTest::keyClick(w->lstPictures, Qt::Key_F5);
@@ -702,6 +694,17 @@ private Q_SLOTS:
         QCOMPARE(m_ui->boxes.size(), 1);
         QCOMPARE(contents.count(), 1);
         w->DownloadMode(false);
+
+        // F6 opens the modal upload window, closed here as soon as it runs.
+        bool uploadWindowShown = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            uploadWindowShown = w->UploadWindow && w->UploadWindow->isVisible();
+            if (w->UploadWindow)
+                w->UploadWindow->close();
+        });
+        QTest::keyClick(w->lstPictures, Qt::Key_F6);
+        QVERIFY(uploadWindowShown);
+        QCOMPARE(upload.count(), 1);
     }
 
     void horizontalExtent() {

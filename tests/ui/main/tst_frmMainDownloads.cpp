@@ -8,6 +8,7 @@
 #include "panel/Panel.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/frmMain.h"
@@ -29,7 +30,9 @@
 #include <memory>
 
 using skellion::test::HostStandIn;
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -41,17 +44,6 @@ QByteArray Png(const QColor& colour) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 void EmptyFolder(const QString& folder) {

@@ -8,6 +8,7 @@
 #include "outside/UiPort.h"
 #include "sync/modSyncFileWorks.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/frmMain.h"
@@ -21,8 +22,10 @@
 
 #include <memory>
 
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -39,16 +42,6 @@ bool SaveBase(int count) {
         modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
     }
     return modXML::SaveLinks();
-}
-
-bool Put(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -69,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(modMain::InitDataLocations());
         // A sync file of another installation that knows three links and a picture of the third.
         QVERIFY(SaveBase(3));
-        QVERIFY(Put(modMain::PictureCachePath(Address(2)), "picture 2"));
+        QVERIFY(WriteFile(modMain::PictureCachePath(Address(2)), "picture 2"));
         syncPath_ = TestHome::Current()->Path() + QStringLiteral("/other.Sync");
         QVERIFY(modSyncFileWorks::WriteSyncFile(syncPath_, modMain::LinksXmlPath, modMain::ThumbsFolder,
                                                 modMain::PicturesFolder));
@@ -96,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(w.lstPictures->model()->rowCount(), 3);
         QCOMPARE(w.lstPictures->model()->index(2, 0).data().toString(), QStringLiteral("name2.jpg"));
         QCOMPARE(w.focusWidget(), w.lstPictures);
-        QCOMPARE(Read(modMain::PictureCachePath(Address(2))), QByteArray("picture 2"));
+        QCOMPARE(ReadFile(modMain::PictureCachePath(Address(2))), QByteArray("picture 2"));
     }
 
     void check() {

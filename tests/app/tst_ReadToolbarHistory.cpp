@@ -1,11 +1,14 @@
-#include "linkbase/CLinks.h"
 #include "app/ReadToolbarHistory.h"
+#include "linkbase/CLinks.h"
 #include "outside/SettingsStore.h"
 #include "outside/SupportLibrary.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+using skellion::test::WriteFile;
 
 namespace {
 QString Fixture(const char* name) {
@@ -25,9 +28,7 @@ class tst_ReadToolbarHistory : public QObject {
     QString WriteHive(const QByteArray& bytes) {
         static int n = 0;
         const QString path = m_dir.filePath(QStringLiteral("hive%1.reg").arg(++n));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write a hive");
+        WriteFile(path, bytes);
         return path;
     }
 

@@ -1,5 +1,6 @@
 #include "outside/RegistryReader.h"
 #include "outside/SettingsStore.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 
 using outside::HKEY_CURRENT_USER;
 using outside::RegistryReader;
+
+using skellion::test::WriteFile;
 
 namespace {
 const QString TarnlowKey = QStringLiteral("Software\\TarnlowToolbar\\History");
@@ -26,9 +29,7 @@ class tst_RegistryReader : public QObject {
     QString WriteHive(const QByteArray& bytes) {
         static int n = 0;
         const QString path = m_dir.filePath(QStringLiteral("hive%1.reg").arg(++n));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write a hive");
+        WriteFile(path, bytes);
         return path;
     }
 

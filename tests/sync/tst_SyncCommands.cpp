@@ -8,6 +8,7 @@
 #include "outside/Application.h"
 #include "outside/UiPort.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDateTime>
@@ -22,10 +23,19 @@
 
 #include <unistd.h>
 
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 using Files = QMap<QString, QByteArray>;
 
 namespace {
+
+// A file of the test, with the folders that lead to it.
+bool Put(const QString& path, const QByteArray& data,
+         std::source_location where = std::source_location::current()) {
+    QDir().mkpath(QFileInfo(path).path());
+    return WriteFile(path, data, where);
+}
 
 const QString SyncFilter = QStringLiteral("Файлы синхронизации (*.Sync)|*.Sync|Все файлы|*.*");
 const QString NothingAdded = QStringLiteral("Ни чего не добавилось.");
@@ -54,23 +64,12 @@ QString ImportQuestion(const QString& path) {
                "предпросмотры будут заменены при совпадении адресов.");
 }
 
-bool Put(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 Files FolderFiles(const QString& folder) {
     Files files;
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& info : entries)
-        files.insert(info.fileName(), Read(info.filePath()));
+        files.insert(info.fileName(), ReadFile(info.filePath()));
     return files;
 }
 
@@ -255,7 +254,7 @@ private Q_SLOTS:
 
         QVERIFY(EnterNewHome(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(Home::SetBase(known));
-        const QByteArray xmlBefore = Read(modMain::LinksXmlPath);
+        const QByteArray xmlBefore = ReadFile(modMain::LinksXmlPath);
         QVERIFY(Put(modMain::PictureCachePath(A.image_link), "old picture a"));
         QVERIFY(Put(modMain::ThumbCachePath(B.image_link), "old thumb b"));
         QVERIFY(Put(modMain::PictureCachePath(C.image_link), "old picture c"));
@@ -288,22 +287,25 @@ private Q_SLOTS:
         for (qint32 i = 0; i < qint32(known.size()); ++i)
             QCOMPARE(modMain::BaseLinks->Item(i)->image_name, known[i].image_name);
         // The base was backed up as it stood, and Links.XML holds the merged base.
-        QCOMPARE(Read(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xmlBefore);
+        QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xmlBefore);
         const std::shared_ptr<CLinks> onDisk = modXML::LoadLinks(modMain::LinksXmlPath);
         QVERIFY(onDisk);
         QCOMPARE(ImageLinks(*onDisk), addresses);
 
         const bool full = sync == QLatin1String("full");
-        QCOMPARE(Read(modMain::PictureCachePath(A.image_link)),
+        QCOMPARE(ReadFile(modMain::PictureCachePath(A.image_link)),
                  full ? QByteArray("new picture a") : QByteArray("old picture a"));
-        QCOMPARE(Read(modMain::PictureCachePath(B.image_link)),
-                 full ? QByteArray("new picture b") : QByteArray("<missing>"));
-        QCOMPARE(Read(modMain::PictureCachePath(C.image_link)), QByteArray("old picture c"));
-        QCOMPARE(Read(modMain::ThumbCachePath(A.thumb_link)),
-                 full ? QByteArray("new thumb a") : QByteArray("<missing>"));
-        QCOMPARE(Read(modMain::ThumbCachePath(B.image_link)), QByteArray("old thumb b"));
-        QCOMPARE(Read(modMain::ThumbCachePath(C.thumb_link)),
-                 full ? QByteArray("new thumb c") : QByteArray("<missing>"));
+        QCOMPARE(ReadFile(modMain::PictureCachePath(C.image_link)), QByteArray("old picture c"));
+        QCOMPARE(ReadFile(modMain::ThumbCachePath(B.image_link)), QByteArray("old thumb b"));
+        if (full) {
+            QCOMPARE(ReadFile(modMain::PictureCachePath(B.image_link)), QByteArray("new picture b"));
+            QCOMPARE(ReadFile(modMain::ThumbCachePath(A.thumb_link)), QByteArray("new thumb a"));
+            QCOMPARE(ReadFile(modMain::ThumbCachePath(C.thumb_link)), QByteArray("new thumb c"));
+        } else {
+            QVERIFY(!QFileInfo::exists(modMain::PictureCachePath(B.image_link)));
+            QVERIFY(!QFileInfo::exists(modMain::ThumbCachePath(A.thumb_link)));
+            QVERIFY(!QFileInfo::exists(modMain::ThumbCachePath(C.thumb_link)));
+        }
         QVERIFY(!QFileInfo::exists(modMain::PictureCachePath(S("http://i.example/nobody.jpg"))));
 
         QCOMPARE(FolderFiles(TempFolder()), Files{});
@@ -334,7 +336,7 @@ private Q_SLOTS:
         QCOMPARE(window.refreshes, 0);
         QCOMPARE(window.focuses, 0);
         QCOMPARE(modMain::BaseLinks->Count(), 1);
-        QCOMPARE(Read(modMain::PictureCachePath(A.image_link)), QByteArray("old picture a"));
+        QCOMPARE(ReadFile(modMain::PictureCachePath(A.image_link)), QByteArray("old picture a"));
         QCOMPARE(FolderFiles(TempFolder()), Files{});
     }
 
@@ -389,7 +391,7 @@ private Q_SLOTS:
     void importOfUnsoundFile() {
         QVERIFY(EnterNewHome(QStringLiteral("unsound")));
         QVERIFY(Home::SetBase({A}));
-        const QByteArray xml = Read(modMain::LinksXmlPath);
+        const QByteArray xml = ReadFile(modMain::LinksXmlPath);
         const QString syncPath = Path(QStringLiteral("unsound.Sync"));
         QVERIFY(Put(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), "<Links/>")}) + "trailing"));
         QVERIFY(Put(TempFolder() + QStringLiteral("/left over"), "x"));
@@ -403,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(person.boxes[0].style, outside::mb::Critical);
         QCOMPARE(person.busyAtBox, QList<int>{1});
         QCOMPARE(person.busyDepth, 0);
-        QCOMPARE(Read(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xml);
+        QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xml);
         QCOMPARE(FolderFiles(TempFolder()), (Files{{QStringLiteral("left over"), "x"}}));
         QCOMPARE(window.focuses, 0);
     }
@@ -411,7 +413,7 @@ private Q_SLOTS:
     void importQuestionCancelled() {
         QVERIFY(EnterNewHome(QStringLiteral("question cancelled")));
         QVERIFY(Home::SetBase({A}));
-        const QByteArray xml = Read(modMain::LinksXmlPath);
+        const QByteArray xml = ReadFile(modMain::LinksXmlPath);
         QVERIFY(Put(TempFolder() + QStringLiteral("/left over"), "x"));
 
         Person person;
@@ -423,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(person.Texts(), QStringList{ImportQuestion(fullSync_)});
         QCOMPARE(person.busyAtBox, QList<int>{1});
         QCOMPARE(person.busyDepth, 0);
-        QCOMPARE(Read(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xml);
+        QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xml);
         QCOMPARE(ImageLinks(*modMain::BaseLinks), QStringList{A.image_link});
         // Nothing was unpacked: the folder was not even emptied.
         QCOMPARE(FolderFiles(TempFolder()), (Files{{QStringLiteral("left over"), "x"}}));
@@ -554,10 +556,11 @@ private Q_SLOTS:
         else if (file == QLatin1String("no link base"))
             QVERIFY(Put(path, SyncFile({SyncEntry(2, S("t.jpg"), "thumb")})));
         else if (file == QLatin1String("cut short"))
-            QVERIFY(Put(path, Read(fullSync_).chopped(1)));
+            QVERIFY(Put(path, ReadFile(fullSync_).chopped(1)));
         else if (file == QLatin1String("empty"))
             QVERIFY(Put(path, {}));
-        const QByteArray before = Read(path);
+        const bool exists = QFileInfo::exists(path);
+        const QByteArray before = exists ? ReadFile(path) : QByteArray();
 
         Person person;
         person.fileNames << path;
@@ -568,7 +571,9 @@ private Q_SLOTS:
                                                    : CannotOpen(path)});
         QCOMPARE(person.boxes[0].style, sound ? outside::mb::Information : outside::mb::Critical);
         QCOMPARE(person.busyAtBox, QList<int>{0});
-        QCOMPARE(Read(path), before);
+        QCOMPARE(QFileInfo::exists(path), exists);
+        if (exists)
+            QCOMPARE(ReadFile(path), before);
     }
 };
 

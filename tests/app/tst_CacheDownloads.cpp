@@ -1,9 +1,10 @@
 #include "app/CacheDownloads.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
-#include "tests/downloads/RecordingWindow.h"
+#include "tests/app/RecordingWindow.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -17,9 +18,11 @@ using outside::mb::Abort;
 using outside::mb::Ignore;
 using outside::mb::Retry;
 using skellion::test::HostStandIn;
+using skellion::test::ReadFile;
 using skellion::test::RecordingWindow;
 using skellion::test::ScriptedUi;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -29,17 +32,6 @@ QByteArray Picture(int n) {
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     return bytes;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 // The place of the "#" on the second line, counted from 1.

@@ -2,9 +2,10 @@
 #include "app/PictureCommands.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
-#include "tests/downloads/RecordingWindow.h"
+#include "tests/app/RecordingWindow.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -19,25 +20,16 @@
 using outside::mb::Cancel;
 using outside::mb::Ok;
 using skellion::test::HostStandIn;
+using skellion::test::ReadFile;
 using skellion::test::RecordingWindow;
 using skellion::test::ScriptedUi;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
 const QString Filter =
     QStringLiteral("Картинки|*.JPG;*.JPE;*.JPEG;*.GIF;*.BMP;*.DIB;*.RLE;*.PNG|Все файлы|*.*");
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 } // namespace
 

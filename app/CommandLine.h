@@ -1,0 +1,22 @@
+#pragma once
+
+// The program's command line: skellion [PICTURE…], plus --help and --version.
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    Action Do = Action::Run;
+    // The names given, as given, for the upload window; "--" lets a name start with "-".
+    QStringList Pictures;
+    // For ShowHelp, ShowVersion and Refuse: what to print (Refuse: on standard error).
+    QString Text;
+};
+
+// arguments as QCoreApplication::arguments() gives them (the program's own name first, Qt's
+// options already taken out).
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The exit status for an unknown option.
+inline constexpr int UsageExitCode = 2;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace outside {
+
+// For tests only: HttpRequest trusts the authority of these PEM certificates instead of the system's,
+// for hosts and proxies alike; empty returns to the system's. The program never calls it.
+void TrustTestAuthority(const QByteArray& pem);
+
+} // namespace outside

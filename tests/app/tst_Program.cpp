@@ -1,0 +1,155 @@
+// The program itself, started as a child process in the test's home.
+
+#include "tests/support/TestHome.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <csignal>
+
+using skellion::test::TestHome;
+
+namespace {
+
+QString IniPath() {
+    return TestHome::Current()->ConfigHome() + QStringLiteral("/Ashcombe Studios/Skellion.ini");
+}
+
+QString BasePath() {
+    return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML/Links.XML");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits for the program to end by itself; on failure says what it wrote.
+bool Ended(QProcess& program) {
+    const bool ended = program.waitForFinished(120000);
+    if (!ended)
+        program.kill();
+    program.waitForFinished();
+    if (!ended || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+        qWarning("skellion ended with %d: %s", program.exitCode(),
+                 program.readAllStandardError().constData());
+    return ended && program.exitStatus() == QProcess::NormalExit;
+}
+
+} // namespace
+
+class tst_Program : public QObject {
+    Q_OBJECT
+
+    const QByteArray seedBase = "<?xml version=\"1.0\"?><Links>"
+                                "<Link><image_link>http://i.tarnlow.example/a.jpg</image_link>"
+                                "<image_name>a.jpg</image_name></Link>"
+                                "<Link><image_link>http://i.tarnlow.example/b.jpg</image_link>"
+                                "<image_name>b.jpg</image_name></Link></Links>";
+
+private Q_SLOTS:
+    void init() {
+        QDir(TestHome::Current()->ConfigHome()).removeRecursively();
+        QDir(TestHome::Current()->DataHome()).removeRecursively();
+        // A timeout below one second reads as three minutes: corrected in memory at start, written
+        // only by the closing sequence.
+        WriteFile(IniPath(), "[HTTP]\nTimeout=500\n");
+        WriteFile(BasePath(), seedBase);
+    }
+
+    void signalEndsItAsClosingTheWindowDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void signalEndsItAsClosingTheWindowDoes() {
+        QFETCH(int, signal);
+        QProcess program;
+        // Held back in the child until the program handles it, so it comes at any moment of the start.
+        program.setChildProcessModifier([signal] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, signal);
+            ::sigprocmask(SIG_BLOCK, &set, nullptr);
+        });
+        program.start(QStringLiteral(SKELLION_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+        QVERIFY(Ended(program));
+        QCOMPARE(program.exitCode(), 0);
+
+        const QSettings ini(IniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("HTTP/Timeout")).toInt(), 180000);
+        QVERIFY(ini.contains(QStringLiteral("List/Last Selected")));
+        // Saved again, as the base writes every field.
+        const QByteArray base = ReadFile(BasePath());
+        QVERIFY(base != seedBase);
+        QVERIFY(base.contains("<image_name>b.jpg</image_name>"));
+        QVERIFY(base.contains("<thumb_bb2></thumb_bb2>"));
+    }
+
+    void closesWhenShownIfAsked() {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SKELLION_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(SKELLION_PROGRAM), {});
+        QVERIFY(Ended(program));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value(QStringLiteral("HTTP/Timeout")).toInt(),
+                 180000);
+    }
+
+    void options_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("unknown option: usage on standard error")
+            << QStringList{QStringLiteral("--frobnicate")} << 2 << QByteArray()
+            << QByteArray(
+                   "skellion: неизвестный параметр «--frobnicate»\nИспользование: skellion [КАРТИНКА…]\n");
+        QTest::newRow("unknown option after a picture")
+            << QStringList{QStringLiteral("a.png"), QStringLiteral("-q")} << 2 << QByteArray()
+            << QByteArray("skellion: неизвестный параметр «-q»\n");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+                                << QByteArray("Использование: skellion [КАРТИНКА…]\n") << QByteArray();
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                                   << QByteArray("Skellion " SKELLION_VERSION "\n") << QByteArray();
+    }
+
+    // Such a start ends at once: no window, no running copy, nothing read or written.
+    void options() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QProcess program;
+        program.start(QStringLiteral(SKELLION_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        const QByteArray stdOut = program.readAllStandardOutput();
+        const QByteArray stdErr = program.readAllStandardError();
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), stdOut.constData());
+        QVERIFY2(err.isEmpty() ? !stdErr.contains("skellion") : stdErr.startsWith(err), stdErr.constData());
+        QVERIFY(QDir(TestHome::Current()->RuntimeDir()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(ReadFile(IniPath()), QByteArray("[HTTP]\nTimeout=500\n"));
+        QCOMPARE(ReadFile(BasePath()), seedBase);
+    }
+};
+
+SKELLION_TEST_MAIN(tst_Program)
+#include "tst_Program.moc"

@@ -1,0 +1,42 @@
+#include "tests/support/TestFiles.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace skellion::test {
+
+namespace {
+
+void Fail(const char* what, const QFile& file, const std::source_location& where) {
+    const QByteArray message =
+        QByteArray(what) + ' ' + QFile::encodeName(file.fileName()) + ": " + file.errorString().toUtf8();
+    QTest::qFail(message.constData(), where.file_name(), static_cast<int>(where.line()));
+}
+
+} // namespace
+
+QByteArray ReadFile(const QString& path, std::source_location where) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail("cannot read", file, where);
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Fail("cannot read", file, where);
+        return {};
+    }
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, std::source_location where) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        Fail("cannot write", file, where);
+        return false;
+    }
+    return true;
+}
+
+} // namespace skellion::test

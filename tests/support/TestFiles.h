@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <source_location>
+
+namespace skellion::test {
+
+// Fixture files, read and written whole. A failure fails the running test at the caller's line, naming
+// the file and the system's reason; a missing file is such a failure, never an empty one.
+QByteArray ReadFile(const QString& path, std::source_location where = std::source_location::current());
+// Creates or truncates path. True when every byte was written, so that QVERIFY can also stop the test.
+bool WriteFile(const QString& path, const QByteArray& bytes,
+               std::source_location where = std::source_location::current());
+
+} // namespace skellion::test

@@ -1,0 +1,66 @@
+#include "ui/main/CleanEnd.h"
+
+#include "outside/TerminationSignals.h"
+#include "ui/main/frmMain.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDialog>
+#include <QThread>
+
+CleanEnd::CleanEnd(frmMain& window, outside::TerminationSignals& terminationSignals)
+    : m_window(window) {
+    connect(&terminationSignals, &outside::TerminationSignals::Arrived, this, &CleanEnd::Request);
+    if (terminationSignals.Received())
+        Request();
+}
+
+void CleanEnd::Request() {
+    if (m_requested)
+        return;
+    m_requested = true;
+    if (m_window.InTransfer)
+        m_window.StopRequested = true;
+    // Each time an event loop is about to wait: work done meanwhile has settled.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &CleanEnd::Step);
+    QAbstractEventDispatcher::instance()->wakeUp();
+}
+
+void CleanEnd::Step() {
+    if (m_window.InTransfer) {
+        m_window.StopRequested = true;
+        return;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    // A command that runs its own loop is still on the stack below a nested one.
+    if (QThread::currentThread()->loopLevel() > 1 || m_closing)
+        return;
+    // Not from inside the dispatcher: the closing sequence may itself wait for the Secret Service.
+    m_closing = true;
+    QMetaObject::invokeMethod(this, &CleanEnd::CloseWhenIdle, Qt::QueuedConnection);
+}
+
+void CleanEnd::CloseWhenIdle() {
+    m_closing = false;
+    if (m_window.InTransfer || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        QThread::currentThread()->loopLevel() > 1)
+        return;
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != &m_window && other->isVisible())
+            other->close();
+    if (!m_window.close())
+        return;
+    disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    Q_EMIT Ended();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+class frmMain;
+
+namespace outside {
+class TerminationSignals;
+} // namespace outside
+
+// Ends the program the way closing the main window does (settings, list position, the base saved) when
+// a termination signal arrives or Request is called: a running download is asked to stop, open menus,
+// message boxes and dialogs are dismissed as Esc would, other windows are closed, and the main window is
+// closed once the outermost event loop has nothing left to do, so that no command is half-way through.
+class CleanEnd : public QObject {
+    Q_OBJECT
+public:
+    // A signal that arrived before the window existed ends it at once.
+    CleanEnd(frmMain& window, outside::TerminationSignals& terminationSignals);
+
+    void Request();
+
+Q_SIGNALS:
+    // The main window has closed.
+    void Ended();
+
+private:
+    void Step();
+    void CloseWhenIdle();
+
+    frmMain& m_window;
+    bool m_requested = false;
+    bool m_closing = false;
+};
