@@ -2,6 +2,7 @@
 
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "linkbase/LinksWriter.h"
 #include "linkbase/modXML.h"
 #include "outside/FileServices.h"
 #include "outside/SupportLibrary.h"
@@ -15,17 +16,7 @@ QString Path() {
 }
 
 bool Record(const CLinks& links) {
-    const std::shared_ptr<pugi::xml_document> document = modXML::CreateXmlDocument();
-    if (!document)
-        return false;
-    modXML::AddXmlDeclaration(*document);
-    pugi::xml_node root = document->append_child("Links");
-    for (qint32 i = 0; i < links.Count(); ++i) {
-        modXML::AddIndent(*document, root, 1);
-        root.append_move(modXML::BuildLinkElement(*document, *links.Item(i)));
-    }
-    modXML::AddIndent(*document, root, 0);
-    return outside::FileServices::SaveFile(Path(), modXML::DocumentBytes(*document));
+    return outside::FileServices::ReplaceFile(Path(), modXML::LinksFileText(links)) == 0;
 }
 
 void Remove() {

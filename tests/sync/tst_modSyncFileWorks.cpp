@@ -1,6 +1,7 @@
 #include "sync/modSyncFileWorks.h"
 
 #include "outside/Application.h"
+#include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -463,6 +465,47 @@ private Q_SLOTS:
 
         QVERIFY(!modSyncFileWorks::WriteSyncFile(sync, caches.links, caches.thumbs, caches.pictures));
         QCOMPARE(Snapshot(Path(S("fail")), {}), before);
+    }
+
+    // An export killed at any moment leaves the earlier export or the new one, never a mix.
+    void exportSurvivesKill() {
+        const Caches caches = MakeCaches(S("kill"));
+        QByteArray picture(2 * 1024 * 1024, Qt::Uninitialized); // so that a kill lands within the data
+        for (qsizetype i = 0; i < picture.size(); ++i)
+            picture[i] = char((i * 7919) >> 5);
+        QVERIFY(WriteFile(caches.pictures + S("/http~~~host~i~1.jpg"), picture));
+        QVERIFY(WriteFile(caches.thumbs + S("/http~~~host~t~1.jpg"), "thumb"));
+        const QString links[2] = {caches.links, caches.links + S(".other")};
+        QVERIFY(WriteFile(links[0], "<?xml version=\"1.0\"?><Links/>"));
+        QVERIFY(WriteFile(links[1], "<?xml version=\"1.0\"?><Links>\r\n</Links>"));
+        const QString folder = Path(S("kill/out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString sync = folder + S("/Links.Sync");
+        QByteArray expected[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(modSyncFileWorks::WriteSyncFile(sync, links[i], caches.thumbs, caches.pictures));
+            expected[i] = ReadFile(sync);
+        }
+
+        QRandomGenerator random(20261218);
+        int leftovers = 0;
+        for (int round = 0; round < skellion::test::KillRounds(); ++round) {
+            QString why;
+            QVERIFY2(skellion::test::KillDuringSave(
+                         S(SKELLION_EXPORT_LOOP), {sync, links[0], links[1], caches.thumbs, caches.pictures},
+                         random, why),
+                     qPrintable(why));
+            const QByteArray bytes = ReadFile(sync);
+            QVERIFY2(bytes == expected[0] || bytes == expected[1],
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY(modSyncFileWorks::CheckSyncFile(sync));
+            const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            leftovers += int(names.size()) - 1;
+            for (const QString& name : names)
+                if (name != S("Links.Sync"))
+                    QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+        }
+        qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     }
 
     void listFolderFiles() {
