@@ -10,6 +10,7 @@
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 #include "settings/modSettings.h"
+#include "upload/UploadJournal.h"
 
 #include <QFile>
 
@@ -85,6 +86,7 @@ bool Main() {
     BaseLinks = modXML::LoadLinks(LinksXmlPath);
     if (!BaseLinks)
         return false;
+    UploadJournal::MergeLeftOver();
     HttpProxy = std::make_shared<outside::ProxySettings>();
     HttpProxy->Load(QStringLiteral("HTTP Proxy"), true);
     modSettings::LoadSettings();

@@ -12,11 +12,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QIcon>
-#include <QUrl>
-
 #include <QEvent>
+#include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +44,17 @@ protected:
         return false;
     }
 };
+
+// Pictures named on the command line (as a file manager's "Open with" passes them), made absolute
+// here, since a running copy that takes them works in another folder.
+QStringList PictureArguments(const QStringList& names) {
+    QStringList pictures;
+    for (const QString& argument : names) {
+        const QUrl url(argument);
+        pictures << QFileInfo(url.isLocalFile() ? url.toLocalFile() : argument).absoluteFilePath();
+    }
+    return pictures;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,19 +78,25 @@ int main(int argc, char** argv) {
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
     PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
+    modMain::InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
+    modMain::InstanceGuard->Arguments = PictureArguments(line.Pictures);
     if (!modMain::Main())
         return 0;
 
     frmMain window;
     QObject::connect(modMain::InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested,
-                     &window, [&window] {
+                     &window, [&window](const QStringList& pictures) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
+                         if (!pictures.isEmpty())
+                             window.UploadImages(pictures);
                      });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
+    if (!modMain::InstanceGuard->Arguments.isEmpty())
+        QTimer::singleShot(0, &window, [&window] { window.UploadImages(modMain::InstanceGuard->Arguments); });
     // For start-up measurements and the installed program's smoke run: close as soon as shown.
     if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
         cleanEnd.Request();

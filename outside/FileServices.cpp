@@ -307,4 +307,23 @@ void FileReplacement::Discard() {
     temporary_.clear();
 }
 
+QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 maxBytes) {
+    error.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return QString();
+    }
+    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        error = file.errorString();
+    return QString::fromUtf8(bytes);
+}
+
+bool FileServices::SaveTextFile(const QString& path, const QString& text, QString& error) {
+    const int code = ReplaceFile(path, QByteArrayView(text.toUtf8()));
+    error = code == 0 ? QString() : QString::fromLocal8Bit(std::strerror(code));
+    return code == 0;
+}
+
 } // namespace outside

@@ -24,6 +24,11 @@ public:
     // Replaces the file in one step; false when it could not be written.
     static bool SaveFile(const QString& path, const QByteArray& data);
 
+    // Text mode: UTF-8 both ways. LoadTextFile reads at most maxBytes (all for -1); error is the
+    // system's text of a failure, empty on success.
+    static QString LoadTextFile(const QString& path, QString& error, qint64 maxBytes = -1);
+    static bool SaveTextFile(const QString& path, const QString& text, QString& error);
+
     // Any other mode is taken less the umask.
     static int ReplaceFile(const QString& path, QByteArrayView data, int mode = KeepMode);
     // The blocks one after another, as one file.

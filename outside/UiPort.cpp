@@ -27,6 +27,10 @@ bool UiPort::ShowProxyDialog(ProxySettings&) {
 }
 void UiPort::SetBusy(bool) {}
 void UiPort::ProcessEvents() { QCoreApplication::processEvents(); }
+QString UiPort::ClipboardText() {
+    return QString();
+}
+void UiPort::Beep() {}
 
 namespace {
 UiPort& DefaultPort()

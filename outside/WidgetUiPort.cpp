@@ -4,6 +4,7 @@
 #include "outside/FileDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -131,6 +132,14 @@ void WidgetUiPort::SetBusy(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+QString WidgetUiPort::ClipboardText() {
+    return QApplication::clipboard()->text();
+}
+
+void WidgetUiPort::Beep() {
+    QApplication::beep();
 }
 
 } // namespace outside

@@ -17,6 +17,8 @@ public:
     bool InputBox(const QString& prompt, QString& value) override;
     bool ShowProxyDialog(ProxySettings& proxy) override;
     void SetBusy(bool busy) override;
+    QString ClipboardText() override;
+    void Beep() override;
 
     // Where the proxy dialog's "Проверить" connects to, asked when the dialog opens.
     std::function<ProxyDialog::CheckTarget()> ProxyCheckTarget;

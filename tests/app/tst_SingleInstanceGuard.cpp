@@ -23,6 +23,25 @@ private Q_SLOTS:
         QVERIFY(activation.wait());
     }
 
+    void secondStartHandsOverItsArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("two pictures")
+            << QStringList{QStringLiteral("/home/u/Кот.png"), QStringLiteral("/tmp/a b.jpg")};
+    }
+    void secondStartHandsOverItsArguments() {
+        QFETCH(QStringList, arguments);
+        SingleInstanceGuard first;
+        QVERIFY(first.CheckInstance(id));
+        QSignalSpy activation(&first, &SingleInstanceGuard::ActivationRequested);
+
+        SingleInstanceGuard second;
+        second.Arguments = arguments;
+        QVERIFY(!second.CheckInstance(id));
+        QVERIFY(activation.wait());
+        QCOMPARE(activation.at(0).at(0).toStringList(), arguments);
+    }
+
     void guardIsFreeAgainOnceTheHolderEnds() {
         GuardHolder holder;
         QVERIFY(holder.Start());

@@ -40,6 +40,12 @@ bool ScriptedUi::ShowProxyDialog(outside::ProxySettings&) {
 }
 
 void ScriptedUi::SetBusy(bool busy) { busyDepth += busy ? 1 : -1; }
+QString ScriptedUi::ClipboardText() {
+    return clipboard;
+}
+void ScriptedUi::Beep() {
+    ++beeps;
+}
 
 QStringList ScriptedUi::Texts() const
 {
