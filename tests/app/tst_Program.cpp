@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, started as a child process in the test's home.
 
 #include "tests/support/TestFiles.h"
