@@ -2,6 +2,7 @@
 
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "outside/FileServices.h"
 #include "tests/linkbase/SampleBases.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
@@ -465,11 +466,11 @@ void tst_modXML::saveSurvivesKill() {
         const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
         QVERIFY(loaded);
         QCOMPARE(loaded->Count(), bytes == expected[0] ? 300 : 200);
-        const QStringList names = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
-        leftovers += int(names.size()) - 1;
-        for (const QString& name : names)
-            if (name != QStringLiteral("Links.XML"))
-                QVERIFY(QFile::remove(dir_->filePath(name)));
+        leftovers += int(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;
+        // What the next start does in every data folder.
+        outside::FileServices::RemoveLeftovers(dir_->path());
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Links.XML")});
     }
     qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     QVERIFY(ui_->boxes.isEmpty());
