@@ -1,6 +1,7 @@
 #include "app/ReadToolbarHistory.h"
 
 #include "linkbase/CLinks.h"
+#include "linkbase/FieldText.h"
 #include "outside/RegistryReader.h"
 
 namespace modMain {
@@ -26,7 +27,7 @@ std::shared_ptr<CLinks> ReadToolbarHistory() {
             const QString data = reader.ReadValue(outside::HKEY_CURRENT_USER, toolbar.key, name, 0, kind);
             // A name without "." carries neither a record key nor a field: it is passed over.
             if (name.contains(QLatin1Char('.')))
-                links->AddEntry(toolbar.prefix + name, data);
+                links->AddEntry(toolbar.prefix + name, WithoutControlCharacters(data));
         }
         links->SetCurrentLocation();
     }

@@ -8,6 +8,7 @@
 #include "outside/WidgetUiPort.h"
 #include "ui/main/CleanEnd.h"
 #include "ui/main/frmMain.h"
+#include "upload/modTarnlowUpload.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -39,7 +40,11 @@ int main(int argc, char** argv) {
     }
     // From here on a termination signal waits for the main window, which then closes as usual.
     outside::TerminationSignals terminationSignals;
+    outside::InstallQtTranslations();
     outside::WidgetUiPort ui;
+    ui.ProxyCheckTarget = [] {
+        return outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(), modMain::RequestTimeout};
+    };
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
     PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;

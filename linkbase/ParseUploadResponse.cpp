@@ -1,4 +1,5 @@
 #include "linkbase/CLinks.h"
+#include "linkbase/FieldText.h"
 #include "linkbase/modXML.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
@@ -66,7 +67,7 @@ bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& F
         ReadLinkField(*document, index, Links, links, name);
     if (outside::qsIsFileExist(FullName))
         Links.AddEntry(QStringLiteral("history(") + QString::number(index) + QStringLiteral(").image_name"),
-                       outside::qsGetFileName(FullName));
+                       WithoutControlCharacters(outside::qsGetFileName(FullName)));
     else
         ReadLinkField(*document, index, Links, links, QLatin1StringView("image_name"));
     return true;

@@ -27,7 +27,7 @@ void AddXmlDeclaration(pugi::xml_document& document);
 void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
 // The DOM form of an entry. pugixml has no nodes without a parent: the element is made as the last
 // child of the document, and the caller moves it where it belongs (append_move). SaveLinks writes the
-// same bytes directly, for speed; the tests hold the two to each other.
+// same form as text directly, for speed.
 pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link);
 pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link);
 
@@ -44,10 +44,6 @@ void BackupLinksFile();
 // nullptr when the text is no well-formed XML document; shows nothing. As on loading, a document with
 // a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);
-
-// The serialised form of a document as Links.XML is written: the declaration on a line of its own,
-// no other whitespace than the text nodes, every element with a start and an end tag.
-QByteArray DocumentBytes(const pugi::xml_document& document);
 
 // The host's answer to an upload, read into a new entry of Links (ParseUploadResponse.cpp).
 bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName);

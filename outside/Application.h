@@ -14,4 +14,8 @@ QString ApplicationTitle(); // "Quendle - Skellion"
 // Names the running QCoreApplication and sets the settings format; call once after it exists.
 void SetupApplication();
 
+// Qt's own texts (buttons of message boxes, file and input dialogs) in Russian, whatever the desktop's
+// language: Debian's qt6-translations-l10n. False when they are not installed.
+bool InstallQtTranslations();
+
 } // namespace outside

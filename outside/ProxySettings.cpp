@@ -2,6 +2,7 @@
 
 #include "outside/SecretStore.h"
 #include "outside/SettingsStore.h"
+#include "outside/UiPort.h"
 
 #include <QNetworkProxyFactory>
 
@@ -43,6 +44,10 @@ bool ProxySettings::Save(const QString& section, bool withPassword) const {
             ok = SecretStore::Write(SecretKey(section), Password) && ok;
     }
     return ok;
+}
+
+void ProxySettings::ShowDialog() {
+    Ui().ShowProxyDialog(*this);
 }
 
 QNetworkProxy ProxySettings::Proxy(const QUrl& target) const {

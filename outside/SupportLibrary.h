@@ -30,6 +30,7 @@ QString qsTrimCRLF(const QString& text);
 QString qsCutLeft(const QString& text, int count);
 QString qsCutRight(const QString& text, int count);
 QString qsGetFullUserName(int format = 0);
+// The program's resource ":/{type}/{name}", a text in Windows-1251; empty when there is none.
 QString qsLoadResTextA(const QString& name, const QString& type);
 void qsDebugPrint(const QString& text);
 

@@ -22,6 +22,9 @@ int mb::ClosedAnswer(int style)
 int UiPort::MessageBox(const QString&, int style) { return mb::ClosedAnswer(style); }
 bool UiPort::ShowFileDialog(FileDialog&, bool) { return false; }
 bool UiPort::InputBox(const QString&, QString&) { return false; }
+bool UiPort::ShowProxyDialog(ProxySettings&) {
+    return false;
+}
 void UiPort::SetBusy(bool) {}
 void UiPort::ProcessEvents() { QCoreApplication::processEvents(); }
 

@@ -5,6 +5,7 @@
 namespace outside {
 
 class FileDialog;
+class ProxySettings;
 
 // Message-box styles and answers use the platform's codes.
 namespace mb {
@@ -45,6 +46,9 @@ public:
 
     // The input box: true when confirmed, with the text in value.
     virtual bool InputBox(const QString& prompt, QString& value);
+
+    // The proxy settings dialog, which edits proxy; true when the person confirmed it.
+    virtual bool ShowProxyDialog(ProxySettings& proxy);
 
     // The hourglass over the whole program.
     virtual void SetBusy(bool busy);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "outside/ProxyDialog.h"
 #include "outside/UiPort.h"
+
+#include <functional>
 
 class QWidget;
 
@@ -12,7 +15,11 @@ public:
     int MessageBox(const QString& text, int style) override;
     bool ShowFileDialog(FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
+    bool ShowProxyDialog(ProxySettings& proxy) override;
     void SetBusy(bool busy) override;
+
+    // Where the proxy dialog's "Проверить" connects to, asked when the dialog opens.
+    std::function<ProxyDialog::CheckTarget()> ProxyCheckTarget;
 };
 
 // "Desc|*.a;*.b|Desc2|*.c" becomes the name filters "Desc (*.a *.b)", "Desc2 (*.c)".

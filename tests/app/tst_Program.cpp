@@ -1,5 +1,6 @@
 // The program itself, started as a child process in the test's home.
 
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestMain.h"
 
@@ -10,6 +11,7 @@
 
 #include <csignal>
 
+using skellion::test::ReadFile;
 using skellion::test::TestHome;
 
 namespace {
@@ -22,16 +24,9 @@ QString BasePath() {
     return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML/Links.XML");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
+void WriteFixture(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    skellion::test::WriteFile(path, bytes);
 }
 
 // Waits for the program to end by itself; on failure says what it wrote.
@@ -63,8 +58,8 @@ private Q_SLOTS:
         QDir(TestHome::Current()->DataHome()).removeRecursively();
         // A timeout below one second reads as three minutes: corrected in memory at start, written
         // only by the closing sequence.
-        WriteFile(IniPath(), "[HTTP]\nTimeout=500\n");
-        WriteFile(BasePath(), seedBase);
+        WriteFixture(IniPath(), "[HTTP]\nTimeout=500\n");
+        WriteFixture(BasePath(), seedBase);
     }
 
     void signalEndsItAsClosingTheWindowDoes_data() {

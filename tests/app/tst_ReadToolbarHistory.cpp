@@ -104,6 +104,28 @@ private Q_SLOTS:
         QCOMPARE(links->Key(0), QStringLiteral("gecko_history(0)"));
     }
 
+    void controlCharactersDropped_data() {
+        QTest::addColumn<QByteArray>("value"); // as the hive writes it
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("SOH") << QByteArray("a\\x01z.jpg") << QStringLiteral("az.jpg");
+        QTest::newRow("US") << QByteArray("a\\x1fz.jpg") << QStringLiteral("az.jpg");
+        QTest::newRow("several in a row") << QByteArray("a\\x01\\x1f\\x7z.jpg") << QStringLiteral("az.jpg");
+        QTest::newRow("tab, line feed and carriage return kept")
+            << QByteArray("a\\t\\n\\rz") << QStringLiteral("a\t\n\rz");
+    }
+
+    void controlCharactersDropped() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        UseHive(WriteHive("WINE REGISTRY Version 2\n[Software\\\\TarnlowToolbar\\\\History] 1\n"
+                          "\"history(0).image_name\"=\"" +
+                          value + "\"\n"));
+        const std::shared_ptr<CLinks> links = modMain::ReadToolbarHistory();
+        QVERIFY(links);
+        QCOMPARE(links->Count(), 1);
+        QCOMPARE(links->Item(0)->image_name, expected);
+    }
+
     void noHistory_data() {
         QTest::addColumn<QString>("hive");
         QTest::newRow("no hive") << m_dir.filePath(QStringLiteral("none.reg"));

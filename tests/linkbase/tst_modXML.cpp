@@ -55,6 +55,34 @@ QByteArray Utf16(const QByteArray& utf8, QStringConverter::Encoding encoding) {
     return encoder.encode(QString::fromUtf8(utf8));
 }
 
+// Every field of every entry, in the order of the collection.
+QList<QStringList> Entries(const CLinks& links) {
+    static const QStringList names{
+        QStringLiteral("Location"),   QStringLiteral("ad_link"),    QStringLiteral("image_bb"),
+        QStringLiteral("image_bb2"),  QStringLiteral("image_html"), QStringLiteral("image_link"),
+        QStringLiteral("image_name"), QStringLiteral("thumb_bb"),   QStringLiteral("thumb_bb2"),
+        QStringLiteral("thumb_html"), QStringLiteral("thumb_link")};
+    QList<QStringList> entries;
+    for (qint32 i = 0; i < links.Count(); ++i) {
+        QStringList fields;
+        for (const QString& name : names)
+            fields << links.Item(i)->Field(name);
+        entries << fields;
+    }
+    return entries;
+}
+
+// What libxml2, which enforces XML 1.0, says of the file; empty when it is well-formed.
+QString XmlLintErrors(const QString& path) {
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    if (!lint.waitForFinished())
+        return QStringLiteral("xmllint did not run: ") + lint.errorString();
+    if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0)
+        return QString();
+    return QString::fromUtf8(lint.readAllStandardError());
+}
+
 } // namespace
 
 class tst_modXML : public QObject {
@@ -77,6 +105,10 @@ private Q_SLOTS:
     void loadRefused();
     void loadMissingFile();
     void loadHugeTextNode();
+    void controlCharactersDropped_data();
+    void controlCharactersDropped();
+    void saveLoadIsFixedPoint_data();
+    void saveLoadIsFixedPoint();
     void loadLargeFile();
 
     void saveRefused_data();
@@ -140,35 +172,59 @@ void tst_modXML::saveTwoEntries() {
 }
 
 void tst_modXML::saveLargeBase() {
-    // Large enough to be built in parts side by side: the bytes are those of one document built in one go.
+    // Large enough to be written in parts side by side. The file is read back by pugixml on its own and
+    // every field of every entry compared with what it must hold.
+    const QString odd = QStringLiteral("\x01 ]]> 😀 ") + QChar(0xD800) + QStringLiteral(" > ' \t\r");
+    const QString oddWritten = QStringLiteral(" ]]> 😀 ") + QChar(0xFFFD) + QStringLiteral(" > ' \t\r");
     CLinks& base = *modMain::BaseLinks;
+    QList<QStringList> expected; // per entry, the eleven fields in the order of the file
     for (int i = 0; i < 9000; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
-        base.AddEntry(key + QStringLiteral("image_link"), QStringLiteral("http://i.example/%1.jpg").arg(i));
-        base.AddEntry(key + QStringLiteral("image_html"),
-                      QStringLiteral("<a href=\"x&y\">\r\n%1</a>").arg(i));
+        const QString image = QStringLiteral("http://i.example/%1.jpg").arg(i);
+        const QString html = QStringLiteral("<a href=\"x&y\">\r\n%1</a>").arg(i);
+        const QString thumb = i % 3 == 0 ? QStringLiteral("http://t.example/%1.jpg").arg(i) : image;
+        base.AddEntry(key + QStringLiteral("image_link"), image);
+        base.AddEntry(key + QStringLiteral("image_html"), html);
         if (i % 3 == 0)
-            base.AddEntry(key + QStringLiteral("thumb_link"),
-                          QStringLiteral("http://t.example/%1.jpg").arg(i));
-        if (i % 7 == 0) {
-            const QString odd = QStringLiteral("\x01 ]]> 😀 ") + QChar(0xD800) + QStringLiteral(" > ' \t\r");
+            base.AddEntry(key + QStringLiteral("thumb_link"), thumb);
+        const bool withOdd = i % 7 == 0;
+        if (withOdd) {
             base.AddEntry(key + QStringLiteral("Location"), odd);
             base.AddEntry(key + QStringLiteral("image_name"),
                           QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
         }
+        expected.append({withOdd ? oddWritten : QString(), QString(), QString(), QString(), html, image,
+                         withOdd ? QStringLiteral("beforeafter") : QString(), QString(), QString(), QString(),
+                         thumb});
     }
     QVERIFY(modXML::SaveLinks());
 
-    const std::shared_ptr<pugi::xml_document> document = modXML::CreateXmlDocument();
-    QVERIFY(document);
-    modXML::AddXmlDeclaration(*document);
-    pugi::xml_node root = document->append_child("Links");
-    for (qint32 i = 0; i < base.Count(); ++i) {
-        modXML::AddIndent(*document, root, 1);
-        root.append_move(modXML::BuildLinkElement(*document, *base.Item(i)));
+    const QStringList names{
+        QStringLiteral("Location"),   QStringLiteral("ad_link"),    QStringLiteral("image_bb"),
+        QStringLiteral("image_bb2"),  QStringLiteral("image_html"), QStringLiteral("image_link"),
+        QStringLiteral("image_name"), QStringLiteral("thumb_bb"),   QStringLiteral("thumb_bb2"),
+        QStringLiteral("thumb_html"), QStringLiteral("thumb_link")};
+    pugi::xml_document document;
+    const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
+    QVERIFY(document.load_file(path.constData(), pugi::parse_default | pugi::parse_declaration));
+    const pugi::xml_node declaration = document.first_child();
+    QCOMPARE(declaration.type(), pugi::node_declaration);
+    QCOMPARE(declaration.attribute("encoding").value(), "utf-8");
+    qsizetype entry = 0;
+    for (const pugi::xml_node link : document.child("Links").children("Link")) {
+        QVERIFY(entry < expected.size());
+        QStringList fieldNames;
+        QStringList values;
+        for (const pugi::xml_node field : link.children()) {
+            fieldNames << QString::fromUtf8(field.name());
+            values << QString::fromUtf8(field.text().get());
+        }
+        QCOMPARE(fieldNames, names);
+        QCOMPARE(values, expected[entry]);
+        ++entry;
     }
-    modXML::AddIndent(*document, root, 0);
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), modXML::DocumentBytes(*document));
+    QCOMPARE(entry, expected.size());
+    QCOMPARE(ReadFile(modMain::LinksXmlPath).count("\r\n"), 13 * 9000 + 2);
 }
 
 void tst_modXML::saveEmptyBase() {
@@ -354,6 +410,83 @@ void tst_modXML::loadHugeTextNode() {
     QCOMPARE(name.size(), size);
     QCOMPARE(name.front(), QLatin1Char('x'));
     QCOMPARE(name.back(), QLatin1Char('x'));
+}
+
+void tst_modXML::controlCharactersDropped_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("NUL references dropped, the text after them kept")
+        << QStringLiteral("nul-reference.xml") << QStringLiteral("image_link")
+        << QStringLiteral("http://i.tarnlow.example/a.jpgrest");
+    QTest::newRow("NUL references with leading zeros")
+        << QStringLiteral("nul-reference.xml") << QStringLiteral("image_name") << QStringLiteral("abc.jpg");
+    QTest::newRow("SOH and US, decimal and hexadecimal")
+        << QStringLiteral("control-references.xml") << QStringLiteral("Location")
+        << QStringLiteral("Иван Петров");
+    QTest::newRow("tab, line feed and carriage return kept, backspace dropped")
+        << QStringLiteral("control-references.xml") << QStringLiteral("image_html")
+        << QStringLiteral("\t<a>\r\n");
+    QTest::newRow("a reference in CDATA is text") << QStringLiteral("control-references.xml")
+                                                  << QStringLiteral("image_name") << QStringLiteral("b&#1;");
+}
+
+void tst_modXML::controlCharactersDropped() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QVERIFY(WriteFile(modMain::LinksXmlPath, Fixture(fixture.toLatin1().constData())));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QCOMPARE(links->Count(), 1);
+    QCOMPARE(links->Item(0)->Field(field), value);
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::saveLoadIsFixedPoint_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("keys"); // of the first load
+    const QStringList one{QStringLiteral("history(0)")};
+    QTest::newRow("written by SaveLinks")
+        << QStringLiteral("two-entries.xml")
+        << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)")};
+    QTest::newRow("three entries") << QStringLiteral("three-entries.xml")
+                                   << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)"),
+                                                  QStringLiteral("history(2)")};
+    QTest::newRow("fields reordered") << QStringLiteral("reordered-fields.xml") << one;
+    QTest::newRow("eleven empty fields")
+        << QStringLiteral("empty-link-dropped.xml")
+        << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(2)")};
+    QTest::newRow("windows-1251") << QStringLiteral("windows-1251.xml") << one;
+    QTest::newRow("KOI8-R") << QStringLiteral("koi8-r.xml") << one;
+    QTest::newRow("NUL references") << QStringLiteral("nul-reference.xml") << one;
+    QTest::newRow("control character references") << QStringLiteral("control-references.xml") << one;
+    // An entry of empty CDATA sections only is no entry: it would be one that the next load drops.
+    QTest::newRow("empty CDATA sections")
+        << QStringLiteral("empty-cdata-entry.xml") << QStringList{QStringLiteral("history(1)")};
+}
+
+void tst_modXML::saveLoadIsFixedPoint() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, keys);
+    QVERIFY(WriteFile(modMain::LinksXmlPath, Fixture(fixture.toLatin1().constData())));
+    modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(modMain::BaseLinks);
+    QStringList loadedKeys;
+    for (qint32 i = 0; i < modMain::BaseLinks->Count(); ++i)
+        loadedKeys << modMain::BaseLinks->Key(i);
+    QCOMPARE(loadedKeys, keys);
+    const QList<QStringList> loaded = Entries(*modMain::BaseLinks);
+
+    QVERIFY(modXML::SaveLinks());
+    const QByteArray saved = ReadFile(modMain::LinksXmlPath);
+    QCOMPARE(XmlLintErrors(modMain::LinksXmlPath), QString());
+    modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(modMain::BaseLinks);
+    QCOMPARE(Entries(*modMain::BaseLinks), loaded);
+    QVERIFY(modXML::SaveLinks());
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), saved);
+    QVERIFY(ui_->boxes.isEmpty());
 }
 
 void tst_modXML::loadLargeFile() {

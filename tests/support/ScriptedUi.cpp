@@ -34,6 +34,11 @@ bool ScriptedUi::InputBox(const QString& prompt, QString& value)
     return true;
 }
 
+bool ScriptedUi::ShowProxyDialog(outside::ProxySettings&) {
+    ++proxyDialogs;
+    return false;
+}
+
 void ScriptedUi::SetBusy(bool busy) { busyDepth += busy ? 1 : -1; }
 
 QStringList ScriptedUi::Texts() const

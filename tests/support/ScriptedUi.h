@@ -36,12 +36,14 @@ public:
     QStringList prompts;
     QStringList inputs;       // input box texts; empty queue cancels
     int busyDepth = 0;
+    int proxyDialogs = 0; // how often the proxy dialog was shown; it answers as closed
     // Called at each message box, before it answers (a test may look at the program's state there).
     std::function<void(const Box&)> onBox;
 
     int MessageBox(const QString& text, int style) override;
     bool ShowFileDialog(outside::FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
+    bool ShowProxyDialog(outside::ProxySettings& proxy) override;
     void SetBusy(bool busy) override;
 
     QStringList Texts() const;

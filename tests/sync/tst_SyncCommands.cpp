@@ -341,6 +341,37 @@ private Q_SLOTS:
         QCOMPARE(FolderFiles(TempFolder()), Files{});
     }
 
+    // Control characters that an earlier build wrote as references never reach the base.
+    void importDropsControlCharacters_data() {
+        QTest::addColumn<QByteArray>("value"); // of image_name in the sync file's Links.XML
+        QTest::newRow("SOH as a reference") << QByteArray("a&#1;b.jpg");
+        QTest::newRow("NUL as a reference, the text after it kept") << QByteArray("a&#0;b.jpg");
+        QTest::newRow("US as a hexadecimal reference") << QByteArray("a&#x1f;b.jpg");
+        QTest::newRow("SOH and US as they stand") << QByteArray("a\x01"
+                                                                "b\x1f.jpg");
+    }
+
+    void importDropsControlCharacters() {
+        QFETCH(QByteArray, value);
+        QVERIFY(EnterNewHome(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(Home::SetBase({A}));
+        const QString syncPath = Path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".Sync"));
+        const QByteArray links = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  <Link>"
+                                 "<image_link>http://i.example/d.jpg</image_link><image_name>" +
+                                 value + "</image_name></Link>\r\n</Links>";
+        QVERIFY(Put(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), links)})));
+
+        Person person;
+        person.fileNames << syncPath;
+        person.answers << outside::mb::Ok;
+        Window window;
+        SyncCommands::SyncImport(window);
+
+        QCOMPARE(person.Texts(), (QStringList{ImportQuestion(syncPath), Counts(1, 0, 0)}));
+        QCOMPARE(modMain::BaseLinks->Count(), 2);
+        QCOMPARE(modMain::BaseLinks->Item(1)->image_name, QStringLiteral("ab.jpg"));
+    }
+
     void importFailure_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message"); // {path} and {links} stand for the paths

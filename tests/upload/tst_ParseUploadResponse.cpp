@@ -130,6 +130,19 @@ private Q_SLOTS:
                       {QStringLiteral("image_link"), QString()}};
         QTest::newRow("transload: links without fields")
             << QByteArray("<links>\n</links>") << false << 0 << true << QString() << Fields();
+        QTest::newRow("control characters dropped, the text after a NUL kept")
+            << QByteArray("<links><image_link>http://i/a&#1;b.jpg</image_link><thumb_link>http://t/a&#0;b.jpg"
+                          "</thumb_link><ad_link>http://www/a&#x1F;b</ad_link>"
+                          "<image_name>a\x01"
+                          "b\x1f.jpg</image_name></links>")
+            << false << 0 << true << QString()
+            << Fields{{QStringLiteral("image_link"), QStringLiteral("http://i/ab.jpg")},
+                      {QStringLiteral("thumb_link"), QStringLiteral("http://t/ab.jpg")},
+                      {QStringLiteral("ad_link"), QStringLiteral("http://www/ab")},
+                      {QStringLiteral("image_name"), QStringLiteral("ab.jpg")}};
+        QTest::newRow("transload: fields of control characters only add nothing")
+            << QByteArray("<links><image_link>&#1;&#0;</image_link><thumb_link>\x1f</thumb_link></links>")
+            << false << 0 << true << QString() << Fields();
     }
     void answers() {
         QFETCH(QByteArray, body);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -281,15 +282,18 @@ private Q_SLOTS:
         QCOMPARE(w->mnuContextMain[1]->title(), QStringLiteral("База"));
         QCOMPARE(w->mnuContextMain[2]->title(), QStringLiteral("Настройки"));
         QCOMPARE(w->mnuContextMain[3]->title(), QStringLiteral("Справка"));
+        // One bar, so that Alt, the arrows and F10 reach Справка as any other menu.
         QMenuBar* bar = w->menuBar();
-        QCOMPARE(bar->actions(),
+        QList<QAction*> menus;
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator())
+                menus.append(action);
+        QCOMPARE(menus,
                  (QList<QAction*>{w->mnuContextMain[0]->menuAction(), w->mnuContextMain[1]->menuAction(),
-                                  w->mnuContextMain[2]->menuAction()}));
-        QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
-        QVERIFY(corner && corner->isVisible());
-        QVERIFY(corner->actions().contains(w->mnuContextMain[3]->menuAction()));
-        QVERIFY(corner->geometry().right() >= bar->width() - 8);
-        QVERIFY(corner->x() > bar->actionGeometry(w->mnuContextMain[2]->menuAction()).right());
+                                  w->mnuContextMain[2]->menuAction(), w->mnuContextMain[3]->menuAction()}));
+        const QRect help = bar->actionGeometry(w->mnuContextMain[3]->menuAction());
+        QVERIFY(help.right() >= bar->width() - 12);
+        QVERIFY(help.left() > bar->actionGeometry(w->mnuContextMain[2]->menuAction()).right() + 40);
     }
 
     void selectingALineShowsItsCodes() {
@@ -677,8 +681,15 @@ private Q_SLOTS:
         QSignalSpy contents(w->mnuHelp[0], &QAction::triggered);
         QSignalSpy about(w->mnuHelp[6], &QAction::triggered);
         QSignalSpy upload(w->mnuContextAdd[1], &QAction::triggered);
+        // No "ReadMe.TXT" lies beside the test; the About box is closed as soon as it shows.
         QTest::keyClick(w->lstPictures, Qt::Key_F1);
+        QTimer::singleShot(0, w.get(), [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
         QTest::keyClick(w->txtLocation, Qt::Key_F1, Qt::ShiftModifier);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w->lstPictures, Qt::Key_F6);
         QCOMPARE(contents.count(), 1);
         QCOMPARE(about.count(), 1);
@@ -687,11 +698,12 @@ private Q_SLOTS:
         // F5 is "Экспорт из реестра"; during a transfer the menus and their keys are disabled.
         QTest::keyClick(w->lstPictures, Qt::Key_F5);
         QCOMPARE(m_ui->Texts(),
-                 QStringList{QStringLiteral("Загруженных на Tarnlow картинок не обнаружено.")});
+                 (QStringList{QStringLiteral("Не удаётся открыть файл ReadMe.TXT"),
+                              QStringLiteral("Загруженных на Tarnlow картинок не обнаружено.")}));
         w->DownloadMode(true);
         QTest::keyClick(w->cmdAdd, Qt::Key_F5);
         QTest::keyClick(w->cmdAdd, Qt::Key_F1);
-        QCOMPARE(m_ui->boxes.size(), 1);
+        QCOMPARE(m_ui->boxes.size(), 2);
         QCOMPARE(contents.count(), 1);
         w->DownloadMode(false);
     }

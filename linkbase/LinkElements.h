@@ -1,0 +1,27 @@
+#pragma once
+
+#include "linkbase/CLink.h"
+
+#include <QLatin1StringView>
+#include <QString>
+
+#include <array>
+
+// The fields of an entry as Links.XML holds them, for its reader and its writer.
+namespace modXML {
+
+// The element names of a Link, in the order in which they are written.
+constexpr std::array<QLatin1StringView, 11> FieldNames = {
+    QLatin1StringView("Location"),   QLatin1StringView("ad_link"),    QLatin1StringView("image_bb"),
+    QLatin1StringView("image_bb2"),  QLatin1StringView("image_html"), QLatin1StringView("image_link"),
+    QLatin1StringView("image_name"), QLatin1StringView("thumb_bb"),   QLatin1StringView("thumb_bb2"),
+    QLatin1StringView("thumb_html"), QLatin1StringView("thumb_link"),
+};
+
+// The position in FieldNames of an element name as the file spells it (case matters), or -1.
+int FieldPosition(const char* name);
+// The field of link at a position in FieldNames; thumb_link goes through its property.
+QString FieldAt(const CLink& link, int position);
+void SetFieldAt(CLink& link, int position, QString text);
+
+} // namespace modXML

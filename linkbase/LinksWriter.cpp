@@ -1,0 +1,125 @@
+#include "linkbase/LinksWriter.h"
+
+#include "linkbase/CLinks.h"
+#include "linkbase/FieldText.h"
+#include "linkbase/InParts.h"
+#include "linkbase/LinkElements.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstring>
+
+namespace modXML {
+
+namespace {
+
+// A growing text: appends go straight into the buffer. A large base is some hundred megabytes of
+// short pieces.
+class TextBuffer {
+public:
+    // Room for size more bytes at End().
+    void Reserve(size_t size) {
+        if (size > static_cast<size_t>(bytes_.size() - used_))
+            bytes_.resize(
+                std::max<qsizetype>(2 * bytes_.size(), used_ + static_cast<qsizetype>(size) + 65536));
+    }
+    char* End() { return bytes_.data() + used_; }
+    void Grow(char* end) { used_ = end - bytes_.data(); }
+    void Append(const char* data, size_t size) {
+        Reserve(size);
+        std::memcpy(End(), data, size);
+        used_ += static_cast<qsizetype>(size);
+    }
+    template <size_t N> void Append(const char (&text)[N]) { Append(text, N - 1); }
+    void Append(QLatin1StringView text) { Append(text.data(), static_cast<size_t>(text.size())); }
+    QByteArray Take() {
+        bytes_.truncate(used_);
+        used_ = 0;
+        return std::exchange(bytes_, QByteArray());
+    }
+
+private:
+    QByteArray bytes_; // its size is the room; used_ bytes of it are text
+    qsizetype used_ = 0;
+};
+
+// Writes entries as text.
+class LinkText {
+public:
+    void Append(const CLink& link) {
+        out_.Append("\r\n  <Link>");
+        for (size_t i = 0; i < FieldNames.size(); ++i) {
+            out_.Append("\r\n    <");
+            out_.Append(FieldNames[i]);
+            out_.Append(">");
+            AppendValue(FieldAt(link, static_cast<int>(i)));
+            out_.Append("</");
+            out_.Append(FieldNames[i]);
+            out_.Append(">");
+        }
+        out_.Append("\r\n  </Link>");
+    }
+    QByteArray Take() { return out_.Take(); }
+
+private:
+    // A field's text in UTF-8, with what XML reserves escaped. A CR is written as a reference: a raw
+    // one would come back as LF, since line ends are normalised on reading. The control characters
+    // that XML cannot hold are left out.
+    void AppendValue(QStringView value) {
+        const char16_t* at = value.utf16();
+        const char16_t* const end = at + value.size();
+        while (at < end) {
+            const char16_t* run = at;
+            while (at < end && !IsSpecial(*at))
+                ++at;
+            if (at > run) {
+                out_.Reserve(3 * static_cast<size_t>(at - run));
+                out_.Grow(encoder_.appendToBuffer(out_.End(), QStringView(run, at)));
+            }
+            if (at == end)
+                break;
+            switch (*at++) {
+            case u'&':
+                out_.Append("&amp;");
+                break;
+            case u'<':
+                out_.Append("&lt;");
+                break;
+            case u'>':
+                out_.Append("&gt;");
+                break;
+            case u'\r':
+                out_.Append("&#13;");
+                break;
+            default: // a control character
+                break;
+            }
+        }
+    }
+    static bool IsSpecial(char16_t c) {
+        return c < 0x20 ? c != u'\t' && c != u'\n' : c == u'&' || c == u'<' || c == u'>';
+    }
+
+    TextBuffer out_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+};
+
+} // namespace
+
+QByteArrayList LinksFileText(const CLinks& links) {
+    // The entries are written in parts side by side for a large base.
+    const qint64 parts = PartsFor(links.Count(), 4096);
+    QByteArrayList blocks(parts + 2);
+    blocks.first() = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>";
+    InParts(links.Count(), parts, [&](qint64 part, qint64 begin, qint64 end) {
+        LinkText text;
+        for (qint64 i = begin; i < end; ++i)
+            text.Append(*links.Item(static_cast<qint32>(i)));
+        blocks[part + 1] = text.Take();
+    });
+    blocks.last() = "\r\n</Links>";
+    return blocks;
+}
+
+} // namespace modXML

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArrayList>
+
+class CLinks;
+
+namespace modXML {
+
+// The bytes of Links.XML for links, in blocks that follow each other: the declaration on a line of
+// its own, one Link element of all eleven fields per entry, each on its own indented line.
+QByteArrayList LinksFileText(const CLinks& links);
+
+} // namespace modXML

@@ -1,0 +1,6 @@
+#!/bin/sh
+# Fails when a C++ file of the tree is not as .clang-format would write it.
+set -eu
+cd "$(dirname "$0")/.."
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+echo "format: every file as .clang-format writes it"
