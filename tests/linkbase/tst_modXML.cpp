@@ -248,6 +248,7 @@ void tst_modXML::roundTrip_data() {
     QTest::newRow("line breaks of every kind") << QStringLiteral("a\r\nb\nc\rd\r\n");
     QTest::newRow("tab") << QStringLiteral("\ta\t");
     QTest::newRow("Cyrillic and beyond the BMP") << QStringLiteral("Снимок ё 😀 漢字");
+    QTest::newRow("byte-order marks at the start") << QStringLiteral("\uFEFF\uFEFFa\uFEFF");
 }
 
 void tst_modXML::roundTrip() {
