@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CacheDownloads.h"
 
 #include "app/IPictureWindow.h"
@@ -86,7 +87,6 @@ void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
 }
 
 void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& fileName) {
-    Window_.CacheFileChanging();
     if (CacheFileExists(fileName) && !QFile::remove(fileName)) {
         outside::Ui().MessageBox(DeleteFailedText, outside::mb::OkOnly | outside::mb::Critical);
         return;
@@ -108,7 +108,7 @@ void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
 
     Window_.DownloadMode(true);
     while (i < Window_.ListCount() && modMain::BaseLinks && i < modMain::BaseLinks->Count()) {
-        Window_.SelectLine(i);
+        Window_.ShowBatchLine(i);
         const std::shared_ptr<CLink> link = modMain::BaseLinks->Item(i);
         const QString url = thumbnails ? link->thumb_link() : link->image_link;
         const QString fileName = thumbnails ? modMain::ThumbCachePath(url) : modMain::PictureCachePath(url);
@@ -138,13 +138,13 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
         return outside::ErrorReporter::ShowRequestError(
             *request, outside::mb::AbortRetryIgnore | outside::mb::Critical, DownloadFailedText(url));
     const qint32 answer = SaveBatchItem(request->ResponseBody(), fileName);
-    Window_.lstPictures_Click();
+    // Once more, so that the new thumbnail shows.
+    Window_.ShowBatchLine(Window_.ListIndex());
     return answer;
 }
 
 qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& fileName) {
     const int style = outside::mb::AbortRetryIgnore | outside::mb::Critical;
-    Window_.CacheFileChanging();
     while (CacheFileExists(fileName)) {
         if (QFile::remove(fileName))
             continue;

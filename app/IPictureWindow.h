@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -10,10 +11,12 @@ public:
     virtual ~IPictureWindow() = default;
 
     virtual qint32 ListCount() const = 0;
-    // -1 when no line is selected.
+    // -1 when no line is selected. The line that a batch reported counts as selected at once.
     virtual qint32 ListIndex() const = 0;
-    // Selects the line as a click would, which runs the selection handler.
-    virtual void SelectLine(qint32 line) = 0;
+    // A batch is at the line: when it comes to it, and again once the line's file is saved. The window
+    // selects the line and shows its entry (codes, caption, thumbnail), as the selection handler does;
+    // during a transfer it may do so a moment later, and at the latest when the transfer ends.
+    virtual void ShowBatchLine(qint32 line) = 0;
     // The selection handler: shows the selected entry's codes and draws its cached thumbnail.
     virtual void lstPictures_Click() = 0;
 
@@ -22,10 +25,6 @@ public:
     // The texts of txtDirectLink and txtThumbLink: the selected entry's addresses.
     virtual QString DirectLinkText() const = 0;
     virtual QString ThumbLinkText() const = 0;
-
-    // A cache file is about to be deleted or written: a window that has yet to read the files it shows
-    // reads them now, so that it goes on showing them as they were when the line was selected.
-    virtual void CacheFileChanging() {}
 
     // Enters (true) or leaves (false) the transfer state, which clears the stop request on entry.
     virtual void DownloadMode(bool value) = 0;

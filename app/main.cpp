@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/PictureCommands.h"
 #include "app/Startup.h"
@@ -8,14 +9,15 @@
 #include "outside/WidgetUiPort.h"
 #include "ui/main/CleanEnd.h"
 #include "ui/main/frmMain.h"
+#include "upload/modTarnlowUpload.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QIcon>
-#include <QUrl>
-
 #include <QEvent>
+#include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +45,17 @@ protected:
         return false;
     }
 };
+
+// Pictures named on the command line (as a file manager's "Open with" passes them), made absolute
+// here, since a running copy that takes them works in another folder.
+QStringList PictureArguments(const QStringList& names) {
+    QStringList pictures;
+    for (const QString& argument : names) {
+        const QUrl url(argument);
+        pictures << QFileInfo(url.isLocalFile() ? url.toLocalFile() : argument).absoluteFilePath();
+    }
+    return pictures;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -58,23 +71,33 @@ int main(int argc, char** argv) {
     }
     // From here on a termination signal waits for the main window, which then closes as usual.
     outside::TerminationSignals terminationSignals;
+    outside::InstallQtTranslations();
     outside::WidgetUiPort ui;
+    ui.ProxyCheckTarget = [] {
+        return outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(), modMain::RequestTimeout};
+    };
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
     PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
+    modMain::InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
+    modMain::InstanceGuard->Arguments = PictureArguments(line.Pictures);
     if (!modMain::Main())
         return 0;
 
     frmMain window;
     QObject::connect(modMain::InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested,
-                     &window, [&window] {
+                     &window, [&window](const QStringList& pictures) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
+                         if (!pictures.isEmpty())
+                             window.UploadImages(pictures);
                      });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
+    if (!modMain::InstanceGuard->Arguments.isEmpty())
+        QTimer::singleShot(0, &window, [&window] { window.UploadImages(modMain::InstanceGuard->Arguments); });
     // For start-up measurements and the installed program's smoke run: close as soon as shown.
     if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
         cleanEnd.Request();

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
 // sequentially over one connection in one process. Goal: at least 80 % of curl's throughput.
-// Measured twice: the downloads alone, and in the main window, which selects every line, shows its codes,
-// caption and thumbnail, sets the progress text and lets its events run on every block, and repaints
-// what changed at most every 40 ms.
+// Measured twice: the downloads alone, and in the main window, which sets the progress text and lets its
+// events run on every block, and every 40 ms selects the line that the batch has got to, shows its codes,
+// caption and thumbnail, and paints what changed. Run on two cores (taskset -c 0,1).
 
 #include "app/CacheDownloads.h"
 #include "app/IPictureWindow.h"
@@ -45,7 +46,7 @@ public:
     QString last;
     qint32 ListCount() const override { return modMain::BaseLinks->Count(); }
     qint32 ListIndex() const override { return selected; }
-    void SelectLine(qint32 line) override { selected = line; }
+    void ShowBatchLine(qint32 line) override { selected = line; }
     void lstPictures_Click() override {}
     QString SelectedLineText() const override { return QString(); }
     QString DirectLinkText() const override { return QString(); }
@@ -182,8 +183,9 @@ void Summary(const char* what, const Result& result) {
     if (result.rounds == 0)
         return;
     const double ratio = result.curl / result.ours;
-    std::printf("%-9s %.2f of curl's throughput (goal >= 0.80) %s; ours %.1f ms, curl %.1f ms per 1,000\n",
-                what, ratio, ratio >= 0.80 ? "met" : "MISSED", result.ours * 1000 / result.rounds,
+    std::printf("GOAL\tbatch of 1,000 thumbnails, %s, 2 cores\t%.2f of curl's throughput\t>= 0.80\t%s\n",
+                what, ratio, ratio >= 0.80 ? "met" : "missed");
+    std::printf("%s: ours %.1f ms, curl %.1f ms per 1,000\n", what, result.ours * 1000 / result.rounds,
                 result.curl * 1000 / result.rounds);
 }
 
@@ -212,8 +214,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("thumbnails: JPEG of %lld bytes\n", static_cast<long long>(thumbnailSize));
-    Summary("downloads", alone);
-    Summary("window", inWindow);
+    Summary("the downloads alone", alone);
+    Summary("in the main window", inWindow);
     QDir(work).removeRecursively();
     QMetaObject::invokeMethod(
         host, [] { delete host; }, Qt::BlockingQueuedConnection);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link base at 100,000 entries. Goals: LoadLinks within 1.5 times a raw pugixml parse of the same
 // file; SaveLinks within 2 times a raw atomic write of the same bytes; Update of 100,000 new entries
 // into 100,000 within 50 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Links.XML: reading it into a collection, writing the link base back, numbered backups, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -13,5 +14,9 @@ QString ApplicationTitle(); // "Quendle - Skellion"
 
 // Names the running QCoreApplication and sets the settings format; call once after it exists.
 void SetupApplication();
+
+// Qt's own texts (buttons of message boxes, file and input dialogs) in Russian, whatever the desktop's
+// language: Debian's qt6-translations-l10n. False when they are not installed.
+bool InstallQtTranslations();
 
 } // namespace outside

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QString>
+
+class QWidget;
 
 namespace outside {
 
@@ -15,8 +17,8 @@ public:
     // picture is told by the content, not by the name. A null image, and size 0 by 0, when the file
     // cannot be read as a picture.
     static QImage LoadPicture(const QString& path, ImageSize& size);
-    // The same over the bytes of a file already read.
-    static QImage LoadPicture(const QByteArray& bytes, ImageSize& size);
+    // The modal About box over owner: the program's icon, name and version, then text.
+    static void ShowAbout(QWidget* owner, const QString& text);
 };
 
 } // namespace outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/HttpRequest.h"
 
 #include "outside/HttpTestAuthority.h"
@@ -241,13 +242,15 @@ public:
         long connectCode = 0; // the proxy's answer to a tunnel, 0 when there was none
     };
 
+    // proxied: every connection goes to a proxy of the settings.
     Exchange(HttpRequest& owner, IHTTPRequestCallback* callback, BodyReader& body, qint32 timeout,
-             const QElapsedTimer& started)
+             const QElapsedTimer& started, bool proxied)
         : Owner_(owner)
         , Callback_(callback)
         , Body_(body)
         , Timeout_(timeout)
-        , Started_(started) {}
+        , Started_(started)
+        , Proxied_(proxied) {}
 
     Outcome Run(CURL* easy, CURLM* multi, const QUrl& url);
 
@@ -267,12 +270,13 @@ private:
     BodyReader& Body_;
     qint32 Timeout_;
     const QElapsedTimer& Started_;
+    bool Proxied_;
     CURL* Easy_ = nullptr;
     Stop Stop_ = Stop::None;
 
     qint64 HeadBytes_ = 0;
     bool HeadDone_ = false;
-    QByteArrayList Lines_; // of the header block being read
+    int BlockLines_ = 0; // of the header block being read: the status line, then one per header
     qint64 Announced_ = 0;
 
     QElapsedTimer Silence_; // since the last progress; before the header block ends only sending counts
@@ -312,6 +316,12 @@ int HttpRequest::Exchange::OnSeek(void* self, curl_off_t offset, int origin) {
 size_t HttpRequest::Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<Exchange*>(self);
     const size_t length = size * count;
+    if (exchange->HeadDone_ && length > 5 && std::string_view(data, 5) == "HTTP/") {
+        // curl asks again by itself, as after a proxy's request for a login: a new answer begins.
+        exchange->HeadDone_ = false;
+        exchange->HeadBytes_ = 0;
+        exchange->Owner_.Body_.clear();
+    }
     exchange->HeadBytes_ += static_cast<qint64>(length);
     if (exchange->HeadBytes_ > MaxHeadSize) {
         exchange->Stop_ = Stop::HeadTooLarge;
@@ -328,7 +338,7 @@ size_t HttpRequest::Exchange::OnHeader(char* data, size_t size, size_t count, vo
 void HttpRequest::Exchange::HeaderLine(QByteArray line) {
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (line.startsWith("HTTP/") && Lines_.isEmpty()) {
+    if (line.startsWith("HTTP/") && BlockLines_ == 0) {
         // A status line: a new block, after an interim answer such as 100 Continue.
         const QList<QByteArray> parts = line.split(' ');
         Owner_.StatusLine_ = line;
@@ -336,26 +346,25 @@ void HttpRequest::Exchange::HeaderLine(QByteArray line) {
         const qsizetype reason = line.indexOf(' ', line.indexOf(' ') + 1);
         Owner_.Reason_ = reason < 0 ? QByteArray() : line.mid(reason + 1);
         Owner_.Headers_.clear();
-        Lines_.append(line);
+        BlockLines_ = 1;
         return;
     }
     if (line.isEmpty()) {
-        Lines_.clear();
+        BlockLines_ = 0;
         HeadDone_ = Owner_.HeaderStatus_ >= 200;
         return;
     }
-    if ((line.startsWith(' ') || line.startsWith('\t')) && Lines_.size() > 1) {
+    if ((line.startsWith(' ') || line.startsWith('\t')) && BlockLines_ > 1) {
         // A folded line continues the header before it.
-        Lines_.last() += ' ' + line.trimmed();
-    } else {
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            return;
-        Lines_.append(line.left(colon).trimmed() + ": " + line.mid(colon + 1).trimmed());
+        Owner_.Headers_.chop(2);
+        Owner_.Headers_ += ' ' + line.trimmed() + "\r\n";
+        return;
     }
-    Owner_.Headers_.clear();
-    for (qsizetype i = 1; i < Lines_.size(); ++i)
-        Owner_.Headers_ += Lines_[i] + "\r\n";
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return;
+    ++BlockLines_;
+    Owner_.Headers_ += line.left(colon).trimmed() + ": " + line.mid(colon + 1).trimmed() + "\r\n";
 }
 
 void HttpRequest::Exchange::HeadEnded(CURL* easy) {
@@ -520,6 +529,11 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
         outcome.error = QStringLiteral("Прокси-сервер не найден.");
         break;
     case CURLE_COULDNT_CONNECT:
+        if (Proxied_) {
+            outcome.completion = ProxyFailed;
+            outcome.error = QStringLiteral("Прокси-сервер не принимает соединение.");
+            break;
+        }
         outcome.completion = ConnectionRefused;
         outcome.error = QStringLiteral("Сервер \"%1\" не принимает соединение.").arg(host);
         break;
@@ -553,6 +567,12 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
             QStringLiteral("Не удалось установить защищённое соединение с сервером \"%1\".").arg(host);
         break;
     case CURLE_RECV_ERROR:
+        // curl holds a trailer line in a buffer of bounded size, and says so when it would outgrow it.
+        if (std::string_view(ErrorBuffer_).find("Out of memory") != std::string_view::npos) {
+            outcome.completion = TooLarge;
+            outcome.error = QStringLiteral("Ответ сервера слишком велик.");
+            break;
+        }
         if (std::string_view(ErrorBuffer_).find("chunk") != std::string_view::npos) {
             outcome.completion = OtherFailure;
             outcome.error = QStringLiteral("Сервер прислал ответ, который не удалось разобрать.");
@@ -815,7 +835,7 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
         StatusLine_.clear();
         Reason_.clear();
         HeaderStatus_ = 0;
-        Exchange exchange(*this, Callback, sent, Timeout, started);
+        Exchange exchange(*this, Callback, sent, Timeout, started, !proxyAddress.isEmpty());
         const Exchange::Outcome outcome = exchange.Run(easy, session->multi, url);
         Completion_ = outcome.completion;
         Error_ = outcome.error;

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/ProxySettings.h"
 
 #include "outside/SecretStore.h"
 #include "outside/SettingsStore.h"
+#include "outside/UiPort.h"
 
 #include <QNetworkProxyFactory>
 
@@ -43,6 +45,10 @@ bool ProxySettings::Save(const QString& section, bool withPassword) const {
             ok = SecretStore::Write(SecretKey(section), Password) && ok;
     }
     return ok;
+}
+
+void ProxySettings::ShowDialog() {
+    Ui().ShowProxyDialog(*this);
 }
 
 QNetworkProxy ProxySettings::Proxy(const QUrl& target) const {

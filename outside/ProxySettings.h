@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QNetworkProxy>
@@ -26,6 +27,9 @@ public:
     bool Load(const QString& section, bool withPassword);
     // False when the settings or the password could not be stored.
     bool Save(const QString& section, bool withPassword) const;
+
+    // The proxy dialog over the active window, which edits these settings; nothing is stored.
+    void ShowDialog();
 
     // The proxy for a request to target as Qt describes one; NoProxy for None, Https (Qt has no such
     // kind) or an incomplete entry.

@@ -1,6 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/SecretStore.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
@@ -19,6 +24,28 @@ void Wait(QKeychain::Job& job)
     job.start();
     loop.exec();
 }
+
+// A locked collection answers a read as if nothing were stored. The service still lists a locked
+// item's attributes, so ask it whether one is there. The attributes are those that QtKeychain gives
+// the items it stores.
+bool StoredButLocked(const QString& key) {
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    const QMap<QString, QString> attributes = {
+        {QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")},
+        {QStringLiteral("server"), Service()},
+        {QStringLiteral("user"), key},
+    };
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    search << QVariant::fromValue(attributes);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(search, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return false;
+    const auto locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
+    return !locked.isEmpty();
+}
 } // namespace
 
 Result Read(const QString& key, QString& value)
@@ -31,7 +58,7 @@ Result Read(const QString& key, QString& value)
         value = job.textData();
         return Result::Found;
     case QKeychain::EntryNotFound:
-        return Result::NotFound;
+        return StoredButLocked(key) ? Result::Unavailable : Result::NotFound;
     default:
         return Result::Unavailable;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -8,6 +9,7 @@ namespace outside {
 // Each call waits for the service's answer on a local event loop.
 namespace SecretStore {
 
+// Unavailable: no service answered, or the secret is there but locked away.
 enum class Result { Found, NotFound, Unavailable };
 
 Result Read(const QString& key, QString& value);

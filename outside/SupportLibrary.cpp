@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/SupportLibrary.h"
+
+#include "outside/AnsiCodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,7 +149,7 @@ QString qsLoadResTextA(const QString& name, const QString& type)
     QFile file(QStringLiteral(":/") + type + QLatin1Char('/') + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll());
+    return FromAnsi(file.readAll());
 }
 
 void qsDebugPrint(const QString& text) { qCDebug(lcDebug).noquote() << text; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The small utility operations that the rest of the program calls by name.
@@ -30,6 +31,7 @@ QString qsTrimCRLF(const QString& text);
 QString qsCutLeft(const QString& text, int count);
 QString qsCutRight(const QString& text, int count);
 QString qsGetFullUserName(int format = 0);
+// The program's resource ":/{type}/{name}", a text in Windows-1251; empty when there is none.
 QString qsLoadResTextA(const QString& name, const QString& type);
 void qsDebugPrint(const QString& text);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/UiPort.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,15 @@ int mb::ClosedAnswer(int style)
 int UiPort::MessageBox(const QString&, int style) { return mb::ClosedAnswer(style); }
 bool UiPort::ShowFileDialog(FileDialog&, bool) { return false; }
 bool UiPort::InputBox(const QString&, QString&) { return false; }
+bool UiPort::ShowProxyDialog(ProxySettings&) {
+    return false;
+}
 void UiPort::SetBusy(bool) {}
 void UiPort::ProcessEvents() { QCoreApplication::processEvents(); }
+QString UiPort::ClipboardText() {
+    return QString();
+}
+void UiPort::Beep() {}
 
 namespace {
 UiPort& DefaultPort()

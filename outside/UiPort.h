@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -5,6 +6,7 @@
 namespace outside {
 
 class FileDialog;
+class ProxySettings;
 
 // Message-box styles and answers use the platform's codes.
 namespace mb {
@@ -46,11 +48,20 @@ public:
     // The input box: true when confirmed, with the text in value.
     virtual bool InputBox(const QString& prompt, QString& value);
 
+    // The proxy settings dialog, which edits proxy; true when the person confirmed it.
+    virtual bool ShowProxyDialog(ProxySettings& proxy);
+
     // The hourglass over the whole program.
     virtual void SetBusy(bool busy);
 
     // Let pending window events run (repaint, keys) during a long operation.
     virtual void ProcessEvents();
+
+    // The clipboard's text; empty when it holds none.
+    virtual QString ClipboardText();
+
+    // The system's information beep.
+    virtual void Beep();
 };
 
 UiPort& Ui();

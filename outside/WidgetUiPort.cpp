@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/WidgetUiPort.h"
 
 #include "outside/Application.h"
 #include "outside/FileDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -54,16 +56,26 @@ int WidgetUiPort::MessageBox(const QString& text, int style)
 {
     QMessageBox box(IconFor(style), ApplicationTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
     const QList<ButtonAnswer> buttons = ButtonsFor(style);
-    for (const ButtonAnswer& b : buttons)
-        box.addButton(b.button);
-    box.setDefaultButton(buttons.front().button);
-    if (buttons.size() == 1 || mb::ButtonsOf(style) == mb::OkCancel || mb::ButtonsOf(style) == mb::RetryCancel)
-        box.setEscapeButton(buttons.back().button);
+    // Abort/Retry/Ignore and Yes/No have no cancel button: Esc and the frame's close button do nothing
+    // there. Qt would take Abort or No for one by its role, and would order the buttons by role; as
+    // buttons of one role they keep their order, and none of them is taken for a cancel button.
+    const bool noCancel = mb::ButtonsOf(style) == mb::AbortRetryIgnore || mb::ButtonsOf(style) == mb::YesNo;
+    QList<QPushButton*> added;
+    for (const ButtonAnswer& b : buttons) {
+        QPushButton* button = box.addButton(b.button);
+        if (noCancel) {
+            box.removeButton(button);
+            box.addButton(button, QMessageBox::ActionRole);
+        }
+        added.append(button);
+    }
+    box.setDefaultButton(added.front());
+    if (!noCancel)
+        box.setEscapeButton(added.back());
     box.exec();
-    const auto chosen = box.standardButton(box.clickedButton());
-    for (const ButtonAnswer& b : buttons)
-        if (b.button == chosen)
-            return b.answer;
+    for (qsizetype i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i])
+            return buttons[i].answer;
     return mb::ClosedAnswer(style);
 }
 
@@ -109,12 +121,26 @@ bool WidgetUiPort::InputBox(const QString& prompt, QString& value)
     return ok;
 }
 
+bool WidgetUiPort::ShowProxyDialog(ProxySettings& proxy) {
+    ProxyDialog dialog(proxy, ProxyCheckTarget ? ProxyCheckTarget() : ProxyDialog::CheckTarget{},
+                       QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void WidgetUiPort::SetBusy(bool busy)
 {
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+QString WidgetUiPort::ClipboardText() {
+    return QApplication::clipboard()->text();
+}
+
+void WidgetUiPort::Beep() {
+    QApplication::beep();
 }
 
 } // namespace outside

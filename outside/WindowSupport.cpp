@@ -1,10 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/WindowSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 
 namespace outside {
@@ -23,39 +28,74 @@ bool qsCenterFormEx(QWidget* window) {
     return true;
 }
 
+namespace {
+
+// A menu bar lays the menus after a separator out at its right end when its style says that it draws
+// separators. They stay in the one bar, so Alt, the arrows and F10 reach them as any other.
+class JustifyingStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DrawMenuBarSeparator)
+            return true;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+const char JustifiedMark[] = "qsMenuJustify";
+
+} // namespace
+
 bool qsSetMenuJustify(QMainWindow* window, int position, bool flag) {
     QMenuBar* bar = window->menuBar();
-    // A menu bar cannot right-justify one of its menus, but it can hold a widget in its right corner:
-    // a second menu bar there carries the justified menus.
-    auto* corner = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+    QList<QAction*> actions = bar->actions();
+    QAction* separator = nullptr;
+    for (QAction* action : actions)
+        if (action->property(JustifiedMark).toBool())
+            separator = action;
     if (!flag) {
-        if (!corner)
+        if (!separator)
             return false;
-        const QList<QAction*> moved = corner->actions();
-        for (QAction* action : moved) {
-            corner->removeAction(action);
-            bar->addAction(action);
-        }
+        bar->removeAction(separator);
+        delete separator;
         return true;
     }
 
-    const QList<QAction*> menus = bar->actions();
-    if (position < 0 || position >= menus.size())
+    actions.removeOne(separator);
+    if (position < 0 || position >= actions.size())
         return false;
-    if (!corner) {
-        corner = new QMenuBar(bar);
-        corner->setObjectName(QStringLiteral("qsMenuJustifyCorner"));
-        bar->setCornerWidget(corner, Qt::TopRightCorner);
+    if (!separator) {
+        separator = new QAction(bar);
+        separator->setSeparator(true);
+        separator->setProperty(JustifiedMark, true);
+        auto* style = new JustifyingStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
     }
-    QAction* action = menus[position];
-    bar->removeAction(action);
-    corner->addAction(action);
-    corner->show();
+    QAction* menu = actions[position];
+    bar->removeAction(menu);
+    if (!bar->actions().contains(separator))
+        bar->addAction(separator);
+    bar->addAction(menu);
     return true;
 }
 
 void qsHighlightText(QLineEdit* box) {
     box->selectAll();
+}
+
+QFont WindowFont() {
+    static const bool haveTahoma = [] {
+        const QString family = QStringLiteral("Tahoma");
+        if (QFontDatabase::families().contains(family))
+            return true;
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"));
+        return QFontDatabase::families().contains(family);
+    }();
+    if (!haveTahoma)
+        return QApplication::font();
+    return QFont(QStringLiteral("Tahoma"), 9);
 }
 
 } // namespace outside

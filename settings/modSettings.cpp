@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/modSettings.h"
 
 #include "app/modMain.h"
@@ -28,6 +29,7 @@ constexpr int Text = 0;
 QString loadedPassword;
 bool loadedFromOldForm = false;
 bool toldNotStored = false;
+bool toldNotRead = false;
 
 // The older form scrambled each byte b as S(b) = (167 * b + 91) mod 256. 167 is odd, so S is a
 // bijection; 23 * 167 = 1 (mod 256) gives its inverse below.
@@ -46,6 +48,17 @@ qint32 ReadInt16(const outside::SettingsStore& store, const QString& key, qint32
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
         return defaultValue;
     return value;
+}
+
+void TellNotRead() {
+    if (toldNotRead)
+        return;
+    toldNotRead = true;
+    outside::Ui().MessageBox(
+        QStringLiteral("Не удалось прочитать сохранённый пароль: хранилище паролей недоступно или "
+                       "заблокировано. Пока пароль не введён в окне \"Параметры авторизации\", закачка "
+                       "на сервер идёт без входа в систему."),
+        outside::mb::OkOnly | outside::mb::Critical);
 }
 
 void TellNotStored() {
@@ -89,13 +102,17 @@ void LoadAccount() {
     modMain::AccountLogin =
         store.ReadSetting(AccountSection, QStringLiteral("Login"), Text, QString()).toString();
     QString password;
-    loadedFromOldForm =
-        outside::SecretStore::Read(PasswordKey, password) != outside::SecretStore::Result::Found;
+    const outside::SecretStore::Result found = outside::SecretStore::Read(PasswordKey, password);
+    loadedFromOldForm = found != outside::SecretStore::Result::Found;
     if (loadedFromOldForm)
         password = DecodeOldPassword(
             store.ReadSetting(AccountSection, QStringLiteral("Password"), Text, QString()).toString());
     modMain::AccountPassword = password;
     loadedPassword = password;
+    // Without an account there is no password to miss.
+    if (found == outside::SecretStore::Result::Unavailable && password.isEmpty() &&
+        !modMain::AccountLogin.isEmpty())
+        TellNotRead();
 }
 
 void SaveSettings() {
@@ -108,23 +125,29 @@ void SaveAccount() {
     outside::SettingsStore store;
     store.WriteSetting(AccountSection, QStringLiteral("Login"), Text, modMain::AccountLogin);
 
+    // Only a password that the person entered in this run replaces or removes the stored one: the
+    // one read at start-up is there already, and one that could not be read must not be wiped.
     const QString& password = modMain::AccountPassword;
-    const bool changed = password != loadedPassword;
-    bool stored = true;
-    if (changed || (loadedFromOldForm && !password.isEmpty())) {
-        stored = password.isEmpty() ? outside::SecretStore::Remove(PasswordKey)
-                                    : outside::SecretStore::Write(PasswordKey, password);
+    if (password != loadedPassword) {
+        const bool stored = password.isEmpty() ? outside::SecretStore::Remove(PasswordKey)
+                                               : outside::SecretStore::Write(PasswordKey, password);
         if (stored) {
             loadedPassword = password;
             loadedFromOldForm = false;
         } else if (!password.isEmpty()) {
             TellNotStored();
         }
-    }
-    // The older form goes once the Secret Service holds the password, or once it holds a password
-    // that is no longer the one in use; otherwise it is all the user has.
-    if (stored || changed)
+        // The older form holds a password that is no longer the one in use.
         store.RemoveSetting(AccountSection, QStringLiteral("Password"));
+        return;
+    }
+    if (!loadedFromOldForm)
+        return;
+    // The older form moves into the Secret Service; it stays while nothing better holds its password.
+    if (password.isEmpty() || outside::SecretStore::Write(PasswordKey, password)) {
+        store.RemoveSetting(AccountSection, QStringLiteral("Password"));
+        loadedFromOldForm = false;
+    }
 }
 
 void SaveListPosition(ListPosition& window) {

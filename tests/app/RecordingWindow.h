@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/IPictureWindow.h"
@@ -23,17 +24,24 @@ public:
     bool stopRequested = false;
     QList<bool> modes;     // every DownloadMode call
     QStringList progress;  // every progress text
-    QList<qint32> visited; // every SelectLine
+    QList<qint32> visited; // every line selected
     int selectionHandlerRuns = 0;
     // Called with each progress text as it is set (a test may press Esc there).
     std::function<void(const QString&)> onProgress;
 
     qint32 ListCount() const override { return modMain::BaseLinks ? modMain::BaseLinks->Count() : 0; }
     qint32 ListIndex() const override { return selected; }
-    void SelectLine(qint32 line) override {
+    void SelectLine(qint32 line) {
         selected = line;
         visited.append(line);
         lstPictures_Click();
+    }
+    // As the window shows a line at once outside a transfer: the selected line again runs the handler.
+    void ShowBatchLine(qint32 line) override {
+        if (line == selected)
+            lstPictures_Click();
+        else
+            SelectLine(line);
     }
     void lstPictures_Click() override {
         ++selectionHandlerRuns;

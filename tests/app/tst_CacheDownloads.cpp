@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CacheDownloads.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
@@ -8,16 +9,21 @@
 #include "tests/support/TestMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using outside::mb::Abort;
 using outside::mb::Ignore;
 using outside::mb::Retry;
 using skellion::test::HostStandIn;
+using skellion::test::ModeOf;
 using skellion::test::ReadFile;
 using skellion::test::RecordingWindow;
 using skellion::test::ScriptedUi;
@@ -170,7 +176,9 @@ private Q_SLOTS:
         const int handlerRuns = window.selectionHandlerRuns;
         CacheDownloads downloads(window);
         const QString file = modMain::PictureCachePath(window.directLink);
+        const mode_t umask = ::umask(027);
         downloads.DownloadFile(window.directLink, file);
+        ::umask(umask);
 
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(file), Picture(1));
@@ -181,6 +189,8 @@ private Q_SLOTS:
         QVERIFY(permissions & QFile::WriteOwner);
         QVERIFY(!(permissions & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
         QVERIFY(!(permissions & (QFile::WriteGroup | QFile::WriteOther)));
+        // Every cache file has one mode: 0644 less the umask.
+        QCOMPARE(ModeOf(file), 0640);
 
         const auto requests = host->Requests();
         QCOMPARE(requests.size(), 1);
@@ -245,6 +255,29 @@ private Q_SLOTS:
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(file), QByteArray("cached before"));
         QCOMPARE(window.modes, (QList<bool>{true, false}));
+        QVERIFY(!window.stopRequested);
+    }
+
+    void stopWhileTheHostIsSilent() {
+        // No block arrives: the stop reaches the transfer through the question the request asks.
+        ScriptedUi ui;
+        RecordingWindow window;
+        window.SelectLine(2);
+        const QString file = modMain::PictureCachePath(window.directLink);
+        WriteFile(file, "cached before");
+        HostStandIn::Answer late = HostStandIn::Ok(Picture(2), "image/jpeg");
+        late.delayMs = 5000;
+        host->SetDefault(PicturePath(2), late);
+        QTimer::singleShot(100, [&] { window.stopRequested = true; });
+
+        QElapsedTimer clock;
+        clock.start();
+        CacheDownloads downloads(window);
+        downloads.DownloadFile(window.directLink, file);
+
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(ReadFile(file), QByteArray("cached before"));
         QVERIFY(!window.stopRequested);
     }
 

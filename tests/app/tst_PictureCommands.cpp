@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CacheDownloads.h"
 #include "app/PictureCommands.h"
 #include "app/modMain.h"
@@ -17,9 +18,12 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 using outside::mb::Cancel;
 using outside::mb::Ok;
 using skellion::test::HostStandIn;
+using skellion::test::ModeOf;
 using skellion::test::ReadFile;
 using skellion::test::RecordingWindow;
 using skellion::test::ScriptedUi;
@@ -210,7 +214,9 @@ private Q_SLOTS:
         ui.fileNames << chosen;
         const int handlerRuns = window->selectionHandlerRuns;
 
+        const mode_t umask = ::umask(027);
         commands->mnuContext_Click(item);
+        ::umask(umask);
 
         QCOMPARE(ui.dialogs.size(), 1);
         QCOMPARE(ui.dialogs[0].filter, Filter);
@@ -221,6 +227,8 @@ private Q_SLOTS:
         const QString target = thumbnail ? Thumbnail() : Picture();
         QCOMPARE(ReadFile(target), QByteArray("chosen bytes"));
         QVERIFY(!(QFileInfo(target).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+        // Every cache file has one mode: 0644 less the umask.
+        QCOMPARE(ModeOf(target), 0640);
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(target).fileName()});
         // The thumbnail box shows the new file at the next selection only.

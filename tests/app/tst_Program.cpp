@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, started as a child process in the test's home.
 
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestMain.h"
 
@@ -10,7 +12,9 @@
 
 #include <csignal>
 
+using skellion::test::ReadFile;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -22,16 +26,11 @@ QString BasePath() {
     return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML/Links.XML");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
+// A file of the test, with the folders that lead to it.
+void Put(const QString& path, const QByteArray& bytes,
+         std::source_location where = std::source_location::current()) {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    WriteFile(path, bytes, where);
 }
 
 // Waits for the program to end by itself; on failure says what it wrote.
@@ -63,8 +62,8 @@ private Q_SLOTS:
         QDir(TestHome::Current()->DataHome()).removeRecursively();
         // A timeout below one second reads as three minutes: corrected in memory at start, written
         // only by the closing sequence.
-        WriteFile(IniPath(), "[HTTP]\nTimeout=500\n");
-        WriteFile(BasePath(), seedBase);
+        Put(IniPath(), "[HTTP]\nTimeout=500\n");
+        Put(BasePath(), seedBase);
     }
 
     void signalEndsItAsClosingTheWindowDoes_data() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
@@ -6,6 +7,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -222,9 +224,37 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), broken);
     }
 
+    // What an interrupted write left in the folders of the program goes at the next start; names that
+    // only look alike stay.
+    void leftoversOfAnInterruptedWriteGoAtStart() {
+        const QString xml = DataFolder() + QStringLiteral("/XML/");
+        const QString thumbs = DataFolder() + QStringLiteral("/Thumbs/");
+        QVERIFY(QDir().mkpath(xml) && QDir().mkpath(thumbs) && QDir().mkpath(TempFolder()));
+        const QStringList leftovers = {xml + QStringLiteral(".Links.XML.a1B2c3.tmp"),
+                                       thumbs + QStringLiteral(".http~~~x~a.jpg.Zz09Ab.tmp"),
+                                       TempFolder() + QStringLiteral("/.Upload.XML.000000.tmp")};
+        const QStringList alike = {xml + QStringLiteral(".Links.XML.a1B2c3.tmp.keep"),
+                                   xml + QStringLiteral("Links.XML.a1B2c3.tmp"),
+                                   xml + QStringLiteral(".Links.XML.a1B2c.tmp"),
+                                   thumbs + QStringLiteral(".http~~~x~a.jpg.Zz-9Ab.tmp")};
+        for (const QString& path : leftovers + alike)
+            QVERIFY(WriteFile(path, "bytes"));
+
+        ScriptedUi ui;
+        QVERIFY(modMain::Main());
+        QVERIFY(ui.boxes.isEmpty());
+        for (const QString& path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString& path : alike)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+
     void secondCopyEndsSilentlyAndLeavesNothingBehind() {
         GuardHolder first;
         QVERIFY(first.Start());
+        // Not even a leftover of the first copy's writes goes: it may be one in progress.
+        QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("/XML")));
+        QVERIFY(WriteFile(DataFolder() + QStringLiteral("/XML/.Links.XML.a1B2c3.tmp"), "in progress"));
         const QStringList before = HomeTree();
 
         ScriptedUi ui;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLinks.h"
 
 #include "app/modMain.h"
@@ -12,6 +13,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+using skellion::test::ModeOf;
 using skellion::test::ReadFile;
 using skellion::test::WriteFile;
 
@@ -371,7 +375,10 @@ void tst_CLinks::syncCopies() {
 
     qint32 pictures = 5;
     qint32 thumbs = 7;
-    QCOMPARE(base.Update(incoming, withSync ? sync : QString(), pictures, thumbs), known ? 0 : 1);
+    const mode_t umask = ::umask(027);
+    const qint32 added = base.Update(incoming, withSync ? sync : QString(), pictures, thumbs);
+    ::umask(umask);
+    QCOMPARE(added, known ? 0 : 1);
 
     const bool pictureCopied = withSync && picture;
     const bool thumbCopied = withSync && thumb;
@@ -379,6 +386,11 @@ void tst_CLinks::syncCopies() {
     QCOMPARE(thumbs, 7 + (thumbCopied ? 1 : 0));
     QCOMPARE(ReadFile(localPicture), QByteArray(pictureCopied ? "new picture" : "old picture"));
     QCOMPARE(ReadFile(localThumb), QByteArray(thumbCopied ? "new thumb" : "old thumb"));
+    // A copied cache file has the mode of every cache file: 0644 less the umask.
+    if (pictureCopied)
+        QCOMPARE(ModeOf(localPicture), 0640);
+    if (thumbCopied)
+        QCOMPARE(ModeOf(localThumb), 0640);
     QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 

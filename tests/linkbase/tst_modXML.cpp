@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/modXML.h"
 
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "outside/FileServices.h"
 #include "tests/linkbase/SampleBases.h"
+#include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -114,6 +117,7 @@ private Q_SLOTS:
     void saveIntoMissingFolder();
     void saveThroughSymbolicLink();
     void saveSurvivesKill();
+    void saveOntoFullDisk();
 
     void backupNumbering();
     void backupWithoutFile();
@@ -245,6 +249,7 @@ void tst_modXML::roundTrip_data() {
     QTest::newRow("line breaks of every kind") << QStringLiteral("a\r\nb\nc\rd\r\n");
     QTest::newRow("tab") << QStringLiteral("\ta\t");
     QTest::newRow("Cyrillic and beyond the BMP") << QStringLiteral("Снимок ё 😀 漢字");
+    QTest::newRow("byte-order marks at the start") << QStringLiteral("\uFEFF\uFEFFa\uFEFF");
 }
 
 void tst_modXML::roundTrip() {
@@ -584,35 +589,51 @@ void tst_modXML::saveSurvivesKill() {
     QVERIFY(expected[0] != expected[1]);
 
     QRandomGenerator random(20240611);
-    for (int round = 0; round < 24; ++round) {
-        QProcess child;
-        child.start(QStringLiteral(SKELLION_SAVE_LOOP), {modMain::LinksXmlPath});
-        QVERIFY(child.waitForStarted());
-        const int saves = 1 + static_cast<int>(random.bounded(3));
-        for (int seen = 0; seen < saves;) {
-            QVERIFY2(child.canReadLine() || child.waitForReadyRead(30000), "the save loop stopped saving");
-            while (child.canReadLine()) {
-                child.readLine();
-                ++seen;
-            }
-        }
-        // A random moment within the next save or two.
-        const qint64 delay = static_cast<qint64>(random.bounded(20000)) * 1000;
-        QElapsedTimer busy;
-        busy.start();
-        while (busy.nsecsElapsed() < delay) {
-        }
-        child.kill();
-        QVERIFY(child.waitForFinished());
-
+    int leftovers = 0;
+    for (int round = 0; round < skellion::test::KillRounds(); ++round) {
+        QString why;
+        QVERIFY2(skellion::test::KillDuringSave(QStringLiteral(SKELLION_SAVE_LOOP), {modMain::LinksXmlPath},
+                                                random, why),
+                 qPrintable(why));
         const QByteArray bytes = ReadFile(modMain::LinksXmlPath);
         QVERIFY2(bytes == expected[0] || bytes == expected[1],
                  qPrintable(QStringLiteral("round %1").arg(round)));
         const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
         QVERIFY(loaded);
         QCOMPARE(loaded->Count(), bytes == expected[0] ? 300 : 200);
+        leftovers += int(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;
+        // What the next start does in every data folder.
+        outside::FileServices::RemoveLeftovers(dir_->path());
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Links.XML")});
     }
+    qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::saveOntoFullDisk() {
+    modMain::BaseLinks = skellion::test::SampleBase(0);
+    QVERIFY(modXML::SaveLinks());
+    const QByteArray old = ReadFile(modMain::LinksXmlPath);
+    const QString source = dir_->filePath(QStringLiteral("source/Links.XML"));
+    QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("source"))));
+    QVERIFY(WriteFile(source, ReadFile(modMain::LinksXmlPath).replace("Иван Петров", "Пётр Иванов")));
+
+    // The disk fills up 4 KB into the new file.
+    QProcess child;
+    child.start(QStringLiteral(SKELLION_FULL_DISK),
+                {QStringLiteral("4096"), QStringLiteral("links"), source, modMain::LinksXmlPath});
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitCode(), 0);
+    QStringList shown;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            shown << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+    QCOMPARE(shown, QStringList{SaveMessage(modMain::LinksXmlPath) + QStringLiteral("\r\n\r\n") +
+                                QString::fromLocal8Bit(std::strerror(EFBIG))});
+    QCOMPARE(ReadFile(modMain::LinksXmlPath), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Links.XML")});
 }
 
 void tst_modXML::backupNumbering() {

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/FormData.h"
 #include "outside/HttpRequest.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -133,6 +137,61 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 3);
         QCOMPARE(parts[1].data, Awkward().repeated(20000));
         QCOMPARE(parts[2].data, QByteArray("yes"));
+    }
+
+    void fileFromDiskIsReadAsTheRequestGoesOut() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Фото.jpg"));
+        const QByteArray data = Awkward().repeated(30000); // several pieces of the reader
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(data);
+        }
+        FormData form;
+        form.AddField(QStringLiteral("first"), QStringLiteral("x"));
+        form.AddFileFromDisk(QStringLiteral("fileupload"), QStringLiteral("Фото.jpg"),
+                             QStringLiteral("image/jpeg"), path);
+        form.AddField(QStringLiteral("xml"), QStringLiteral("yes"));
+        // Until the request goes out the form holds no byte of the file.
+        qint64 inMemory = 0;
+        const outside::RequestBody body = form.FormRequestBody();
+        for (const auto& piece : body.Pieces())
+            inMemory += piece.bytes.size();
+        QVERIFY(inMemory < 1000);
+
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        host.SetFallback(HostStandIn::Ok("ok"));
+        SentRecorder progress;
+        outside::HttpRequest request;
+        QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"),
+                              QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"), QString(),
+                              form.FormHeaders(), form.FormRequestBody(), 5000, QString(), &progress),
+                 0);
+        const HostStandIn::Request got = host.Requests().first();
+        QCOMPARE(got.body, form.FormBody());
+        QCOMPARE(progress.bytes, form.FormBody());
+        const auto parts = HostStandIn::ParseMultipart(got);
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[1].fileName, QStringLiteral("Фото.jpg").toUtf8());
+        QCOMPARE(parts[1].data, data);
+    }
+
+    void missingFileSendsNothing() {
+        FormData form;
+        form.AddFileFromDisk(QStringLiteral("fileupload"), QStringLiteral("gone.jpg"),
+                             QStringLiteral("image/jpeg"), QStringLiteral("/nonexistent/gone.jpg"));
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        outside::HttpRequest request;
+        QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"),
+                              QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"), QString(),
+                              form.FormHeaders(), form.FormRequestBody(), 5000, QString(), nullptr),
+                 qint32(outside::HttpRequest::OtherFailure));
+        QVERIFY(request.Failed());
+        QVERIFY(request.ErrorText().contains(QStringLiteral("/nonexistent/gone.jpg")));
+        QCOMPARE(host.RequestCount(), 0);
     }
 };
 

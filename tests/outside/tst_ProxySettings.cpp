@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/ProxySettings.h"
 #include "outside/SecretStore.h"
 #include "outside/SettingsStore.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
@@ -140,9 +142,7 @@ private Q_SLOTS:
     }
 
     void passwordOnlyInTheSecretService() {
-        if (!outside::SecretStore::Write(QStringLiteral("probe"), QStringLiteral("x")))
-            QSKIP("no Secret Service answers");
-        outside::SecretStore::Remove(QStringLiteral("probe"));
+        SKELLION_NEED_SECRET_SERVICE();
         ProxySettings saved;
         saved.Type = Kind::Http;
         saved.Host = QStringLiteral("proxy.example");

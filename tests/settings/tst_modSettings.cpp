@@ -1,13 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/modMain.h"
 #include "outside/SecretStore.h"
 #include "settings/ListPosition.h"
 #include "settings/modSettings.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestMain.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QSettings>
 
 using skellion::test::ScriptedUi;
+using skellion::test::SecretServiceAnswers;
 
 namespace {
 
@@ -34,11 +42,52 @@ QVariant Stored(const QString& key) {
     return Settings().value(key);
 }
 
-bool SecretServiceAnswers() {
-    const QString probe = QStringLiteral("test/probe");
-    const bool answers = outside::SecretStore::Write(probe, QStringLiteral("x"));
-    outside::SecretStore::Remove(probe);
-    return answers;
+const QString NotRead = QStringLiteral(
+    "Не удалось прочитать сохранённый пароль: хранилище паролей недоступно или заблокировано. Пока "
+    "пароль не введён в окне \"Параметры авторизации\", закачка на сервер идёт без входа в систему.");
+
+QDBusMessage SecretServiceCall(const QString& path, const QString& interface, const QString& method,
+                               const QVariantList& arguments) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+// The item that holds the account's password, locked or not; empty when there is none.
+QString SecretItemPath() {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    const QMap<QString, QString> attributes = {{QStringLiteral("server"), QStringLiteral("Skellion")},
+                                               {QStringLiteral("user"), PasswordKey}};
+    const QDBusMessage reply = SecretServiceCall(
+        QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+        QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+    if (reply.arguments().size() != 2)
+        return {};
+    for (const QVariant& list : reply.arguments()) {
+        const auto paths = qdbus_cast<QList<QDBusObjectPath>>(list);
+        if (!paths.isEmpty())
+            return paths.first().path();
+    }
+    return {};
+}
+
+quint64 SecretItemModified(const QString& item) {
+    const QDBusMessage reply =
+        SecretServiceCall(item, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                          {QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Modified")});
+    return reply.arguments().isEmpty()
+               ? 0
+               : reply.arguments().first().value<QDBusVariant>().variant().toULongLong();
+}
+
+bool LockKeyring() {
+    const QDBusMessage reply =
+        SecretServiceCall(QStringLiteral("/org/freedesktop/secrets"),
+                          QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"),
+                          {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(
+                              QStringLiteral("/org/freedesktop/secrets/collection/login"))})});
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 class FakeList : public ListPosition {
@@ -152,8 +201,7 @@ private Q_SLOTS:
     }
 
     void passwordMovesIntoTheSecretServiceAndSurvivesTheRun() {
-        if (!SecretServiceAnswers())
-            QSKIP("no Secret Service answers on this session bus: run the tests through scripts/test.sh");
+        SKELLION_NEED_SECRET_SERVICE();
         ScriptedUi ui;
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
@@ -189,23 +237,65 @@ private Q_SLOTS:
         if (SecretServiceAnswers())
             QSKIP("a Secret Service answers; this case runs as tst_modSettings_noSecretService");
         ScriptedUi ui;
+        Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
         modSettings::LoadAccount();
         QCOMPARE(modMain::AccountPassword, QStringLiteral("abc"));
         modSettings::SaveAccount();
-        QCOMPARE(ui.Texts(), QStringList{NotStored});
-        // Nothing better holds it, so the older form stays.
+        // Nothing better holds it, so the older form stays, and keeps it for the next run: nothing to say.
+        QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(Stored(QStringLiteral("Autorization/Password")).toString(), QStringLiteral("F07F4900A2A5"));
 
         modMain::AccountPassword = QStringLiteral("changed");
         modSettings::SaveAccount();
+        QCOMPARE(ui.Texts(), QStringList{NotStored});
+        modMain::AccountPassword = QStringLiteral("changed again");
+        modSettings::SaveAccount();
         QCOMPARE(ui.boxes.size(), 1);
-        QCOMPARE(modMain::AccountPassword, QStringLiteral("changed"));
+        QCOMPARE(modMain::AccountPassword, QStringLiteral("changed again"));
         // Now the older form holds a password that is no longer in use.
         QVERIFY(!Stored(QStringLiteral("Autorization/Password")).isValid());
         QFile file(Settings().fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("changed"));
+    }
+
+    // Run on its own, with the session bus pointed nowhere (see CMakeLists.txt).
+    void withoutSecretServiceAMissingPasswordIsToldOnce() {
+        if (SecretServiceAnswers())
+            QSKIP("a Secret Service answers; this case runs as tst_modSettings_noSecretService");
+        ScriptedUi ui;
+        Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
+        modSettings::LoadAccount();
+        modSettings::LoadAccount();
+        QCOMPARE(modMain::AccountPassword, QString());
+        QCOMPARE(ui.Texts(), QStringList{NotRead});
+        QCOMPARE(ui.boxes[0].style, 16);
+        modSettings::SaveAccount();
+        QCOMPARE(ui.boxes.size(), 1);
+    }
+
+    // Run in a keyring of its own, which it locks (see CMakeLists.txt).
+    void lockedKeyringKeepsThePasswordThroughTheRun() {
+        if (qEnvironmentVariable("SKELLION_OWN_KEYRING") != u"1")
+            QSKIP("locks the keyring; runs as tst_modSettings_lockedKeyring in a keyring of its own");
+        ScriptedUi ui;
+        Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
+        QVERIFY(outside::SecretStore::Write(PasswordKey, QStringLiteral("stored")));
+        const QString item = SecretItemPath();
+        QVERIFY(!item.isEmpty());
+        const quint64 modified = SecretItemModified(item);
+        QVERIFY(LockKeyring());
+
+        // Start-up: the password cannot be read, and the person is told so.
+        modSettings::LoadAccount();
+        QCOMPARE(modMain::AccountPassword, QString());
+        QCOMPARE(ui.Texts(), QStringList{NotRead});
+        // The end of the run: the stored password is neither overwritten nor removed.
+        modSettings::SaveAccount();
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(SecretItemPath(), item);
+        QCOMPARE(SecretItemModified(item), modified);
     }
 
     void saveListPosition_data() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/ScriptedUi.h"
 
 namespace skellion::test {
@@ -34,7 +35,18 @@ bool ScriptedUi::InputBox(const QString& prompt, QString& value)
     return true;
 }
 
+bool ScriptedUi::ShowProxyDialog(outside::ProxySettings&) {
+    ++proxyDialogs;
+    return false;
+}
+
 void ScriptedUi::SetBusy(bool busy) { busyDepth += busy ? 1 : -1; }
+QString ScriptedUi::ClipboardText() {
+    return clipboard;
+}
+void ScriptedUi::Beep() {
+    ++beeps;
+}
 
 QStringList ScriptedUi::Texts() const
 {

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace skellion::test {
 
@@ -37,6 +40,11 @@ bool WriteFile(const QString& path, const QByteArray& bytes, std::source_locatio
         return false;
     }
     return true;
+}
+
+int ModeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 } // namespace skellion::test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -13,5 +14,8 @@ QByteArray ReadFile(const QString& path, std::source_location where = std::sourc
 // Creates or truncates path. True when every byte was written, so that QVERIFY can also stop the test.
 bool WriteFile(const QString& path, const QByteArray& bytes,
                std::source_location where = std::source_location::current());
+
+// The permission bits of path itself (a link is not followed); -1 when nothing is there.
+int ModeOf(const QString& path);
 
 } // namespace skellion::test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/SyncCommands.h"
 
 #include "app/Startup.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -566,6 +568,35 @@ private Q_SLOTS:
         QCOMPARE(person.boxes[0].style, outside::mb::Critical);
         QCOMPARE(person.busyAtBox, QList<int>{0});
         QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void exportOntoFullDisk() {
+        QVERIFY(EnterNewHome(QStringLiteral("full disk")));
+        QVERIFY(Home::SetBase({A}));
+        QVERIFY(Put(modMain::PictureCachePath(A.image_link), QByteArray(64 * 1024, 'p')));
+        const QString folder = Path(QStringLiteral("full disk out"));
+        const QString target = folder + QStringLiteral("/Links.Sync");
+        QVERIFY(Put(target, "the earlier export"));
+
+        // The disk fills up 8 KB into the new file.
+        QProcess child;
+        child.start(QStringLiteral(SKELLION_FULL_DISK),
+                    {QStringLiteral("8192"), QStringLiteral("export"), target, modMain::LinksXmlPath,
+                     modMain::ThumbsFolder, modMain::PicturesFolder});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitCode(), 0);
+        QStringList shown;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                shown << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+        QCOMPARE(shown, QStringList{QStringLiteral("Не удалось экспортировать файл синхронизации. Возможно, "
+                                                   "на диске остался повредлённый файл синхронизации \"") +
+                                    target + QStringLiteral("\".")});
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the earlier export"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Links.Sync")});
     }
 
     void check_data() {

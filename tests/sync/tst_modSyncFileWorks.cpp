@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/modSyncFileWorks.h"
 
 #include "outside/Application.h"
+#include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -11,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -463,6 +466,66 @@ private Q_SLOTS:
 
         QVERIFY(!modSyncFileWorks::WriteSyncFile(sync, caches.links, caches.thumbs, caches.pictures));
         QCOMPARE(Snapshot(Path(S("fail")), {}), before);
+    }
+
+    // What a killed export left beside its target goes with the next export to that name; nothing else.
+    void exportRemovesItsEarlierTemporary() {
+        const Caches caches = MakeCaches(S("leftover"));
+        QVERIFY(WriteFile(caches.links, "<Links/>"));
+        const QString folder = Path(S("leftover/out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList kept{S(".Links.Sync.notes"), S(".Links.Sync.ab12.tmp"),
+                               S(".other.Sync.Ab12Cd.tmp")};
+        for (const QString& name : kept + QStringList{S(".Links.Sync.Ab12Cd.tmp")})
+            QVERIFY(WriteFile(folder + QLatin1Char('/') + name, "left"));
+
+        QVERIFY(modSyncFileWorks::WriteSyncFile(folder + S("/Links.Sync"), caches.links, caches.thumbs,
+                                                caches.pictures));
+        QStringList expected = kept + QStringList{S("Links.Sync")};
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+
+    // An export killed at any moment leaves the earlier export or the new one, never a mix.
+    void exportSurvivesKill() {
+        const Caches caches = MakeCaches(S("kill"));
+        QByteArray picture(2 * 1024 * 1024, Qt::Uninitialized); // so that a kill lands within the data
+        for (qsizetype i = 0; i < picture.size(); ++i)
+            picture[i] = char((i * 7919) >> 5);
+        QVERIFY(WriteFile(caches.pictures + S("/http~~~host~i~1.jpg"), picture));
+        QVERIFY(WriteFile(caches.thumbs + S("/http~~~host~t~1.jpg"), "thumb"));
+        const QString links[2] = {caches.links, caches.links + S(".other")};
+        QVERIFY(WriteFile(links[0], "<?xml version=\"1.0\"?><Links/>"));
+        QVERIFY(WriteFile(links[1], "<?xml version=\"1.0\"?><Links>\r\n</Links>"));
+        const QString folder = Path(S("kill/out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString sync = folder + S("/Links.Sync");
+        QByteArray expected[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(modSyncFileWorks::WriteSyncFile(sync, links[i], caches.thumbs, caches.pictures));
+            expected[i] = ReadFile(sync);
+        }
+
+        QRandomGenerator random(20261218);
+        int leftovers = 0;
+        for (int round = 0; round < skellion::test::KillRounds(); ++round) {
+            QString why;
+            QVERIFY2(skellion::test::KillDuringSave(
+                         S(SKELLION_EXPORT_LOOP), {sync, links[0], links[1], caches.thumbs, caches.pictures},
+                         random, why),
+                     qPrintable(why));
+            const QByteArray bytes = ReadFile(sync);
+            QVERIFY2(bytes == expected[0] || bytes == expected[1],
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY(modSyncFileWorks::CheckSyncFile(sync));
+            // The loop's first export took away what the kill before left.
+            const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            QVERIFY2(names.size() <= 2, qPrintable(names.join(QLatin1Char(' '))));
+            leftovers += int(names.size()) - 1;
+        }
+        QVERIFY(modSyncFileWorks::WriteSyncFile(sync, links[0], caches.thumbs, caches.pictures));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{S("Links.Sync")});
+        qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     }
 
     void listFolderFiles() {

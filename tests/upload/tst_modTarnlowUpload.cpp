@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/modTarnlowUpload.h"
 
 #include "app/modMain.h"
@@ -10,10 +11,13 @@
 #include "tests/support/TestMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using skellion::test::HostStandIn;
 using skellion::test::ScriptedUi;
@@ -32,12 +36,17 @@ class Callback : public outside::IHTTPRequestCallback {
 public:
     bool cancel = false;
     int calls = 0;
+    int received = 0;
+    // The answer to StopRequested; unset, never a stop.
+    std::function<bool()> stop;
+    bool StopRequested() override { return stop && stop(); }
     void BlockSent(const QByteArray&, qint64, qint64, bool& Cancel) override {
         ++calls;
         Cancel = cancel;
     }
     void BlockReceived(const QByteArray&, const QByteArray&, qint64, qint64, bool& Cancel) override {
         ++calls;
+        ++received;
         Cancel = cancel;
     }
 };
@@ -379,8 +388,12 @@ private Q_SLOTS:
         accepted.With("Set-Cookie", "track=c00k1e");
         host->Enqueue("/index.php", accepted);
         CLinks links;
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(
             up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        // A pause of 1 s, then one of 2 s, before the attempts that follow a busy answer.
+        QVERIFY(clock.elapsed() >= 3000);
         QCOMPARE(Uploads().size(), 3);
         for (const HostStandIn::Request& upload : Uploads())
             QCOMPARE(HostStandIn::ParseMultipart(upload).first().data, pictureBytes);
@@ -431,6 +444,34 @@ private Q_SLOTS:
         const QByteArray text = up::WithoutCookies(headers);
         QCOMPARE(text, written);
         QCOMPARE(outside::HttpRequest::ExtractCookie(text), QString());
+    }
+
+    void stopDuringThePauseEndsTheTask() {
+        host->SetDefault("/index.php", HostStandIn::Status(503, "busy"));
+        // Once the busy answer is in: the stop comes during the pause that follows it.
+        callback.stop = [this] { return callback.received > 0; };
+        CLinks links;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(
+            !up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(Uploads().size(), 1);
+        QVERIFY(ui->boxes.isEmpty());
+        QVERIFY(DebugFiles().isEmpty());
+        QCOMPARE(links.Count(), 0);
+    }
+
+    void fileIsSentFromDisk() {
+        // The form carries the file's bytes as they are on disk when the request goes out.
+        const QByteArray large = pictureBytes.repeated(2000);
+        const QString path = File(QStringLiteral("large.png"), large);
+        CLinks links;
+        QVERIFY(up::UploadTask(callback, path, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        const auto parts = HostStandIn::ParseMultipart(Uploads().first());
+        QCOMPARE(parts.first().fileName, QByteArray("large.png"));
+        QCOMPARE(parts.first().data, large);
+        QVERIFY(callback.calls > 0);
     }
 
     void uploadRefused_data() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main/CleanEnd.h"
 
 #include "outside/TerminationSignals.h"
@@ -5,7 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDialog>
+#include <QMessageBox>
 #include <QThread>
 
 CleanEnd::CleanEnd(frmMain& window, outside::TerminationSignals& terminationSignals)
@@ -37,8 +38,10 @@ void CleanEnd::Step() {
         return;
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
+        // A box without an Esc button refuses to close; any other window has its say in closeEvent
+        // (the upload window stops its run there).
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->reject();
         else
             modal->close();
         return;

@@ -1,8 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main/PictureBox.h"
 
 #include <QPainter>
-
-#include <utility>
 
 PictureBox::PictureBox(QWidget* parent)
     : QFrame(parent) {
@@ -10,66 +9,27 @@ PictureBox::PictureBox(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QColor PictureBox::BackColor() const {
-    RunWaitingDrawing();
-    return m_backColor;
-}
-
 void PictureBox::SetBackColor(const QColor& color) {
-    RunWaitingDrawing();
     if (color == m_backColor)
         return;
     m_backColor = color;
-    Changed();
+    update();
 }
 
 void PictureBox::Cls() {
-    if (m_picture.isNull() && !m_waitingDrawing)
+    if (m_picture.isNull())
         return;
-    m_waitingDrawing = nullptr;
     m_picture = QImage();
-    Changed();
+    update();
 }
 
 void PictureBox::PaintPicture(const QImage& picture, int x, int y) {
-    RunWaitingDrawing();
     m_picture = picture;
     m_offset = QPoint(x, y);
-    Changed();
-}
-
-void PictureBox::DrawLater(std::function<void()> draw) {
-    RunWaitingDrawing();
-    m_waitingDrawing = std::move(draw);
-    Changed();
-}
-
-const QImage& PictureBox::Picture() const {
-    RunWaitingDrawing();
-    return m_picture;
-}
-
-QPoint PictureBox::PictureOffset() const {
-    RunWaitingDrawing();
-    return m_offset;
-}
-
-void PictureBox::RunWaitingDrawing() const {
-    // Taken out first: the drawing changes the box through its other members, which would run it again.
-    if (const std::function<void()> draw = std::exchange(m_waitingDrawing, nullptr))
-        draw();
-}
-
-void PictureBox::Changed() {
-    if (!m_painting)
-        update();
+    update();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-    // A drawing that runs now is painted now; asking for another paint would paint the box twice.
-    m_painting = true;
-    RunWaitingDrawing();
-    m_painting = false;
     {
         QPainter painter(this);
         const QRect inner = contentsRect();

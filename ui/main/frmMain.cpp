@@ -1,29 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main/frmMain.h"
 
 #include "app/CacheDownloads.h"
+#include "app/HelpFile.h"
 #include "app/PictureCommands.h"
+#include "app/ReadToolbarHistory.h"
+#include "app/SetHorizontalExtent.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinkCodes.h"
-#include "app/ReadToolbarHistory.h"
 #include "linkbase/modXML.h"
 #include "outside/CommonUi.h"
 #include "outside/ImageSize.h"
+#include "outside/ProxySettings.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 #include "outside/WindowSupport.h"
 #include "panel/Panel.h"
 #include "panel/VariantMapPropertyBag.h"
+#include "settings/frmLogin.h"
+#include "settings/frmSettings.h"
 #include "settings/modSettings.h"
 #include "ui/main/CTextBoxHandler.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/PictureListModel.h"
-#include "app/SetHorizontalExtent.h"
+#include "upload/frmUploadImages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -49,6 +54,11 @@ constexpr int Px(int twips) {
 }
 
 constexpr Qt::KeyboardModifiers ShiftCtrlAlt = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+// During a transfer the window lets its events run on every block, some thousand times a second, and a
+// batch comes to a new line every few milliseconds: the view catches up every ViewInterval ms, which is
+// all that the eye follows.
+constexpr int ViewInterval = 40;
 
 // The stored description of pnlProgress: a saved Panel keeps only its extent (in HIMETRIC, as a saved
 // form does), so every property of the panel takes its default.
@@ -138,16 +148,30 @@ private:
     QHash<char16_t, qreal> m_other;
 };
 
+// Ctrl+click and Ctrl+Space on the selected line would leave no line selected; in the picture list they
+// select the line, as a plain click does.
+class PictureListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+        if (command & QItemSelectionModel::Deselect)
+            command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        return command;
+    }
+};
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)
     , Downloads(std::make_unique<CacheDownloads>(*this))
     , Commands(std::make_unique<PictureCommands>(*this, *Downloads)) {
-    m_paintTimer.setSingleShot(true);
-    connect(&m_paintTimer, &QTimer::timeout, this, [this] {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    m_viewTimer.setInterval(ViewInterval);
+    connect(&m_viewTimer, &QTimer::timeout, this, [this] { CatchUpView(); });
     BuildControls();
     BuildMenus();
     Load();
@@ -156,21 +180,17 @@ frmMain::frmMain(QWidget* parent)
 frmMain::~frmMain() = default;
 
 bool frmMain::event(QEvent* event) {
-    // During a transfer the window lets its events run on every block, some thousand times a second;
-    // it repaints at most every PaintInterval ms, which is all that the eye follows. What was not painted
-    // stays marked and is painted by the request that the timer posts.
-    constexpr qint64 PaintInterval = 40;
-    if (event->type() == QEvent::UpdateRequest && InTransfer) {
-        if (m_lastPaint.isValid() && m_lastPaint.elapsed() < PaintInterval) {
-            if (!m_paintTimer.isActive())
-                m_paintTimer.start(int(PaintInterval - m_lastPaint.elapsed()));
-            return true;
-        }
-        m_lastPaint.start();
-        ShowWaitingCodes();
-        ScrollToWalkedLine();
-    }
+    // During a transfer what changed stays marked and is painted when the view catches up.
+    if (event->type() == QEvent::UpdateRequest && InTransfer)
+        return true;
     return QMainWindow::event(event);
+}
+
+void frmMain::CatchUpView() {
+    ShowPendingLine();
+    // The update request that event() held back.
+    QEvent update(QEvent::UpdateRequest);
+    QMainWindow::event(&update);
 }
 
 void frmMain::BuildControls() {
@@ -182,7 +202,7 @@ void frmMain::BuildControls() {
     setCentralWidget(client);
 
     m_model = new PictureListModel(this);
-    lstPictures = new QListView(client);
+    lstPictures = new PictureListView(client);
     lstPictures->setObjectName(QStringLiteral("lstPictures"));
     lstPictures->setGeometry(Px(60), Px(60), Px(2355), Px(2640));
     lstPictures->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -326,6 +346,7 @@ void frmMain::BuildMenus() {
         mnuContextAdd[i]->setShortcut(base[i].shortcut);
     }
     connect(mnuContextAdd[0], &QAction::triggered, this, [this] { cmdAdd_Click(); });
+    connect(mnuContextAdd[1], &QAction::triggered, this, [this] { UploadImages(); });
     connect(mnuContextAdd[3], &QAction::triggered, this, [this] { SyncImport(); });
     connect(mnuContextAdd[4], &QAction::triggered, this, [this] { SyncCheck(); });
     connect(mnuContextAdd[5], &QAction::triggered, this, [this] { SyncExport(); });
@@ -333,14 +354,32 @@ void frmMain::BuildMenus() {
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),
                                 QStringLiteral("Прочие настройки...")};
-    for (size_t i = 0; i < mnuSettings.size(); ++i)
+    for (size_t i = 0; i < mnuSettings.size(); ++i) {
         mnuSettings[i] = item(mnuContextMain[2], settings[i]);
+        connect(mnuSettings[i], &QAction::triggered, this,
+                [this, i] { mnuSettings_Click(static_cast<qint32>(i)); });
+    }
 
     mnuHelp[0] = item(mnuContextMain[3], QStringLiteral("&Содержание..."));
     mnuHelp[0]->setShortcut(QKeySequence(Qt::Key_F1));
     mnuHelp[3] = item(mnuContextMain[3], QStringLiteral("-"));
     mnuHelp[6] = item(mnuContextMain[3], QStringLiteral("&О программе..."));
     mnuHelp[6]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    for (const qint32 i : {0, 6})
+        connect(mnuHelp[i], &QAction::triggered, this, [this, i] { mnuHelp_Click(i); });
+
+    // F10 opens the bar's first menu that can be opened; the arrows go on from there to every other.
+    auto* f10 = new QAction(this);
+    f10->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(f10);
+    connect(f10, &QAction::triggered, this, [bar] {
+        for (QAction* menu : bar->actions()) {
+            if (menu->menu() && menu->isEnabled() && menu->isVisible()) {
+                bar->setActiveAction(menu);
+                return;
+            }
+        }
+    });
 }
 
 void frmMain::Load() {
@@ -378,7 +417,8 @@ void frmMain::AttachTextBoxHandlers() {
 }
 
 void frmMain::RefreshList() {
-    ScrollToWalkedLine();
+    // The refill changes the lines that a waiting line counts in.
+    ShowPendingLine();
     if (ListCount() > 0)
         modSettings::SaveListPosition(*this);
 
@@ -415,21 +455,11 @@ void frmMain::EnableControls(bool enabled, bool busy) {
 
 void frmMain::lstPictures_Click() {
     const qint32 count = ListCount();
-    const qint32 index = ListIndex();
+    const qint32 index = SelectedLine();
     if (count == 0 || index < 0)
         return;
 
-    LinkCodes codes = LinkCodes::Of(*modMain::BaseLinks->Item(index));
-    if (InTransfer) {
-        // A batch selects a few thousand lines a second and a box lays out every new text at once, while
-        // the window repaints only every PaintInterval ms: the boxes take the codes when the window
-        // paints, which the update asks for.
-        m_codesToShow = std::move(codes);
-        txtDirectLink->update();
-    } else {
-        m_codesToShow.reset();
-        ShowCodes(codes);
-    }
+    ShowCodes(LinkCodes::Of(*modMain::BaseLinks->Item(index)));
     setWindowTitle(LinkCodes::Caption(index, count, m_model->index(index).data().toString()));
     ShowThumbnail(index);
 }
@@ -444,92 +474,57 @@ void frmMain::ShowCodes(const LinkCodes& codes) {
     txtLocation->setText(codes.Location);
 }
 
-void frmMain::ShowWaitingCodes() {
-    if (!m_codesToShow)
-        return;
-    const LinkCodes codes = std::move(*m_codesToShow);
-    m_codesToShow.reset();
-    ShowCodes(codes);
-}
-
-// The selected entry's thumbnail file as the selection found it: whether it exists, and its bytes.
-struct frmMain::ThumbnailFile {
-    QString path;
-    bool read = false;
-    bool exists = false;
-    QByteArray bytes;
-
-    void Read() {
-        if (read)
-            return;
-        exists = outside::qsIsFileExist(path);
-        if (exists) {
-            QFile file(path);
-            bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }
-        read = true;
-    }
-};
-
 void frmMain::ShowThumbnail() {
-    ShowThumbnail(ListIndex());
+    ShowThumbnail(SelectedLine());
 }
 
 void frmMain::ShowThumbnail(qint32 index) {
     picThumb->Cls();
     picThumb->SetBackColor(Qt::black);
-    m_unreadThumbnail.reset();
     if (index < 0)
         return;
     // Nothing that goes wrong here reaches the person: the box simply stays black.
     try {
-        auto thumbnail = std::make_shared<ThumbnailFile>();
-        thumbnail->path = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
-        // Decoding is nearly all of the handler's work, and a batch runs the handler twice for every line
-        // while the window repaints only every PaintInterval ms: the box decodes when it is painted or
-        // asked what it shows, mostly never. The file is read now, so that the box shows it as it was at
-        // this selection even when it is replaced before the next paint; during a transfer only the
-        // transfer replaces cache files, and it says so first (CacheFileChanging), so the file is read
-        // when first needed.
-        if (InTransfer) {
-            m_unreadThumbnail = thumbnail;
-        } else {
-            thumbnail->Read();
-            if (!thumbnail->exists)
-                return;
+        const QString file = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
+        if (!outside::qsIsFileExist(file))
+            return;
+        outside::ImageSize size;
+        const QImage picture = outside::CommonUi::LoadPicture(file, size);
+        if (picture.isNull()) {
+            picThumb->SetBackColor(QColor(255, 0, 0));
+            return;
         }
-        picThumb->DrawLater([box = picThumb, thumbnail] {
-            try {
-                thumbnail->Read();
-                if (!thumbnail->exists)
-                    return;
-                outside::ImageSize size;
-                const QImage picture = outside::CommonUi::LoadPicture(thumbnail->bytes, size);
-                if (picture.isNull()) {
-                    box->SetBackColor(QColor(255, 0, 0));
-                    return;
-                }
-                const QSize inner = box->InnerSize();
-                box->PaintPicture(picture, (inner.width() - size.Width) / 2,
-                                  (inner.height() - size.Height) / 2);
-            } catch (const std::exception&) {
-                box->Cls();
-            }
-        });
+        const QSize inner = picThumb->InnerSize();
+        picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
     } catch (const std::exception&) {
         picThumb->Cls();
     }
 }
 
-void frmMain::CacheFileChanging() {
-    if (!m_unreadThumbnail)
+void frmMain::ShowBatchLine(qint32 line) {
+    if (line < 0 || line >= ListCount())
         return;
-    try {
-        m_unreadThumbnail->Read();
-    } catch (const std::exception&) {
-        // Read again when the box is painted.
-    }
-    m_unreadThumbnail.reset();
+    // The list is scrolled only to the line that it shows. That leaves it where scrolling to each line in
+    // turn would as long as the lines go forward from within or below the view; any other line is shown
+    // at once. (A line at or after a waiting one is not above the view: asking the view costs as much as
+    // the rest of a report.)
+    if (line < m_pendingLine)
+        ShowPendingLine();
+    const bool waits = InTransfer && (m_pendingLine >= 0 || line >= TopIndex());
+    m_pendingLine = line;
+    if (!waits)
+        ShowPendingLine();
+}
+
+void frmMain::ShowPendingLine() {
+    const qint32 line = std::exchange(m_pendingLine, -1);
+    if (line < 0 || line >= ListCount())
+        return;
+    // Selecting the selected line again changes nothing, so the handler runs itself.
+    if (line == SelectedLine())
+        lstPictures_Click();
+    else
+        SelectLine(line);
 }
 
 void frmMain::DownloadMode(bool value) {
@@ -537,20 +532,18 @@ void frmMain::DownloadMode(bool value) {
         return;
     if (value) {
         FocusBeforeTransfer = QApplication::focusWidget();
-        // SelectLine scrolls the list itself meanwhile.
-        lstPictures->setAutoScroll(false);
         InTransfer = true;
         StopRequested = false;
         outside::Ui().SetBusy(true);
         EnableControls(false, true);
         lblProgress->setText(QStringLiteral("..."));
         pnlProgress->show();
+        CatchUpView();
+        m_viewTimer.start();
         outside::Ui().ProcessEvents();
     } else {
-        ShowWaitingCodes();
-        CacheFileChanging();
-        ScrollToWalkedLine();
-        lstPictures->setAutoScroll(true);
+        m_viewTimer.stop();
+        CatchUpView();
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);
@@ -571,11 +564,11 @@ QString frmMain::SelectedLineText() const {
 }
 
 QString frmMain::DirectLinkText() const {
-    return m_codesToShow ? m_codesToShow->DirectLink : txtDirectLink->text();
+    return txtDirectLink->text();
 }
 
 QString frmMain::ThumbLinkText() const {
-    return m_codesToShow ? m_codesToShow->ThumbLink : txtThumbLink->text();
+    return txtThumbLink->text();
 }
 
 void frmMain::SetProgressText(const QString& text) {
@@ -630,18 +623,52 @@ void frmMain::FocusPictureList() {
     lstPictures->setFocus(Qt::OtherFocusReason);
 }
 
+void frmMain::mnuSettings_Click(qint32 Index) {
+    switch (Index) {
+    case 0:
+        if (!modMain::HttpProxy)
+            modMain::HttpProxy = std::make_shared<outside::ProxySettings>();
+        modMain::HttpProxy->ShowDialog();
+        modMain::HttpProxy->Save(QStringLiteral("HTTP Proxy"), true);
+        break;
+    case 1: {
+        frmLogin dialog(this);
+        dialog.exec();
+        break;
+    }
+    case 2: {
+        frmSettings dialog(this);
+        dialog.exec();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void frmMain::mnuHelp_Click(qint32 Index) {
+    if (Index == 0)
+        modMain::OpenHelpFile();
+    else if (Index == 6)
+        outside::CommonUi::ShowAbout(
+            this, outside::qsLoadResTextA(QStringLiteral("DESCRIPTION"), QStringLiteral("TEXT_DATABLOCK")));
+}
+
 qint32 frmMain::ListCount() const {
     return m_model->rowCount();
 }
 
 qint32 frmMain::ListIndex() const {
+    return m_pendingLine >= 0 ? m_pendingLine : SelectedLine();
+}
+
+qint32 frmMain::SelectedLine() const {
     // One column, every line selectable, at most one selected: the selection is that line.
     const QItemSelection selected = lstPictures->selectionModel()->selection();
     return selected.isEmpty() ? -1 : selected.front().top();
 }
 
 qint32 frmMain::TopIndex() const {
-    ScrollToWalkedLine();
     const QModelIndex top = lstPictures->indexAt(QPoint(0, 0));
     return top.isValid() ? top.row() : 0;
 }
@@ -649,30 +676,12 @@ qint32 frmMain::TopIndex() const {
 void frmMain::SelectLine(qint32 line) {
     if (line < 0 || line >= ListCount())
         return;
-    if (InTransfer && line != lstPictures->currentIndex().row()) {
-        // A batch walks the list a line at a time, and scrolling the list by a line costs as much as all
-        // the rest of a selection: during a transfer the list scrolls when the window paints. Bringing
-        // the last line of a walk forward into view leaves the list where bringing each line into view
-        // in turn would. Anything else is scrolled to at once: a step back first scrolls to where the
-        // walk has got, and a line above the view is brought into view. (As a new current line does;
-        // the line that is current already is not scrolled to.)
-        if (line < m_lineToScrollTo)
-            ScrollToWalkedLine();
-        m_lineToScrollTo = line;
-        if (lstPictures->visualRect(m_model->index(line)).top() < 0)
-            ScrollToWalkedLine();
-    }
+    // A later selection takes the place of a line that a batch reported.
+    m_pendingLine = -1;
     lstPictures->setCurrentIndex(m_model->index(line));
 }
 
-void frmMain::ScrollToWalkedLine() const {
-    const qint32 line = std::exchange(m_lineToScrollTo, -1);
-    if (line >= 0 && line < ListCount())
-        lstPictures->scrollTo(m_model->index(line));
-}
-
 void frmMain::ScrollToTop(qint32 line) {
-    ScrollToWalkedLine();
     if (line >= 0 && line < ListCount())
         lstPictures->scrollTo(m_model->index(line), QAbstractItemView::PositionAtTop);
 }
@@ -691,14 +700,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             const auto* key = static_cast<QKeyEvent*>(event);
             KeyDown(key->key(), key->modifiers());
         }
-        return false;
-    case QEvent::Paint:
-        // Also a paint that does not come from the window's update request (an expose, a grab) shows the
-        // codes of the selected entry and the list where the walk has got.
-        if (m_codesToShow && qobject_cast<QLineEdit*>(watched))
-            ShowWaitingCodes();
-        if (watched == lstPictures->viewport())
-            ScrollToWalkedLine();
         return false;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -770,4 +771,24 @@ void frmMain::Unload() {
     modSettings::SaveSettings();
     modSettings::SaveListPosition(*this);
     modXML::SaveLinks();
+}
+
+void frmMain::UploadImages(const QStringList& pictures) {
+    if (InTransfer)
+        return;
+    if (UploadWindow) {
+        UploadWindow->AddTaskFiles(pictures);
+        UploadWindow->raise();
+        UploadWindow->activateWindow();
+        return;
+    }
+    const qint32 before = modMain::BaseLinks ? modMain::BaseLinks->Count() : 0;
+    frmUploadImages window(this);
+    UploadWindow = &window;
+    window.AddTaskFiles(pictures);
+    window.exec();
+    if (modMain::BaseLinks && modMain::BaseLinks->Count() > before) {
+        RefreshList();
+        lstPictures->setFocus();
+    }
 }

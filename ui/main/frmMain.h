@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/IPictureWindow.h"
@@ -5,20 +6,19 @@
 #include "settings/ListPosition.h"
 #include "sync/SyncCommands.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
 #include <array>
 #include <memory>
-#include <optional>
 
 class CacheDownloads;
 class CTextBoxHandler;
 class PictureCommands;
 class PictureBox;
 class PictureListModel;
+class frmUploadImages;
 class QAction;
 class QCloseEvent;
 class QLabel;
@@ -52,11 +52,12 @@ public:
     // menus are disabled only when enabled is false and busy is true. "Дополнить" is never touched.
     void EnableControls(bool enabled, bool busy);
     // The selection handler: fills the seven boxes and the caption from the selected entry, then draws
-    // its thumbnail. Runs whenever a line becomes selected; does nothing while the list is empty. During
-    // a transfer the boxes, the thumbnail and the list's scrolling catch up when the window paints.
+    // its thumbnail. Runs whenever a line becomes selected; does nothing while the list is empty.
     void lstPictures_Click() override;
     void ShowThumbnail();
-    void CacheFileChanging() override;
+    // During a transfer the line waits: the view catches up with the line reported last every 40 ms,
+    // and when the transfer ends.
+    void ShowBatchLine(qint32 line) override;
     // Enters (true) or leaves (false) the transfer state: controls disabled, the hourglass, the progress
     // panel, closing refused; on leaving, the focus goes back where it was (to the list from the thumbnail).
     void DownloadMode(bool value) override;
@@ -69,6 +70,15 @@ public:
     void SyncCheck();
     void SyncImport();
     void FocusPictureList() override;
+    // "Закачать на сервер...": the upload window, modal and new for each use, with pictures added to it
+    // (from the command line). With the window open, the pictures join it; the list is refilled when
+    // the window's closing added entries to the base.
+    void UploadImages(const QStringList& pictures = {});
+    // Настройки: the proxy dialog, then its settings stored under "HTTP Proxy" whatever was done in it;
+    // frmLogin; frmSettings. Each dialog is a fresh one, shown modally.
+    void mnuSettings_Click(qint32 Index);
+    // Справка: "ReadMe.TXT" with the default application (0), the About box (6).
+    void mnuHelp_Click(qint32 Index);
 
     qint32 ListCount() const override;
     qint32 ListIndex() const override;
@@ -114,6 +124,7 @@ public:
     // The downloads (which keep the progress marker between transfers) and the Картинка menu's commands.
     std::unique_ptr<CacheDownloads> Downloads;
     std::unique_ptr<PictureCommands> Commands;
+    QPointer<frmUploadImages> UploadWindow;
 
 protected:
     bool event(QEvent* event) override;
@@ -122,10 +133,11 @@ protected:
 
 private:
     void BuildControls();
+    qint32 SelectedLine() const;
     void ShowCodes(const LinkCodes& codes);
-    void ShowWaitingCodes();
     void ShowThumbnail(qint32 index);
-    void ScrollToWalkedLine() const;
+    void ShowPendingLine();
+    void CatchUpView();
     void BuildMenus();
     void Load();
     void PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition);
@@ -134,14 +146,8 @@ private:
     void Unload();
 
     PictureListModel* m_model;
-    // During a transfer: the codes of the selected entry that the boxes have not taken yet.
-    std::optional<LinkCodes> m_codesToShow;
-    struct ThumbnailFile;
-    // During a transfer: the thumbnail file that the box is to show and that has not been read yet.
-    std::shared_ptr<ThumbnailFile> m_unreadThumbnail;
-    // During a transfer: the line selected last, which the list has not been scrolled to yet; -1 for none.
-    // Asking for the top line scrolls first, so it is mutable.
-    mutable qint32 m_lineToScrollTo = -1;
-    QElapsedTimer m_lastPaint;
-    QTimer m_paintTimer;
+    // During a transfer: the line that a batch reported last and the list does not show yet; -1 for none.
+    qint32 m_pendingLine = -1;
+    // Runs while a transfer does: the view catches up every ViewInterval ms.
+    QTimer m_viewTimer;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include "app/Startup.h"
@@ -7,6 +8,7 @@
 #include "outside/TerminationSignals.h"
 #include "outside/WidgetUiPort.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/CleanEnd.h"
 #include "ui/main/frmMain.h"
@@ -42,8 +44,7 @@ int StoredTimeout() {
 }
 
 QByteArray SavedBase() {
-    QFile file(modMain::LinksXmlPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return skellion::test::ReadFile(modMain::LinksXmlPath);
 }
 
 // Opens something that runs its own event loop over the window, and checks how it was closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include "app/SetHorizontalExtent.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TestMain.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/frmMain.h"
+#include "upload/frmUploadImages.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -281,15 +284,18 @@ private Q_SLOTS:
         QCOMPARE(w->mnuContextMain[1]->title(), QStringLiteral("База"));
         QCOMPARE(w->mnuContextMain[2]->title(), QStringLiteral("Настройки"));
         QCOMPARE(w->mnuContextMain[3]->title(), QStringLiteral("Справка"));
+        // One bar, so that Alt, the arrows and F10 reach Справка as any other menu.
         QMenuBar* bar = w->menuBar();
-        QCOMPARE(bar->actions(),
+        QList<QAction*> menus;
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator())
+                menus.append(action);
+        QCOMPARE(menus,
                  (QList<QAction*>{w->mnuContextMain[0]->menuAction(), w->mnuContextMain[1]->menuAction(),
-                                  w->mnuContextMain[2]->menuAction()}));
-        QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
-        QVERIFY(corner && corner->isVisible());
-        QVERIFY(corner->actions().contains(w->mnuContextMain[3]->menuAction()));
-        QVERIFY(corner->geometry().right() >= bar->width() - 8);
-        QVERIFY(corner->x() > bar->actionGeometry(w->mnuContextMain[2]->menuAction()).right());
+                                  w->mnuContextMain[2]->menuAction(), w->mnuContextMain[3]->menuAction()}));
+        const QRect help = bar->actionGeometry(w->mnuContextMain[3]->menuAction());
+        QVERIFY(help.right() >= bar->width() - 12);
+        QVERIFY(help.left() > bar->actionGeometry(w->mnuContextMain[2]->menuAction()).right() + 40);
     }
 
     void selectingALineShowsItsCodes() {
@@ -677,23 +683,42 @@ private Q_SLOTS:
         QSignalSpy contents(w->mnuHelp[0], &QAction::triggered);
         QSignalSpy about(w->mnuHelp[6], &QAction::triggered);
         QSignalSpy upload(w->mnuContextAdd[1], &QAction::triggered);
+        // No "ReadMe.TXT" lies beside the test; the About box is closed as soon as it shows.
         QTest::keyClick(w->lstPictures, Qt::Key_F1);
+        QTimer::singleShot(0, w.get(), [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
         QTest::keyClick(w->txtLocation, Qt::Key_F1, Qt::ShiftModifier);
-        QTest::keyClick(w->lstPictures, Qt::Key_F6);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QCOMPARE(contents.count(), 1);
         QCOMPARE(about.count(), 1);
-        QCOMPARE(upload.count(), 1);
 
         // F5 is "Экспорт из реестра"; during a transfer the menus and their keys are disabled.
         QTest::keyClick(w->lstPictures, Qt::Key_F5);
         QCOMPARE(m_ui->Texts(),
-                 QStringList{QStringLiteral("Загруженных на Tarnlow картинок не обнаружено.")});
+                 (QStringList{QStringLiteral("Не удаётся открыть файл ReadMe.TXT"),
+                              QStringLiteral("Загруженных на Tarnlow картинок не обнаружено.")}));
         w->DownloadMode(true);
         QTest::keyClick(w->cmdAdd, Qt::Key_F5);
         QTest::keyClick(w->cmdAdd, Qt::Key_F1);
-        QCOMPARE(m_ui->boxes.size(), 1);
+        QCOMPARE(m_ui->boxes.size(), 2);
         QCOMPARE(contents.count(), 1);
         w->DownloadMode(false);
+
+        // F6 opens the modal upload window, closed here as soon as it runs.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        bool uploadWindowShown = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            uploadWindowShown = w->UploadWindow && w->UploadWindow->isVisible();
+            if (w->UploadWindow)
+                w->UploadWindow->close();
+        });
+        QTest::keyClick(w->lstPictures, Qt::Key_F6);
+        QVERIFY(uploadWindowShown);
+        QCOMPARE(upload.count(), 1);
     }
 
     void horizontalExtent() {

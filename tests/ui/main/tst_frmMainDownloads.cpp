@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include "app/CacheDownloads.h"
@@ -284,43 +285,52 @@ private Q_SLOTS:
         QCOMPARE(m_ui->busyDepth, 0);
     }
 
-    // A batch selects lines faster than the window paints; whatever paints, and whatever asks, gets the
-    // codes of the line selected last, and the boxes hold them when the transfer ends.
-    void codesDuringATransfer() {
+    // A batch reports lines faster than the eye follows: the line reported last counts as selected at
+    // once; the list, the boxes, the caption and the thumbnail show it when the view next catches up,
+    // and when the transfer ends.
+    void linesReportedDuringATransfer() {
         const auto w = Open();
         QLineEdit* const direct = w->txtDirectLink;
+        const auto thumbnailColour = [&] { return QColor(w->picThumb->Picture().pixel(10, 10)); };
+        WriteFile(modMain::ThumbCachePath(ThumbUrl(1)), Png(Qt::green));
+        WriteFile(modMain::ThumbCachePath(ThumbUrl(2)), Png(Qt::blue));
         w->SelectLine(0);
         w->DownloadMode(true);
-        w->SelectLine(2);
-        QCOMPARE(w->DirectLinkText(), PictureUrl(2));
-        QCOMPARE(w->ThumbLinkText(), ThumbUrl(2));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [3/3: Кот 2.jpg]"));
-        // A paint that bypasses the window's update request, as an expose does.
-        w->txtBBPicture->grab();
-        QCOMPARE(direct->text(), PictureUrl(2));
-        QCOMPARE(w->txtBBPicture->text(), QStringLiteral("[IMG]") + PictureUrl(2) + QStringLiteral("[/IMG]"));
-
-        w->SelectLine(1);
-        QTRY_VERIFY(direct->text() == PictureUrl(1));
-        w->SelectLine(0);
-        w->DownloadMode(false);
+        w->ShowBatchLine(1);
+        QCOMPARE(w->ListIndex(), 1);
+        QCOMPARE(w->SelectedLineText(), QStringLiteral("Кот 1.jpg"));
         QCOMPARE(direct->text(), PictureUrl(0));
+        QTRY_COMPARE(direct->text(), PictureUrl(1));
+        QCOMPARE(w->lstPictures->currentIndex().row(), 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [2/3: Кот 1.jpg]"));
+        QCOMPARE(w->txtBBPicture->text(), QStringLiteral("[IMG]") + PictureUrl(1) + QStringLiteral("[/IMG]"));
+        QCOMPARE(thumbnailColour(), QColor(Qt::green));
+
+        w->ShowBatchLine(2);
+        w->DownloadMode(false);
+        QCOMPARE(direct->text(), PictureUrl(2));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [3/3: Кот 2.jpg]"));
+        QCOMPARE(thumbnailColour(), QColor(Qt::blue));
         QCOMPARE(w->txtLocation->text(), QString());
         QCOMPARE(direct->cursorPosition(), direct->text().size());
         QVERIFY(!direct->hasSelectedText());
 
+        // After a batch the last line shows its codes and the thumbnail that the batch fetched.
+        w->SelectLine(0);
         w->mnuContext[5]->trigger();
         QCOMPARE(Requested().size(), 3);
+        QCOMPARE(w->ListIndex(), 2);
         QCOMPARE(direct->text(), PictureUrl(2));
         QCOMPARE(w->txtHTMLThumb->text(), QStringLiteral("<A HREF=\"") + PictureUrl(2) +
                                               QStringLiteral("\"><IMG SRC=\"") + ThumbUrl(2) +
                                               QStringLiteral("\" BORDER=\"0\"></A>"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [3/3: Кот 2.jpg]"));
+        QCOMPARE(thumbnailColour(), QColor(Qt::red));
     }
 
-    // The box decodes a thumbnail only when it is painted or asked, but shows the file as it was when the
-    // line was selected, also when the file is replaced before that.
-    void thumbnailAsItWasWhenSelected() {
+    // The box shows the file as it was when the line was shown, also when the file is replaced before
+    // the box is painted; the line shown again shows the new file.
+    void thumbnailAsItWasWhenShown() {
         const auto w = Open();
         const QString file = modMain::ThumbCachePath(ThumbUrl(1));
         WriteFile(file, Png(Qt::red));
@@ -335,20 +345,18 @@ private Q_SLOTS:
         w->lstPictures_Click();
         QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::blue));
 
-        // During a transfer the file is read when it is first needed, or before the batch replaces it.
+        // During a transfer a batch reports the line again once it saved the line's file.
         w->DownloadMode(true);
-        w->SelectLine(0);
-        w->SelectLine(1);
         QCOMPARE(w->Downloads->SaveBatchItem(Png(Qt::green), file), qint32(CacheDownloads::Saved));
         QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::blue));
-        w->lstPictures_Click();
-        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::green));
+        w->ShowBatchLine(1);
         w->DownloadMode(false);
+        QCOMPARE(QColor(w->picThumb->Picture().pixel(10, 10)), QColor(Qt::green));
         QVERIFY(m_ui->boxes.isEmpty());
     }
 
-    // During a transfer the list scrolls when the window paints; wherever it is looked at, it stands
-    // where selecting the lines one after another leaves it.
+    // During a transfer the list scrolls only to the lines that it shows, and stands where selecting the
+    // lines one after another leaves it: while a box is up, and when the transfer ends.
     void listWalksAsLineByLine() {
         MakeBase(40);
         const auto walked = [](frmMain& window, int last) {
@@ -368,25 +376,31 @@ private Q_SLOTS:
         QVERIFY(topBefore > 0);
         m_host->Enqueue("/t/25.png", HostStandIn::Status(404));
         m_ui->answers << outside::mb::Retry << outside::mb::Ignore;
-        QList<qint32> topsAtBoxes;
-        m_ui->onBox = [&](const ScriptedUi::Box&) { topsAtBoxes << w->TopIndex(); };
+        QList<qint32> linesAtBoxes;
+        m_ui->onBox = [&](const ScriptedUi::Box&) {
+            linesAtBoxes << w->ListIndex();
+            QTRY_COMPARE(w->TopIndex(), topAtLine25);
+        };
         m_host->Enqueue("/t/25.png", HostStandIn::Status(404));
         w->mnuContext[5]->trigger();
-        QCOMPARE(topsAtBoxes, (QList<qint32>{topAtLine25, topAtLine25}));
+        QCOMPARE(linesAtBoxes, (QList<qint32>{25, 25}));
         QCOMPARE(w->ListIndex(), 39);
         QCOMPARE(w->TopIndex(), topAtTheEnd);
         QCOMPARE(w->lstPictures->verticalScrollBar()->value(),
                  reference->lstPictures->verticalScrollBar()->value());
 
-        // Steps back and forth, as selections in a transfer may also go.
-        const qint32 lines[] = {35, 36, 10, 11, 20, 5, 38, 2, 3, 27, 6};
+        // Lines back and forth, and runs forward that wait to be shown.
+        const qint32 lines[] = {35, 36, 37, 10, 11, 12, 20, 5, 38, 2, 3, 27, 6, 7, 8, 9, 30};
         w->DownloadMode(true);
         for (const qint32 line : lines) {
-            w->SelectLine(line);
+            w->ShowBatchLine(line);
             reference->SelectLine(line);
         }
-        QCOMPARE(w->TopIndex(), reference->TopIndex());
         w->DownloadMode(false);
+        QCOMPARE(w->ListIndex(), 30);
+        QCOMPARE(w->TopIndex(), reference->TopIndex());
+        QCOMPARE(w->lstPictures->verticalScrollBar()->value(),
+                 reference->lstPictures->verticalScrollBar()->value());
     }
 
     void missingFromTheCurrentLine() {

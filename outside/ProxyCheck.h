@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace outside {
+
+class ProxySettings;
+
+// One exchange with host ("name" or "name:port") through the proxy as given: a GET of "/".
+struct ProxyCheckResult {
+    bool Connected = false;
+    // In plain words: where the exchange went and what came of it, or why nothing came.
+    QString Text;
+};
+
+// timeout in milliseconds. Pending window events run while it waits.
+ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout);
+
+} // namespace outside

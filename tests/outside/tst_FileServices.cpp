@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "outside/FileServices.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using outside::FileServices;
+using skellion::test::ModeOf;
+using skellion::test::ReadFile;
+using skellion::test::WriteFile;
+
+namespace {
+
+// Sets the umask for the life of the object.
+class Umask {
+public:
+    explicit Umask(int mask)
+        : old_(::umask(static_cast<mode_t>(mask))) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+} // namespace
+
+class tst_FileServices : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString folder_;
+    QString target_;
+
+    QStringList Names() const {
+        return QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                       QDir::Name);
+    }
+
+private Q_SLOTS:
+    void init() {
+        folder_ = dir_.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                                QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder_));
+        target_ = folder_ + QStringLiteral("/Links.XML");
+    }
+
+    // A replacement gives the new bytes and the mode the caller asked for, and leaves nothing beside.
+    void replaceFile_data() {
+        QTest::addColumn<int>("existingMode"); // -1: no file there
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("new file, kept mode: 0666 less the umask")
+            << -1 << FileServices::KeepMode << 022 << 0644;
+        QTest::newRow("replaced file keeps its mode") << 0640 << FileServices::KeepMode << 077 << 0640;
+        QTest::newRow("new file with a mode: less the umask") << -1 << 0644 << 027 << 0640;
+        QTest::newRow("replaced file takes the mode asked for") << 0600 << 0644 << 022 << 0644;
+    }
+    void replaceFile() {
+        QFETCH(int, existingMode);
+        QFETCH(int, mode);
+        QFETCH(int, umask);
+        QFETCH(int, expected);
+        if (existingMode >= 0) {
+            QVERIFY(WriteFile(target_, "old bytes"));
+            QCOMPARE(::chmod(QFile::encodeName(target_).constData(), mode_t(existingMode)), 0);
+        }
+        const Umask mask(umask);
+        QCOMPARE(FileServices::ReplaceFile(target_, QByteArrayList{"new ", "", "bytes"}, mode), 0);
+        QCOMPARE(ReadFile(target_), QByteArray("new bytes"));
+        QCOMPARE(ModeOf(target_), expected);
+        QCOMPARE(Names(), QStringList{QStringLiteral("Links.XML")});
+    }
+
+    void replaceFileThroughALinkKeepsTheLink() {
+        const QString real = folder_ + QStringLiteral("/real.xml");
+        QVERIFY(WriteFile(real, "old"));
+        QVERIFY(QFile::link(real, target_));
+        QCOMPARE(FileServices::ReplaceFile(target_, QByteArrayView("new")), 0);
+        QVERIFY(QFileInfo(target_).isSymLink());
+        QCOMPARE(ReadFile(real), QByteArray("new"));
+    }
+
+    // The temporary name beside a name of the longest length takes only its start.
+    void replaceFileOfTheLongestName() {
+        const QString longest = folder_ + QLatin1Char('/') + QString(NAME_MAX, QLatin1Char('n'));
+        QVERIFY(WriteFile(longest, "old"));
+        QCOMPARE(FileServices::ReplaceFile(longest, QByteArrayView("new")), 0);
+        QCOMPARE(ReadFile(longest), QByteArray("new"));
+        QCOMPARE(Names(), QStringList{QFileInfo(longest).fileName()});
+    }
+
+    // A replacement that cannot be made leaves the folder as it was.
+    void replaceFileFailures_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a folder in the target's place") << "folder" << EISDIR;
+        QTest::newRow("the target's folder missing") << "no folder" << ENOENT;
+    }
+    void replaceFileFailures() {
+        QFETCH(QString, failure);
+        QFETCH(int, error);
+        QString target = target_;
+        if (failure == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(target_));
+        else
+            target = folder_ + QStringLiteral("/missing/Links.XML");
+        const QStringList before = Names();
+        QCOMPARE(FileServices::ReplaceFile(target, QByteArrayView("bytes")), error);
+        QCOMPARE(Names(), before);
+    }
+
+    // From a descriptor: what is left to read, whatever its size beside the writer's piece.
+    void replaceFileFromADescriptor() {
+        QByteArray source(600 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < source.size(); ++i)
+            source[i] = char(i * 131 % 251);
+        const QString from = folder_ + QStringLiteral("/source");
+        QVERIFY(WriteFile(from, source));
+        QVERIFY(WriteFile(target_, "old"));
+        const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const bool skipped = ::lseek(fd, 10, SEEK_SET) == 10;
+        const int error = FileServices::ReplaceFileFrom(target_, fd);
+        ::close(fd);
+        QVERIFY(skipped);
+        QCOMPARE(error, 0);
+        QCOMPARE(ReadFile(target_), source.mid(10));
+    }
+
+    void uncommittedReplacementChangesNothing() {
+        QVERIFY(WriteFile(target_, "old"));
+        const QStringList before = Names();
+        {
+            outside::FileReplacement replacement(target_);
+            QCOMPARE(replacement.Error(), 0);
+            QCOMPARE(replacement.Write("half of the new"), 0);
+        }
+        QCOMPARE(ReadFile(target_), QByteArray("old"));
+        QCOMPARE(Names(), before);
+    }
+
+    // A new file is never made through whatever lies at its name already.
+    void writeNewFile_data() {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("error");
+        QTest::newRow("nothing there") << "" << 0;
+        QTest::newRow("a file there") << "file" << EEXIST;
+        QTest::newRow("a link to a file not yet made") << "dangling link" << EEXIST;
+    }
+    void writeNewFile() {
+        QFETCH(QString, existing);
+        QFETCH(int, error);
+        const QString path = folder_ + QStringLiteral("/new.jpg");
+        const QString victim = folder_ + QStringLiteral("/victim");
+        if (existing == QLatin1String("file"))
+            QVERIFY(WriteFile(path, "old"));
+        else if (existing == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(victim, path));
+
+        const Umask mask(022);
+        QCOMPARE(FileServices::WriteNewFile(path, "picture", 0644), error);
+        if (error == 0) {
+            QCOMPARE(ReadFile(path), QByteArray("picture"));
+            QCOMPARE(ModeOf(path), 0644);
+        } else if (existing == QLatin1String("file")) {
+            QCOMPARE(ReadFile(path), QByteArray("old"));
+        } else {
+            QVERIFY(QFileInfo(path).isSymLink());
+            QVERIFY(!QFileInfo::exists(victim));
+        }
+    }
+
+    void isTemporaryName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("hidden name, six letters and digits, .tmp") << ".Links.XML.a1B2c3.tmp" << true;
+        QTest::newRow("name of one character") << ".x.000000.tmp" << true;
+        QTest::newRow("not hidden") << "Links.XML.a1B2c3.tmp" << false;
+        QTest::newRow("five letters") << ".Links.XML.a1B2c.tmp" << false;
+        QTest::newRow("seven letters") << ".Links.XML.a1B2c3d.tmp" << false;
+        QTest::newRow("a sign among the letters") << ".Links.XML.a1-2c3.tmp" << false;
+        QTest::newRow("a non-ASCII letter") << ".Links.XML.a1Б2c3.tmp" << false;
+        QTest::newRow("more after .tmp") << ".Links.XML.a1B2c3.tmp.keep" << false;
+        QTest::newRow("capital TMP") << ".Links.XML.a1B2c3.TMP" << false;
+        QTest::newRow("no target name") << "..a1B2c3.tmp" << false;
+        QTest::newRow("only the tail") << ".a1B2c3.tmp" << false;
+    }
+    void isTemporaryName() {
+        QFETCH(QString, name);
+        QFETCH(bool, temporary);
+        QCOMPARE(FileServices::IsTemporaryName(name), temporary);
+    }
+
+    // Only plain files of the pattern go; a link or a folder of such a name is not the writer's.
+    void removeLeftovers() {
+        const QString outsideFile = dir_.filePath(QStringLiteral("outside"));
+        QVERIFY(WriteFile(outsideFile, "kept"));
+        QVERIFY(WriteFile(folder_ + QStringLiteral("/.Links.XML.a1B2c3.tmp"), "leftover"));
+        QVERIFY(WriteFile(folder_ + QStringLiteral("/Links.XML"), "base"));
+        QVERIFY(WriteFile(folder_ + QStringLiteral("/.Links.XML.a1B2c3.tmp.keep"), "alike"));
+        QVERIFY(QFile::link(outsideFile, folder_ + QStringLiteral("/.a.jpg.Zz09Ab.tmp")));
+        QVERIFY(QDir().mkdir(folder_ + QStringLiteral("/.b.jpg.Zz09Ab.tmp")));
+
+        FileServices::RemoveLeftovers(folder_);
+        QCOMPARE(Names(), (QStringList{QStringLiteral(".Links.XML.a1B2c3.tmp.keep"),
+                                       QStringLiteral(".a.jpg.Zz09Ab.tmp"),
+                                       QStringLiteral(".b.jpg.Zz09Ab.tmp"), QStringLiteral("Links.XML")}));
+        QCOMPARE(ReadFile(outsideFile), QByteArray("kept"));
+    }
+};
+
+SKELLION_TEST_MAIN(tst_FileServices)
+#include "tst_FileServices.moc"

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs one save as if the disk filled up LIMIT bytes into every file it writes: the file size limit is
+// set to LIMIT and SIGXFSZ ignored, so that a write past it fails with EFBIG. Prints every message the
+// save showed, percent-encoded, one per line; the boxes answer as closed ones do (Cancel).
+//   skellion_full_disk LIMIT links SOURCE TARGET        loads SOURCE and saves it as TARGET
+//   skellion_full_disk LIMIT export TARGET LINKS THUMBS PICTURES
+//                                                       the base menu's export of LINKS and the caches
+
+#include "app/modMain.h"
+#include "linkbase/modXML.h"
+#include "sync/SyncCommands.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    bool ok = false;
+    const rlim_t limit = args[1].toULongLong(&ok);
+    if (!ok)
+        return 2;
+    skellion::test::ScriptedUi ui;
+    if (args[2] == QLatin1StringView("links") && args.size() == 5) {
+        modMain::BaseLinks = modXML::LoadLinks(args[3]);
+        if (!modMain::BaseLinks)
+            return 3;
+        modMain::LinksXmlPath = args[4];
+    } else if (args[2] == QLatin1StringView("export") && args.size() == 7) {
+        ui.fileNames << args[3];
+        modMain::LinksXmlPath = args[4];
+        modMain::ThumbsFolder = args[5];
+        modMain::PicturesFolder = args[6];
+    } else {
+        return 2;
+    }
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+        return 4;
+    if (args[2] == QLatin1StringView("links"))
+        modXML::SaveLinks();
+    else
+        SyncCommands::SyncExport();
+
+    for (const QString& text : ui.Texts())
+        std::printf("%s\n", text.toUtf8().toPercentEncoding().constData());
+    return 0;
+}
