@@ -560,10 +560,15 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_INVALIDCERTSTATUS: {
         outcome.completion = SecureChannelFailed;
-        outcome.error = QStringLiteral("Не удалось проверить сертификат сервера \"%1\".").arg(host);
+        long proxyVerdict = 0;
+        curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxyVerdict);
+        outcome.error = proxyVerdict != 0
+                            ? QStringLiteral("Не удалось проверить сертификат прокси-сервера.")
+                            : QStringLiteral("Не удалось проверить сертификат сервера \"%1\".").arg(host);
         break;
+    }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
