@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
 // sequentially over one connection in one process, alternated in one run; curl's figure is the sum of
 // its own transfer times (-w %{time_total}), without its process start. Goals: at least 0.8 of curl's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upload of a 50 MB picture file to the host stand-in, against curl posting the same form to the same
 // server, alternated in one run: directly over loopback, and through a relay that adds 20 ms each way
 // and passes at most 100 Mbit/s. curl's figure is its own transfer time (-w %{time_total}), without its
