@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
 // sequentially over one connection in one process. Goal: at least 80 % of curl's throughput.
 // Measured twice: the downloads alone, and in the main window, which sets the progress text and lets its

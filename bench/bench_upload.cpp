@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upload of a 50 MB picture file to the host stand-in. Goals: at least 80 % of curl's throughput posting
 // the same file to the same server; peak memory growth at most 3 times the file's size.
 

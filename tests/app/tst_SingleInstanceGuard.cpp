@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/SingleInstanceGuard.h"
 #include "tests/app/GuardHolder.h"
 #include "tests/support/TestMain.h"
