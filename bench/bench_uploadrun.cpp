@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upload window's run. Goals: 100 files of 1 MB through the run to a host on 127.0.0.1 at least 0.9
 // of the throughput of one curl process posting the same forms to the same host in the same run; a 4 GB
 // file uploaded with a peak memory growth of at most 64 MB.
