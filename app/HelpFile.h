@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The help text "ReadMe.TXT", delivered with the program: beside it in the build folder, in the

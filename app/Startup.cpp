@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
 #include "app/modUpgrade.h"
@@ -10,6 +11,7 @@
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 #include "settings/modSettings.h"
+#include "upload/UploadJournal.h"
 
 #include <QFile>
 
@@ -85,6 +87,7 @@ bool Main() {
     BaseLinks = modXML::LoadLinks(LinksXmlPath);
     if (!BaseLinks)
         return false;
+    UploadJournal::MergeLeftOver();
     HttpProxy = std::make_shared<outside::ProxySettings>();
     HttpProxy->Load(QStringLiteral("HTTP Proxy"), true);
     modSettings::LoadSettings();

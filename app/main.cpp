@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/PictureCommands.h"
 #include "app/Startup.h"
@@ -12,10 +13,15 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 void SetProgramIcon() {
@@ -24,6 +30,31 @@ void SetProgramIcon() {
 
 bool OpenWithDefaultApplication(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// For the benchmark of whole processes (SKELLION_STOP_WHEN_SHOWN=1): the process stops itself once
+// its window is painted, so that the time to there and the memory can be read from outside; a
+// termination signal then ends it as usual once it is continued.
+class StopWhenShown : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [] { std::raise(SIGSTOP); });
+        }
+        return false;
+    }
+};
+
+// Pictures named on the command line (as a file manager's "Open with" passes them), made absolute
+// here, since a running copy that takes them works in another folder.
+QStringList PictureArguments(const QStringList& names) {
+    QStringList pictures;
+    for (const QString& argument : names) {
+        const QUrl url(argument);
+        pictures << QFileInfo(url.isLocalFile() ? url.toLocalFile() : argument).absoluteFilePath();
+    }
+    return pictures;
 }
 } // namespace
 
@@ -48,25 +79,37 @@ int main(int argc, char** argv) {
     outside::SetUi(&ui);
     modMain::SetProgramIcon = SetProgramIcon;
     PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
+    modMain::InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
+    modMain::InstanceGuard->Arguments = PictureArguments(line.Pictures);
     if (!modMain::Main())
         return 0;
 
     frmMain window;
     QObject::connect(modMain::InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested,
-                     &window, [&window] {
+                     &window, [&window](const QStringList& pictures) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
+                         if (!pictures.isEmpty())
+                             window.UploadImages(pictures);
                      });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
+    if (!modMain::InstanceGuard->Arguments.isEmpty())
+        QTimer::singleShot(0, &window, [&window] { window.UploadImages(modMain::InstanceGuard->Arguments); });
     // For start-up measurements and the installed program's smoke run: close as soon as shown.
     if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
         cleanEnd.Request();
+    StopWhenShown stopWhenShown;
+    if (qEnvironmentVariable("SKELLION_STOP_WHEN_SHOWN") == QLatin1String("1"))
+        window.installEventFilter(&stopWhenShown);
     const int result = QApplication::exec();
     // The guard's socket goes with the event loop that serves it.
     modMain::InstanceGuard.reset();
     outside::SetUi(nullptr);
-    return result;
+    // Everything is saved by now. Freeing a large base would take longer than writing it did, and the
+    // system takes the memory back at once.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The state that the whole program shares, and the cache names derived from it. This header lies at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link base at 100,000 entries. Goals: LoadLinks within 1.5 times a raw pugixml parse of the same
 // file; SaveLinks within 2 times a raw atomic write of the same bytes; Update of 100,000 new entries
 // into 100,000 within 50 ms.
@@ -10,12 +11,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -131,7 +134,13 @@ void Compare(benchmark::State& state, const std::string& name, const std::string
 void BM_LoadLinks(benchmark::State& state) {
     std::shared_ptr<CLinks> links;
     Compare(
-        state, "LoadLinks", "RawParse", [&] { links.reset(); }, // releasing a result is not part of loading
+        state, "LoadLinks", "RawParse",
+        [&] {
+            // Releasing a result is not part of loading. LoadLinks gives its memory back to the system:
+            // both sides start from there, as in a new process.
+            links.reset();
+            ::malloc_trim(0);
+        },
         [](benchmark::State&) {
             QByteArray bytes = ReadAll(modMain::LinksXmlPath);
             pugi::xml_document document;
@@ -220,9 +229,22 @@ int main(int argc, char** argv) {
     const auto ratio = [](const char* name, const char* baseline) {
         return seconds.count(name) && seconds.count(baseline) ? seconds[name] / seconds[baseline] : 0.0;
     };
-    std::printf("Best runs:\n");
-    std::printf("LoadLinks / raw parse:        %.2f (goal <= 1.5)\n", ratio("LoadLinks", "RawParse"));
-    std::printf("SaveLinks / raw atomic write: %.2f (goal <= 2)\n", ratio("SaveLinks", "RawAtomicWrite"));
-    std::printf("Update 100,000 into 100,000:  %.1f ms (goal <= 50)\n", seconds["Update"] * 1000);
-    return 0;
+    // One line per goal, for scripts/bench.sh: work, figure, goal, met or missed.
+    const auto goal = [](const QByteArray& work, double figure, const char* unit, double limit) {
+        const bool met = figure > 0 && figure <= limit;
+        std::printf("GOAL\t%s\t%.2f%s\t<= %g%s\t%s\n", work.constData(), figure, unit, limit, unit,
+                    met ? "met" : "missed");
+        return met;
+    };
+    const int cores = QThread::idealThreadCount();
+    const QByteArray onCores = QByteArray::number(cores) + (cores == 1 ? " core" : " cores");
+    bool met = goal(("LoadLinks 100,000 entries, " + onCores + ", best run / raw parse"),
+                    ratio("LoadLinks", "RawParse"), "x", 1.5);
+    met = goal(("SaveLinks 100,000 entries, " + onCores + ", best run / raw atomic write"),
+               ratio("SaveLinks", "RawAtomicWrite"), "x", 2) &&
+          met;
+    met = goal(("Update 100,000 new into 100,000, " + onCores + ", best run"), seconds["Update"] * 1000,
+               " ms", 50) &&
+          met;
+    return met ? 0 : 1;
 }

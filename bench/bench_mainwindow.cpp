@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window over a base of 100,000 entries, on the offscreen platform. Goals: RefreshList,
 // until the refilled list is drawn, within 100 ms; start-up (Main and the window shown) within 1 s.
 // Baselines of the same run: a plain QStringListModel of the same names in a plain QListView, and a

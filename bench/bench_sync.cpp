@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export and unpacking of 1 GB of cache (1,000 files of 1 MB) against cp of the same files, and the
 // check of a 10,000-entry sync file. Goals: at least 70 % of cp's throughput with at most 64 MB of
 // peak memory growth; the check within 20 ms.

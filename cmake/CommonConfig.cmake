@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One INTERFACE target carries the language standard, the strict Qt defines and the warnings;
 # every target of the project links it.
 add_library(skellion_common INTERFACE)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/LinksReader.h"
 
 #include "linkbase/CLinks.h"
@@ -26,6 +27,9 @@ QString FieldText(const pugi::xml_node& element) {
         for (qsizetype i = 0; i < size; ++i)
             lowest = std::min(lowest, static_cast<unsigned char>(text[i]));
         QString value = QString::fromUtf8(text, size);
+        // fromUtf8 takes a byte-order mark at the start for one; in a field it is text.
+        if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+            value.prepend(QChar(0xFEFF));
         if (lowest < 0x20)
             value = WithoutControlCharacters(std::move(value));
         if (!value.isEmpty())

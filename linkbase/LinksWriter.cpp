@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/LinksWriter.h"
 
 #include "linkbase/CLinks.h"
@@ -69,6 +70,11 @@ private:
     void AppendValue(QStringView value) {
         const char16_t* at = value.utf16();
         const char16_t* const end = at + value.size();
+        if (!HasSpecial(value)) {
+            out_.Reserve(3 * static_cast<size_t>(value.size()));
+            out_.Grow(encoder_.appendToBuffer(out_.End(), value));
+            return;
+        }
         while (at < end) {
             const char16_t* run = at;
             while (at < end && !IsSpecial(*at))
@@ -96,6 +102,26 @@ private:
                 break;
             }
         }
+    }
+    // Most values (addresses, names) need no escape. Eight characters at a time.
+    static bool HasSpecial(QStringView value) {
+        using Units = char16_t __attribute__((vector_size(16)));
+        const char16_t* at = value.utf16();
+        const char16_t* const end = at + value.size();
+        Units found{};
+        for (; end - at >= 8; at += 8) {
+            Units units;
+            std::memcpy(&units, at, sizeof units);
+            found |= (units < 0x20) | (units == u'&') | ((units | 2) == u'>');
+        }
+        quint64 lanes[2];
+        std::memcpy(lanes, &found, sizeof lanes);
+        if (lanes[0] | lanes[1])
+            return true;
+        for (; at < end; ++at)
+            if (IsSpecial(*at))
+                return true;
+        return false;
     }
     static bool IsSpecial(char16_t c) {
         return c < 0x20 ? c != u'\t' && c != u'\n' : c == u'&' || c == u'<' || c == u'>';

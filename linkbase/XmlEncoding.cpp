@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/XmlEncoding.h"
 
 #include "linkbase/FieldText.h"
@@ -108,17 +109,20 @@ qsizetype DroppedReferenceAt(const char* at, const char* end) {
     return p + 1 - at;
 }
 
-// The first "&#" from from on, or end. Branch-free over blocks, so that the compiler takes many bytes
-// at a time: a large file has none, or only those of line breaks.
+// The first "&#" from from on, or end. Sixteen bytes at a time: a large file has none, or only those
+// of line breaks.
 const char* FindReference(const char* from, const char* end) {
-    constexpr qsizetype block = 64;
-    while (end - from > block) {
-        bool any = false;
-        for (qsizetype i = 0; i < block; ++i)
-            any |= (from[i] == '&') & (from[i + 1] == '#');
-        if (any)
+    using Bytes = char __attribute__((vector_size(16)));
+    for (; end - from > 16; from += 16) {
+        Bytes here;
+        Bytes next;
+        std::memcpy(&here, from, sizeof here);
+        std::memcpy(&next, from + 1, sizeof next);
+        const Bytes found = (here == '&') & (next == '#');
+        quint64 lanes[2];
+        std::memcpy(lanes, &found, sizeof lanes);
+        if (lanes[0] | lanes[1])
             break;
-        from += block;
     }
     for (; end - from > 1; ++from)
         if (from[0] == '&' && from[1] == '#')

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/modXML.h"
 
 #include "app/modMain.h"
@@ -20,6 +21,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -202,9 +206,15 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path) {
     }
 
     const pugi::xml_node root = document->document_element();
-    if (std::strcmp(root.name(), "Links") != 0)
-        return links;
-    return LinksReader::Read(root, bytes.size());
+    if (std::strcmp(root.name(), "Links") == 0)
+        links = LinksReader::Read(root, bytes.size());
+    document->reset();
+    bytes = QByteArray();
+#if defined(__GLIBC__)
+    // The document and the file took more than the entries keep: that memory goes back to the system.
+    ::malloc_trim(0);
+#endif
+    return links;
 }
 
 void BackupLinksFile() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Links.XML: reading it into a collection, writing the link base back, numbered backups, and the
@@ -17,8 +18,10 @@ class CLinks;
 
 namespace modXML {
 
-// Options of every parse: whitespace text is kept, so that a field reads back exactly as written.
-constexpr unsigned int ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype;
+// Options of every parse: a text of whitespace alone is kept where it is the only content of its
+// element, so that a field reads back exactly as written; the indentation between elements is not.
+constexpr unsigned int ParseOptions =
+    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
 
 // nullptr (after the message) when no document can be had.
 std::shared_ptr<pugi::xml_document> CreateXmlDocument();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/FileServices.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -48,12 +50,15 @@ void SyncFolder(const QByteArray& folder) {
 template <typename Make> int OnTemporaryName(const QByteArray& target, QByteArray& temporary, Make make) {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const qsizetype slash = target.lastIndexOf('/');
+    // A name of the longest length a folder takes still gets a temporary name: its start stands for it.
+    const QByteArray name =
+        target.mid(slash + 1).left(NAME_MAX - 2 - UniqueLength - qsizetype(sizeof TemporaryEnd - 1));
     for (int attempt = 0; attempt < 100; ++attempt) {
         char unique[UniqueLength];
         for (char& c : unique)
             c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-        temporary = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.' +
-                    QByteArrayView(unique, UniqueLength) + TemporaryEnd;
+        temporary =
+            target.left(slash + 1) + '.' + name + '.' + QByteArrayView(unique, UniqueLength) + TemporaryEnd;
         const int result = make(temporary);
         if (result >= 0)
             return result;
@@ -123,6 +128,13 @@ int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks,
     FileReplacement file(path, mode);
     if (file.Error() != 0)
         return file.Error();
+    qint64 size = 0;
+    for (const QByteArray& block : blocks)
+        size += block.size();
+    // Reserving the blocks at once spares the file system a reservation for every piece written. Only a
+    // hint: the size stays as written.
+    if (size > 0)
+        ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, size);
     for (const QByteArray& block : blocks) {
         if (const int error = file.Write(block); error != 0)
             return error;
@@ -294,6 +306,25 @@ void FileReplacement::Discard() {
     if (!temporary_.isEmpty())
         ::unlink(temporary_.constData());
     temporary_.clear();
+}
+
+QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 maxBytes) {
+    error.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return QString();
+    }
+    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        error = file.errorString();
+    return QString::fromUtf8(bytes);
+}
+
+bool FileServices::SaveTextFile(const QString& path, const QString& text, QString& error) {
+    const int code = ReplaceFile(path, QByteArrayView(text.toUtf8()));
+    error = code == 0 ? QString() : QString::fromLocal8Bit(std::strerror(code));
+    return code == 0;
 }
 
 } // namespace outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -10,9 +11,10 @@ namespace outside {
 // Whole files in raw mode, and the one writer of the program: every file that it writes goes through
 // here. Results are 0 or the errno value of the failure.
 //
-// A replacement goes to a temporary file beside the target (see IsTemporaryName), flushed to disk,
-// renamed over the target and the folder flushed: at every moment the target holds its old bytes or
-// all of the new ones. A target that is a symbolic link has the file it names replaced; the link stays.
+// A replacement is written to a file of its own in the target's folder (one without a name where the
+// file system has such files, else one named as IsTemporaryName says), flushed to disk, renamed over
+// the target and the folder flushed: at every moment the target holds its old bytes or all of the new
+// ones. A target that is a symbolic link has the file it names replaced; the link stays.
 class FileServices {
 public:
     // The mode argument of a replacement: a replaced file keeps its mode, a new one gets 0666 less the umask.
@@ -22,6 +24,11 @@ public:
     static QByteArray LoadFile(const QString& path);
     // Replaces the file in one step; false when it could not be written.
     static bool SaveFile(const QString& path, const QByteArray& data);
+
+    // Text mode: UTF-8 both ways. LoadTextFile reads at most maxBytes (all for -1); error is the
+    // system's text of a failure, empty on success.
+    static QString LoadTextFile(const QString& path, QString& error, qint64 maxBytes = -1);
+    static bool SaveTextFile(const QString& path, const QString& text, QString& error);
 
     // Any other mode is taken less the umask.
     static int ReplaceFile(const QString& path, QByteArrayView data, int mode = KeepMode);

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStringList>
 
 namespace outside {
 
@@ -43,6 +45,32 @@ void SettingsStore::RemoveSetting(const QString& section, const QString& key)
 {
     QSettings settings = Open();
     settings.remove(Path(section, key));
+}
+
+namespace {
+const QString ColumnWidths = QStringLiteral("Column Widths");
+} // namespace
+
+QList<int> SettingsStore::LoadColumnWidths(const QString& name) const {
+    QList<int> widths;
+    const QString stored = ReadSetting(ColumnWidths, name, 0, QString()).toString();
+    if (stored.isEmpty())
+        return widths;
+    for (const QString& item : stored.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int width = item.trimmed().toInt(&ok);
+        if (!ok || width < 0 || width > 100000)
+            return {};
+        widths << width;
+    }
+    return widths;
+}
+
+void SettingsStore::SaveColumnWidths(const QString& name, const QList<int>& widths) {
+    QStringList items;
+    for (const int width : widths)
+        items << QString::number(width);
+    WriteSetting(ColumnWidths, name, 0, items.join(QLatin1Char(',')));
 }
 
 bool SettingsStore::Sync()

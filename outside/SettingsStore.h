@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -12,6 +14,10 @@ public:
     QVariant ReadSetting(const QString& section, const QString& key, int flag, const QVariant& defaultValue) const;
     void WriteSetting(const QString& section, const QString& key, int flag, const QVariant& value);
     void RemoveSetting(const QString& section, const QString& key);
+    // The widths in pixels of a list's columns, stored under the list's name; empty when none are stored
+    // or what is stored is not a list of widths.
+    QList<int> LoadColumnWidths(const QString& name) const;
+    void SaveColumnWidths(const QString& name, const QList<int>& widths);
     // True when the last write reached the disk.
     bool Sync();
 };

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/SingleInstanceGuard.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,12 +17,31 @@ QString RuntimeFolder() {
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
-// Knocking is all the running copy needs: any connection asks it to show itself.
-void Knock(const QString& socketPath) {
+// What a knock may carry; anything longer is no start of this program.
+constexpr qint64 MaxKnock = 1024 * 1024;
+
+// A connection asks the running copy to show itself; the arguments follow as a QDataStream of a
+// QStringList, ended by the end of the connection.
+void Knock(const QString& socketPath, const QStringList& arguments) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (socket.waitForConnected(2000))
-        socket.disconnectFromServer();
+    if (!socket.waitForConnected(2000))
+        return;
+    QByteArray message;
+    QDataStream stream(&message, QIODevice::WriteOnly);
+    stream << arguments;
+    socket.write(message);
+    socket.waitForBytesWritten(2000);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(2000);
+}
+
+QStringList ArgumentsOf(const QByteArray& message) {
+    QStringList arguments;
+    QDataStream stream(message);
+    stream >> arguments;
+    return stream.status() == QDataStream::Ok ? arguments : QStringList();
 }
 
 } // namespace
@@ -35,7 +56,7 @@ bool SingleInstanceGuard::CheckInstance(const QString& identifier) {
     auto lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
     if (!lock->tryLock(0)) {
         if (lock->error() == QLockFile::LockFailedError) {
-            Knock(base + QStringLiteral(".socket"));
+            Knock(base + QStringLiteral(".socket"), Arguments);
             return false;
         }
         // The lock cannot be made at all (no runtime folder, no space): better to run unguarded
@@ -54,10 +75,20 @@ void SingleInstanceGuard::Listen(const QString& socketPath) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(server_.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromServer();
+            auto message = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, message] {
+                *message += socket->readAll();
+                if (message->size() > MaxKnock)
+                    socket->abort();
+            });
+            QObject::connect(socket, &QLocalSocket::disconnected, this, [this, socket, message] {
+                if (message->size() <= MaxKnock)
+                    *message += socket->readAll();
+                socket->deleteLater();
+                Q_EMIT ActivationRequested(message->size() <= MaxKnock ? ArgumentsOf(*message)
+                                                                       : QStringList());
+            });
         }
-        Q_EMIT ActivationRequested();
     });
     if (!server_->listen(socketPath))
         server_.reset();

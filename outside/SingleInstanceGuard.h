@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,7 +14,8 @@ namespace outside {
 
 // Lets one copy of the program run per user. The running copy holds a lock file and listens on a
 // local socket, both in the user's runtime folder and named after the identifier; a later start
-// knocks on that socket (so the first copy can bring its window forward) and is told to end.
+// knocks on that socket with its arguments (so the first copy can bring its window forward and take
+// them) and is told to end.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +26,12 @@ public:
     // while it lives. A lock that a crashed copy left behind is taken over.
     bool CheckInstance(const QString& identifier);
 
+    // What a start that is turned away hands to the running copy.
+    QStringList Arguments;
+
 Q_SIGNALS:
     // Another start of the program was turned away and asks this copy to show itself.
-    void ActivationRequested();
+    void ActivationRequested(const QStringList& arguments);
 
 private:
     void Listen(const QString& socketPath);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/UiPort.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,10 @@ bool UiPort::ShowProxyDialog(ProxySettings&) {
 }
 void UiPort::SetBusy(bool) {}
 void UiPort::ProcessEvents() { QCoreApplication::processEvents(); }
+QString UiPort::ClipboardText() {
+    return QString();
+}
+void UiPort::Beep() {}
 
 namespace {
 UiPort& DefaultPort()

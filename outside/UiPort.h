@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -55,6 +56,12 @@ public:
 
     // Let pending window events run (repaint, keys) during a long operation.
     virtual void ProcessEvents();
+
+    // The clipboard's text; empty when it holds none.
+    virtual QString ClipboardText();
+
+    // The system's information beep.
+    virtual void Beep();
 };
 
 UiPort& Ui();

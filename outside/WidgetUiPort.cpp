@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/WidgetUiPort.h"
 
 #include "outside/Application.h"
 #include "outside/FileDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -131,6 +133,14 @@ void WidgetUiPort::SetBusy(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+QString WidgetUiPort::ClipboardText() {
+    return QApplication::clipboard()->text();
+}
+
+void WidgetUiPort::Beep() {
+    QApplication::beep();
 }
 
 } // namespace outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "outside/ProxyDialog.h"
@@ -17,6 +18,8 @@ public:
     bool InputBox(const QString& prompt, QString& value) override;
     bool ShowProxyDialog(ProxySettings& proxy) override;
     void SetBusy(bool busy) override;
+    QString ClipboardText() override;
+    void Beep() override;
 
     // Where the proxy dialog's "Проверить" connects to, asked when the dialog opens.
     std::function<ProxyDialog::CheckTarget()> ProxyCheckTarget;

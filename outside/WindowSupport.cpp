@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/WindowSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -78,6 +82,20 @@ bool qsSetMenuJustify(QMainWindow* window, int position, bool flag) {
 
 void qsHighlightText(QLineEdit* box) {
     box->selectAll();
+}
+
+QFont WindowFont() {
+    static const bool haveTahoma = [] {
+        const QString family = QStringLiteral("Tahoma");
+        if (QFontDatabase::families().contains(family))
+            return true;
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"));
+        return QFontDatabase::families().contains(family);
+    }();
+    if (!haveTahoma)
+        return QApplication::font();
+    return QFont(QStringLiteral("Tahoma"), 9);
 }
 
 } // namespace outside

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The support operations that act on windows.
 
+class QFont;
 class QLineEdit;
 class QMainWindow;
 class QWidget;
@@ -14,6 +16,8 @@ bool qsCenterFormEx(QWidget* window);
 // bar's right end; with flag false, puts every menu moved there back at the end of the bar.
 // False when there is no such menu.
 bool qsSetMenuJustify(QMainWindow* window, int position, bool flag);
+// Tahoma 9 pt where installed (also Wine's copy, which fontconfig does not scan), else the desktop's font.
+QFont WindowFont();
 // Selects all text of the box.
 void qsHighlightText(QLineEdit* box);
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack over its staging folder before the package is made: manual pages and the changelog are
 # shipped gzip-compressed at the highest level, without a name or time stamp, so the package is the same
 # from one build to the next.

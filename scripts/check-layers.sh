@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Holds the house's layers: a file includes only from its own layer or below, and no file of
 # skellion_core includes a header of Qt Gui or Qt Widgets. Exits non-zero and names every breach.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks what a user gets from a build: installs it into a staging folder (DESTDIR) below /usr, runs the
 # launcher entry and the AppStream file through their validators, starts the installed program once on
 # the offscreen platform with a fresh home (it must take Dravel from the staged layout, never from the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building, running and testing Skellion need on Debian 12.
 set -eu
 packages="build-essential cmake pkg-config git clang-format

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds one fuzz target and runs it on its seeds for a number of seconds:
 #   sh scripts/fuzz.sh NAME SECONDS [libFuzzer options...]
 # NAME is a folder of tests/fuzz (sync, links, answer, registry, headers). The inputs that the run adds

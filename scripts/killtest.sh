@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kills each saver N times with SIGKILL at random moments within a save and checks after every kill
 # that the file holds its old or its new content, never a mix:
 #   sh scripts/killtest.sh N [BUILD]        (BUILD defaults to build/asan; CI makes a few dozen kills)

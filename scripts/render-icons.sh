@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's icon, resources/icons/hicolor/scalable/apps/skellion.svg, into the PNG sizes
 # that menus and docks use, and into the window's icon A_MAIN. Run after changing the artwork; the
 # results are committed (rsvg-convert from librsvg2-bin).

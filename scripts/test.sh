@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every test of a build tree inside a private D-Bus session with an unlocked keyring,
 # on the offscreen platform.
 set -eu

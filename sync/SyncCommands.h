@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The base menu's commands on sync files: export, check and import. They ask the person through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The ".Sync" container: a link base file and both cache folders framed one file after another.

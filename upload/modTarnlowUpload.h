@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The exchanges with the host when uploading: the login to the account host, the upload of a local

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-3.0-or-later
 // One panel of each border style on a white host, and an editor for the properties of the panel
 // last clicked. "Write properties" shows what a saved form would keep: the values that differ from
 // their defaults.

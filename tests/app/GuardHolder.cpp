@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds the single-instance guard in a process of its own: prints "ready" once it holds it,
 // "activated" for every activation request, and ends when its standard input closes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, started as a child process in the test's home.
 
 #include "tests/support/TestFiles.h"
@@ -13,6 +14,7 @@
 
 using skellion::test::ReadFile;
 using skellion::test::TestHome;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -24,9 +26,11 @@ QString BasePath() {
     return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML/Links.XML");
 }
 
-void WriteFixture(const QString& path, const QByteArray& bytes) {
+// A file of the test, with the folders that lead to it.
+void Put(const QString& path, const QByteArray& bytes,
+         std::source_location where = std::source_location::current()) {
     QDir().mkpath(QFileInfo(path).path());
-    skellion::test::WriteFile(path, bytes);
+    WriteFile(path, bytes, where);
 }
 
 // Waits for the program to end by itself; on failure says what it wrote.
@@ -58,8 +62,8 @@ private Q_SLOTS:
         QDir(TestHome::Current()->DataHome()).removeRecursively();
         // A timeout below one second reads as three minutes: corrected in memory at start, written
         // only by the closing sequence.
-        WriteFixture(IniPath(), "[HTTP]\nTimeout=500\n");
-        WriteFixture(BasePath(), seedBase);
+        Put(IniPath(), "[HTTP]\nTimeout=500\n");
+        Put(BasePath(), seedBase);
     }
 
     void signalEndsItAsClosingTheWindowDoes_data() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ReadToolbarHistory.h"
 #include "linkbase/CLinks.h"
 #include "outside/SettingsStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/SingleInstanceGuard.h"
 #include "tests/app/GuardHolder.h"
 #include "tests/support/TestMain.h"
@@ -21,6 +22,25 @@ private Q_SLOTS:
         SingleInstanceGuard second;
         QVERIFY(!second.CheckInstance(id));
         QVERIFY(activation.wait());
+    }
+
+    void secondStartHandsOverItsArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("two pictures")
+            << QStringList{QStringLiteral("/home/u/Кот.png"), QStringLiteral("/tmp/a b.jpg")};
+    }
+    void secondStartHandsOverItsArguments() {
+        QFETCH(QStringList, arguments);
+        SingleInstanceGuard first;
+        QVERIFY(first.CheckInstance(id));
+        QSignalSpy activation(&first, &SingleInstanceGuard::ActivationRequested);
+
+        SingleInstanceGuard second;
+        second.Arguments = arguments;
+        QVERIFY(!second.CheckInstance(id));
+        QVERIFY(activation.wait());
+        QCOMPARE(activation.at(0).at(0).toStringList(), arguments);
     }
 
     void guardIsFreeAgainOnceTheHolderEnds() {

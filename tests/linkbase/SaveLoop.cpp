@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves two different bases to the Links.XML named by its argument, in turn, until it is killed;
 // prints a line after every save. The crash test of SaveLinks kills it at random moments.
 

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/modXML.h"
 
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "outside/FileServices.h"
 #include "tests/linkbase/SampleBases.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
@@ -247,6 +249,7 @@ void tst_modXML::roundTrip_data() {
     QTest::newRow("line breaks of every kind") << QStringLiteral("a\r\nb\nc\rd\r\n");
     QTest::newRow("tab") << QStringLiteral("\ta\t");
     QTest::newRow("Cyrillic and beyond the BMP") << QStringLiteral("Снимок ё 😀 漢字");
+    QTest::newRow("byte-order marks at the start") << QStringLiteral("\uFEFF\uFEFFa\uFEFF");
 }
 
 void tst_modXML::roundTrip() {
@@ -598,11 +601,11 @@ void tst_modXML::saveSurvivesKill() {
         const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
         QVERIFY(loaded);
         QCOMPARE(loaded->Count(), bytes == expected[0] ? 300 : 200);
-        const QStringList names = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
-        leftovers += int(names.size()) - 1;
-        for (const QString& name : names)
-            if (name != QStringLiteral("Links.XML"))
-                QVERIFY(QFile::remove(dir_->filePath(name)));
+        leftovers += int(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;
+        // What the next start does in every data folder.
+        outside::FileServices::RemoveLeftovers(dir_->path());
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Links.XML")});
     }
     qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     QVERIFY(ui_->boxes.isEmpty());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/FileServices.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +91,15 @@ private Q_SLOTS:
         QCOMPARE(FileServices::ReplaceFile(target_, QByteArrayView("new")), 0);
         QVERIFY(QFileInfo(target_).isSymLink());
         QCOMPARE(ReadFile(real), QByteArray("new"));
+    }
+
+    // The temporary name beside a name of the longest length takes only its start.
+    void replaceFileOfTheLongestName() {
+        const QString longest = folder_ + QLatin1Char('/') + QString(NAME_MAX, QLatin1Char('n'));
+        QVERIFY(WriteFile(longest, "old"));
+        QCOMPARE(FileServices::ReplaceFile(longest, QByteArrayView("new")), 0);
+        QCOMPARE(ReadFile(longest), QByteArray("new"));
+        QCOMPARE(Names(), QStringList{QFileInfo(longest).fileName()});
     }
 
     // A replacement that cannot be made leaves the folder as it was.

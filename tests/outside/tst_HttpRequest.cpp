@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outside/HttpRequest.h"
 #include "outside/ProxySettings.h"
 #include "tests/support/HostStandIn.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/Panel.h"
 #include "panel/SettingsPropertyBag.h"
 #include "panel/VariantMapPropertyBag.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program with its arguments in a D-Bus session and an unlocked keyring of its own, for tests
 # that change the keyring's state (lock it) and must not disturb the other tests.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/modMain.h"
 #include "outside/SecretStore.h"
 #include "settings/ListPosition.h"

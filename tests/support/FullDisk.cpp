@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one save as if the disk filled up LIMIT bytes into every file it writes: the file size limit is
 // set to LIMIT and SIGXFSZ ignored, so that a write past it fails with EFBIG. Prints every message the
 // save showed, percent-encoded, one per line; the boxes answer as closed ones do (Cancel).

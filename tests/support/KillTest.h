@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The crash tests of the savers: a helper program saves in a loop, printing a line after every save,

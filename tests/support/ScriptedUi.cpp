@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/ScriptedUi.h"
 
 namespace skellion::test {
@@ -40,6 +41,12 @@ bool ScriptedUi::ShowProxyDialog(outside::ProxySettings&) {
 }
 
 void ScriptedUi::SetBusy(bool busy) { busyDepth += busy ? 1 : -1; }
+QString ScriptedUi::ClipboardText() {
+    return clipboard;
+}
+void ScriptedUi::Beep() {
+    ++beeps;
+}
 
 QStringList ScriptedUi::Texts() const
 {

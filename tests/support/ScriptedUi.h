@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "outside/FileDialog.h"
@@ -36,6 +37,8 @@ public:
     QStringList prompts;
     QStringList inputs;       // input box texts; empty queue cancels
     int busyDepth = 0;
+    QString clipboard;
+    int beeps = 0;
     int proxyDialogs = 0; // how often the proxy dialog was shown; it answers as closed
     // Called at each message box, before it answers (a test may look at the program's state there).
     std::function<void(const Box&)> onBox;
@@ -45,6 +48,8 @@ public:
     bool InputBox(const QString& prompt, QString& value) override;
     bool ShowProxyDialog(outside::ProxySettings& proxy) override;
     void SetBusy(bool busy) override;
+    QString ClipboardText() override;
+    void Beep() override;
 
     QStringList Texts() const;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports a sync file to the path named by its first argument, of the link base files named by the
 // next two in turn and the cache folders named by the last two, until it is killed; prints a line after
 // every export. The crash test of the export kills it at random moments.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/modSyncFileWorks.h"
 
 #include "outside/Application.h"
@@ -467,6 +468,24 @@ private Q_SLOTS:
         QCOMPARE(Snapshot(Path(S("fail")), {}), before);
     }
 
+    // What a killed export left beside its target goes with the next export to that name; nothing else.
+    void exportRemovesItsEarlierTemporary() {
+        const Caches caches = MakeCaches(S("leftover"));
+        QVERIFY(WriteFile(caches.links, "<Links/>"));
+        const QString folder = Path(S("leftover/out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList kept{S(".Links.Sync.notes"), S(".Links.Sync.ab12.tmp"),
+                               S(".other.Sync.Ab12Cd.tmp")};
+        for (const QString& name : kept + QStringList{S(".Links.Sync.Ab12Cd.tmp")})
+            QVERIFY(WriteFile(folder + QLatin1Char('/') + name, "left"));
+
+        QVERIFY(modSyncFileWorks::WriteSyncFile(folder + S("/Links.Sync"), caches.links, caches.thumbs,
+                                                caches.pictures));
+        QStringList expected = kept + QStringList{S("Links.Sync")};
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+
     // An export killed at any moment leaves the earlier export or the new one, never a mix.
     void exportSurvivesKill() {
         const Caches caches = MakeCaches(S("kill"));
@@ -499,12 +518,13 @@ private Q_SLOTS:
             QVERIFY2(bytes == expected[0] || bytes == expected[1],
                      qPrintable(QStringLiteral("round %1").arg(round)));
             QVERIFY(modSyncFileWorks::CheckSyncFile(sync));
+            // The loop's first export took away what the kill before left.
             const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            QVERIFY2(names.size() <= 2, qPrintable(names.join(QLatin1Char(' '))));
             leftovers += int(names.size()) - 1;
-            for (const QString& name : names)
-                if (name != S("Links.Sync"))
-                    QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
         }
+        QVERIFY(modSyncFileWorks::WriteSyncFile(sync, links[0], caches.thumbs, caches.pictures));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{S("Links.Sync")});
         qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     }
 

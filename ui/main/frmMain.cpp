@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main/frmMain.h"
 
 #include "app/CacheDownloads.h"
@@ -23,6 +24,7 @@
 #include "ui/main/CTextBoxHandler.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/PictureListModel.h"
+#include "upload/frmUploadImages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -344,6 +346,7 @@ void frmMain::BuildMenus() {
         mnuContextAdd[i]->setShortcut(base[i].shortcut);
     }
     connect(mnuContextAdd[0], &QAction::triggered, this, [this] { cmdAdd_Click(); });
+    connect(mnuContextAdd[1], &QAction::triggered, this, [this] { UploadImages(); });
     connect(mnuContextAdd[3], &QAction::triggered, this, [this] { SyncImport(); });
     connect(mnuContextAdd[4], &QAction::triggered, this, [this] { SyncCheck(); });
     connect(mnuContextAdd[5], &QAction::triggered, this, [this] { SyncExport(); });
@@ -768,4 +771,24 @@ void frmMain::Unload() {
     modSettings::SaveSettings();
     modSettings::SaveListPosition(*this);
     modXML::SaveLinks();
+}
+
+void frmMain::UploadImages(const QStringList& pictures) {
+    if (InTransfer)
+        return;
+    if (UploadWindow) {
+        UploadWindow->AddTaskFiles(pictures);
+        UploadWindow->raise();
+        UploadWindow->activateWindow();
+        return;
+    }
+    const qint32 before = modMain::BaseLinks ? modMain::BaseLinks->Count() : 0;
+    frmUploadImages window(this);
+    UploadWindow = &window;
+    window.AddTaskFiles(pictures);
+    window.exec();
+    if (modMain::BaseLinks && modMain::BaseLinks->Count() > before) {
+        RefreshList();
+        lstPictures->setFocus();
+    }
 }

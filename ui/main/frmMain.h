@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/IPictureWindow.h"
@@ -17,6 +18,7 @@ class CTextBoxHandler;
 class PictureCommands;
 class PictureBox;
 class PictureListModel;
+class frmUploadImages;
 class QAction;
 class QCloseEvent;
 class QLabel;
@@ -68,6 +70,10 @@ public:
     void SyncCheck();
     void SyncImport();
     void FocusPictureList() override;
+    // "Закачать на сервер...": the upload window, modal and new for each use, with pictures added to it
+    // (from the command line). With the window open, the pictures join it; the list is refilled when
+    // the window's closing added entries to the base.
+    void UploadImages(const QStringList& pictures = {});
     // Настройки: the proxy dialog, then its settings stored under "HTTP Proxy" whatever was done in it;
     // frmLogin; frmSettings. Each dialog is a fresh one, shown modally.
     void mnuSettings_Click(qint32 Index);
@@ -118,6 +124,7 @@ public:
     // The downloads (which keep the progress marker between transfers) and the Картинка menu's commands.
     std::unique_ptr<CacheDownloads> Downloads;
     std::unique_ptr<PictureCommands> Commands;
+    QPointer<frmUploadImages> UploadWindow;
 
 protected:
     bool event(QEvent* event) override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the host's answer to an upload, after one byte that says whether the answer is to the
 // upload of a local file or to a transload, and how many entries the collection holds before. Aborts
 // when the parse shows more than one message, or none on failure, or one on success; when a failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the header block of the host's answer. Aborts when the cookie read from it could break
 // the header it is sent back in, or reads otherwise when sent back; when a cookie can still be read
 // from the header text written to the debug files; or when that text lost or changed any other line.

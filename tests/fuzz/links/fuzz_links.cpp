@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as Links.XML. Aborts when a refused file shows other than exactly one message or is
 // changed; when a loaded base does not come back the same after a save and a load; when a second save
 // does not give the bytes of the first; or when a save leaves anything beside the file.

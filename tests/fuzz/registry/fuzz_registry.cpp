@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the current user's registry hive (a Wine user.reg, a REGEDIT4 export or a UTF-16
 // "5.00" export: the reader tells them by their first line). Aborts when the reader lists a value it
 // cannot read, or one name twice; when the values read, written back as a Wine hive, read back other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a sync file: checked, then unpacked into a folder of its own. Aborts when an
 // unpacking reached outside its target folder, left anything there but plain files, or succeeded
 // on a file that the check refuses.

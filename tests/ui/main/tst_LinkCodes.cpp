@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLink.h"
 #include "linkbase/LinkCodes.h"
 #include "tests/support/TestMain.h"

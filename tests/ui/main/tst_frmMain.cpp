@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include "app/SetHorizontalExtent.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TestMain.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/frmMain.h"
+#include "upload/frmUploadImages.h"
 
 #include <QAction>
 #include <QDir>
@@ -690,10 +692,8 @@ private Q_SLOTS:
         QTest::keyClick(w->txtLocation, Qt::Key_F1, Qt::ShiftModifier);
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QTest::keyClick(w->lstPictures, Qt::Key_F6);
         QCOMPARE(contents.count(), 1);
         QCOMPARE(about.count(), 1);
-        QCOMPARE(upload.count(), 1);
 
         // F5 is "Экспорт из реестра"; during a transfer the menus and their keys are disabled.
         QTest::keyClick(w->lstPictures, Qt::Key_F5);
@@ -706,6 +706,19 @@ private Q_SLOTS:
         QCOMPARE(m_ui->boxes.size(), 2);
         QCOMPARE(contents.count(), 1);
         w->DownloadMode(false);
+
+        // F6 opens the modal upload window, closed here as soon as it runs.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        bool uploadWindowShown = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            uploadWindowShown = w->UploadWindow && w->UploadWindow->isVisible();
+            if (w->UploadWindow)
+                w->UploadWindow->close();
+        });
+        QTest::keyClick(w->lstPictures, Qt::Key_F6);
+        QVERIFY(uploadWindowShown);
+        QCOMPARE(upload.count(), 1);
     }
 
     void horizontalExtent() {

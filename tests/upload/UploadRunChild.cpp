@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A program that runs the upload of the pictures named on its command line, in the test's home that
+// it inherits, and waits there to be killed by the test.
+
+#include "app/Startup.h"
+#include "linkbase/CLinks.h"
+#include "outside/Application.h"
+#include "upload/UploadTasks.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    outside::SetupApplication();
+    if (!modMain::InitDataLocations())
+        return 2;
+    modMain::BaseLinks = std::make_shared<CLinks>();
+    modMain::RequestTimeout = 120000;
+    UploadTasks tasks;
+    tasks.AddTaskFiles(QCoreApplication::arguments().mid(1));
+    tasks.RunUpload();
+    return 0;
+}

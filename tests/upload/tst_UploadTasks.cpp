@@ -1,0 +1,501 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "upload/UploadTasks.h"
+
+#include "app/Startup.h"
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
+#include "outside/SettingsStore.h"
+#include "outside/SupportLibrary.h"
+#include "tests/support/HostStandIn.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestMain.h"
+#include "upload/UploadJournal.h"
+#include "upload/modTarnlowUpload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+using skellion::test::HostStandIn;
+using skellion::test::ScriptedUi;
+
+namespace {
+
+const QString Unsupported = QStringLiteral("Такие картинки не поддерживаются!");
+const QString Succeeded = QStringLiteral("Загрузка картинок успешно завершена ^_^");
+const QString FailedWithErrors = QStringLiteral("Загрузка картинок завершена с ошибками");
+
+QByteArray Answer(int n) {
+    return "<links><image_link>http://i.tarnlow.example/" + QByteArray::number(n) +
+           ".png</image_link><thumb_link>http://t.tarnlow.example/" + QByteArray::number(n) +
+           ".png</thumb_link><ad_link>http://www.tarnlow.example/" + QByteArray::number(n) +
+           "</ad_link></links>";
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList FullNames(const UploadTasks& tasks) {
+    QStringList names;
+    for (qint32 i = 0; i < tasks.Count(); ++i)
+        names << tasks.At(i).FullName;
+    return names;
+}
+
+QStringList Backups() {
+    return QDir(modMain::XmlFolder).entryList({QStringLiteral("Links.XML.BAK*")}, QDir::Files);
+}
+
+} // namespace
+
+class tst_UploadTasks : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HostStandIn> host;
+    std::unique_ptr<ScriptedUi> ui;
+    QString pictures; // a folder of the test's own pictures
+
+    QString Picture(const QString& name, const QByteArray& bytes = QByteArray("\x89PNG\r\n\x1a\n-picture-")) {
+        const QString path = QDir(pictures).filePath(name);
+        Write(path, bytes);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(modMain::InitDataLocations()); }
+
+    void init() {
+        for (const QString& folder : {modMain::XmlFolder, modMain::PicturesFolder, modMain::TempFolder}) {
+            QDir(folder).removeRecursively();
+            QVERIFY(QDir().mkpath(folder));
+        }
+        QFile::remove(UploadTasks::TaskListPath());
+        pictures = QDir(modMain::DataFolder).filePath(QStringLiteral("mine"));
+        QDir(pictures).removeRecursively();
+        QVERIFY(QDir().mkpath(pictures));
+        modMain::BaseLinks = std::make_shared<CLinks>();
+        modMain::RequestTimeout = 5000;
+        modMain::AccountLogin.clear();
+        modMain::AccountPassword.clear();
+        modTarnlowUpload::LoginCookie.clear();
+        host = std::make_unique<HostStandIn>();
+        QVERIFY(host->Listen());
+        outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
+                                              host->HostName());
+        ui = std::make_unique<ScriptedUi>();
+    }
+
+    void cleanup() {
+        ui.reset();
+        host.reset();
+    }
+
+    void listFileHoldsFullNamesBetweenCrLf() {
+        const QString a = Picture(QStringLiteral("Кот.png"));
+        const QString b = Picture(QStringLiteral("b.jpg"));
+        UploadTasks tasks;
+        tasks.AddTaskFiles({a, b});
+        QVERIFY(tasks.AddTaskFromText(QStringLiteral("http://example.org/c.gif")));
+        tasks.SaveTaskList();
+        QCOMPARE(ReadAll(UploadTasks::TaskListPath()),
+                 (a + QStringLiteral("\r\n") + b + QStringLiteral("\r\nhttp://example.org/c.gif")).toUtf8());
+
+        UploadTasks empty;
+        empty.SaveTaskList();
+        QVERIFY(QFile::exists(UploadTasks::TaskListPath()));
+        QCOMPARE(ReadAll(UploadTasks::TaskListPath()), QByteArray());
+    }
+
+    void listFileComesBackJudgedAgain() {
+        const QString kept = Picture(QStringLiteral("kept.png"));
+        const QString gone = Picture(QStringLiteral("gone.png"));
+        {
+            UploadTasks tasks;
+            tasks.AddTaskFiles({kept, gone});
+            tasks.ToggleTaskFlag(modTarnlowUpload::FlagNotPublic);
+            tasks.ToggleTaskFlag(modTarnlowUpload::FlagNoBar);
+            QCOMPARE(UploadTasks::FlagsText(tasks.At(1).Flags), QStringLiteral("PB"));
+            tasks.SaveTaskList();
+        }
+        QFile::remove(gone);
+        UploadTasks tasks;
+        tasks.LoadTaskList();
+        QCOMPARE(FullNames(tasks), QStringList{kept});
+        QCOMPARE(tasks.At(0).Flags, 0);
+        QCOMPARE(tasks.At(0).MimeType, QStringLiteral("image/png"));
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
+    void listFileOfBadBytes_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("taken");
+        QTest::newRow("empty line inside does not paste")
+            << QByteArray("http://a.example/1.png\r\n\r\nhttp://a.example/2.png")
+            << QStringList{QStringLiteral("http://a.example/1.png"),
+                           QStringLiteral("http://a.example/2.png")};
+        QTest::newRow("lone line feeds and control characters")
+            << QByteArray("http://a.example/1.png\nx\r\nab\x01:c\r\n\xff\xfe:zz\r\nhttp://a.example/3.png")
+            << QStringList{QStringLiteral("http://a.example/3.png")};
+        QTest::newRow("names that no longer exist")
+            << QByteArray("/nowhere/a.png\r\n/nowhere/b.jpg\r\n") << QStringList{};
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20) << QStringList{};
+    }
+    void listFileOfBadBytes() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, taken);
+        ui->clipboard = QStringLiteral("http://clipboard.example/x.png");
+        QVERIFY(Write(UploadTasks::TaskListPath(), content));
+        UploadTasks tasks;
+        tasks.LoadTaskList();
+        QCOMPARE(FullNames(tasks), taken);
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
+    void hugeListFileOpensWithItsHead() {
+        QByteArray line = "/nowhere/" + QByteArray(90, 'x') + ".png\r\n";
+        QFile file(UploadTasks::TaskListPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("http://a.example/first.png\r\n");
+        const QByteArray block = line.repeated(10000);
+        for (int i = 0; i < 100; ++i) // 100 MB
+            file.write(block);
+        file.close();
+        UploadTasks tasks;
+        tasks.LoadTaskList();
+        QCOMPARE(FullNames(tasks), QStringList{QStringLiteral("http://a.example/first.png")});
+    }
+
+    void pastedText_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("fullName"); // empty: nothing added
+        QTest::newRow("quoted padded address") << QStringLiteral("  \"http://example.org/a b.png\"  ")
+                                               << QStringLiteral("http://example.org/a b.png");
+        QTest::newRow("empty clipboard") << QString() << QString();
+        QTest::newRow("neither address nor file") << QStringLiteral("just words") << QString();
+        QTest::newRow("missing file") << QStringLiteral("/nowhere/a.png") << QString();
+        QTest::newRow("address with a line break")
+            << QStringLiteral("http://a.example/1\nhttp://b") << QString();
+        QTest::newRow("file address of a copied file")
+            << QStringLiteral("file://{pictures}/p%20q.png") << QStringLiteral("{pictures}/p q.png");
+    }
+    void pastedText() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, fullName);
+        Picture(QStringLiteral("p q.png"));
+        ui->clipboard = clipboard.replace(QStringLiteral("{pictures}"), pictures);
+        UploadTasks tasks;
+        QCOMPARE(tasks.AddTaskFromText(QString()), !fullName.isEmpty());
+        QCOMPARE(FullNames(tasks),
+                 fullName.isEmpty() ? QStringList()
+                                    : QStringList{fullName.replace(QStringLiteral("{pictures}"), pictures)});
+        QVERIFY(ui->boxes.isEmpty());
+        if (!fullName.isEmpty())
+            QCOMPARE(tasks.Selected(), 0);
+    }
+
+    void addressTask() {
+        ui->inputs = {QStringLiteral("http://example.org/path/pic.jpg"),
+                      QStringLiteral(" http://example.org/x"),
+                      QStringLiteral("http://example.org/") + QString(100000, QLatin1Char('a')), QString()};
+        UploadTasks tasks;
+        for (int i = 0; i < 4; ++i)
+            tasks.AddTaskFromAddress();
+        QCOMPARE(tasks.Count(), 1);
+        const UploadTasks::Task& task = tasks.At(0);
+        QCOMPARE(task.Name, QStringLiteral("/pic.jpg"));
+        QCOMPARE(task.Size, QStringLiteral("--"));
+        QCOMPARE(task.MimeType, QStringLiteral("--"));
+        QCOMPARE(UploadTasks::FlagsText(task.Flags), QStringLiteral("--"));
+        // Taken as typed: a leading space is no address.
+        QCOMPARE(ui->Texts(), (QStringList{QStringLiteral("Введённый Вами тект не является адресом (URL)."),
+                                           QStringLiteral("Введённый Вами адрес (URL) слишком длинный.")}));
+    }
+
+    void fileDialogTask() {
+        const QString path = Picture(QStringLiteral("photo.JpE"), QByteArray(2048, 'x'));
+        ui->fileNames = {path};
+        UploadTasks tasks;
+        tasks.AddTaskFromFile();
+        QCOMPARE(ui->dialogs.size(), 1);
+        QCOMPARE(ui->dialogs.at(0).filter,
+                 QStringLiteral("Картинки|*.JPG;*.JPEG;*.GIF;*.PNG;*.BMP;*.RLE;*.DIB|Все файлы|*.*"));
+        QCOMPARE(tasks.Count(), 1);
+        QCOMPARE(tasks.At(0).Name, QStringLiteral("photo.JpE"));
+        QCOMPARE(tasks.At(0).Size, outside::qsFormatByteSize(2048));
+        QCOMPARE(tasks.At(0).MimeType, QStringLiteral("image/jpeg"));
+        tasks.AddTaskFromFile(); // cancelled
+        QCOMPARE(tasks.Count(), 1);
+    }
+
+    void droppedFiles() {
+        const QString a = Picture(QStringLiteral("a.png"));
+        const QString text = Picture(QStringLiteral("notes.txt"));
+        const QString b = Picture(QStringLiteral("b.gif"));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(text), QUrl::fromLocalFile(b)});
+        UploadTasks tasks;
+        tasks.AddTaskFiles(UploadTasks::DroppedFiles(files));
+        QCOMPARE(FullNames(tasks), (QStringList{a, b}));
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY(ui->boxes.at(0).text.startsWith(Unsupported));
+        QVERIFY(ui->boxes.at(0).text.endsWith(text));
+
+        QMimeData web;
+        web.setUrls({QUrl(QStringLiteral("http://example.org/a.png"))});
+        QVERIFY(UploadTasks::DroppedFiles(web).isEmpty());
+        QMimeData plain;
+        plain.setText(a);
+        QVERIFY(UploadTasks::DroppedFiles(plain).isEmpty());
+    }
+
+    void fileThatIsNoRegularFileIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder named like a picture") << QStringLiteral("folder.jpg");
+        QTest::newRow("pipe") << QStringLiteral("pipe.png");
+        QTest::newRow("missing") << QStringLiteral("missing.png");
+        QTest::newRow("line feed in the name") << QStringLiteral("two\nlines.png");
+    }
+    void fileThatIsNoRegularFileIsRefused() {
+        QFETCH(QString, name);
+        const QString path = QDir(pictures).filePath(name);
+        if (name == QLatin1String("folder.jpg"))
+            QVERIFY(QDir().mkpath(path));
+        else if (name == QLatin1String("pipe.png"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (name.contains(QLatin1Char('\n')))
+            Picture(name);
+        UploadTasks tasks;
+        tasks.AddTaskFiles({path}); // a pipe opened for reading would block here
+        QCOMPARE(tasks.Count(), 0);
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY(ui->boxes.at(0).text.endsWith(QStringLiteral("Имя файла: ") + path));
+        QCOMPARE(ui->boxes.at(0).style, outside::mb::Critical);
+    }
+
+    void removeSelectsTheLineInItsPlace() {
+        UploadTasks tasks;
+        for (int i = 0; i < 5; ++i)
+            tasks.AddTaskFromText(QStringLiteral("http://a.example/%1.png").arg(i));
+        QCOMPARE(tasks.Selected(), 4);
+        tasks.RemoveSelectedTask();
+        QCOMPARE(tasks.Selected(), 3);
+        tasks.Select(1);
+        tasks.RemoveSelectedTask();
+        QCOMPARE(tasks.Selected(), 1);
+        QCOMPARE(tasks.At(1).FullName, QStringLiteral("http://a.example/2.png"));
+        tasks.Select(-1);
+        tasks.RemoveSelectedTask();
+        QCOMPARE(tasks.Count(), 3);
+    }
+
+    void flagToggles() {
+        UploadTasks tasks;
+        tasks.AddTaskFromText(QStringLiteral("http://a.example/1.png"));
+        tasks.ToggleTaskFlag(modTarnlowUpload::FlagNotPublic);
+        QCOMPARE(UploadTasks::FlagsText(tasks.At(0).Flags), QStringLiteral("P-"));
+        tasks.ToggleTaskFlag(modTarnlowUpload::FlagNotPublic);
+        QCOMPARE(UploadTasks::FlagsText(tasks.At(0).Flags), QStringLiteral("--"));
+        tasks.ToggleTaskFlag(modTarnlowUpload::FlagNoBar);
+        QCOMPARE(UploadTasks::FlagsText(tasks.At(0).Flags), QStringLiteral("-B"));
+    }
+
+    void runWithEmptyListDoesNothing() {
+        UploadTasks tasks;
+        QSignalSpy editing(&tasks, &UploadTasks::taskEditingEnabled);
+        tasks.RunUpload();
+        QCOMPARE(tasks.StatusText(), QString());
+        QCOMPARE(ui->beeps, 0);
+        QCOMPARE(editing.size(), 0);
+    }
+
+    void runStopsAtTheTaskThatFails() {
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok("<links><error>Too big</error></links>"));
+        const QStringList files{Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
+                                Picture(QStringLiteral("3.png"))};
+        UploadTasks tasks;
+        tasks.AddTaskFiles(files);
+        QSignalSpy editing(&tasks, &UploadTasks::taskEditingEnabled);
+        tasks.RunUpload();
+        QCOMPARE(tasks.StatusText(), FailedWithErrors);
+        QCOMPARE(FullNames(tasks), files.mid(1));
+        QCOMPARE(tasks.Selected(), 0);
+        QCOMPARE(tasks.UploadedLinks->Count(), 1);
+        QCOMPARE(ui->beeps, 0);
+        QCOMPARE(editing.size(), 2);
+        QCOMPARE(editing.at(0).at(0).toBool(), false);
+        QCOMPARE(editing.at(1).at(0).toBool(), true);
+        QVERIFY(!tasks.Uploading);
+        // The accepted picture is in the cache at once.
+        QCOMPARE(ReadAll(modMain::PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png"))),
+                 ReadAll(files.at(0)));
+    }
+
+    void runOfAcceptedTasksEndsWithOneBeep() {
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/transload.php", HostStandIn::Ok(Answer(2)));
+        UploadTasks tasks;
+        tasks.AddTaskFiles({Picture(QStringLiteral("1.png"))});
+        tasks.AddTaskFromText(QStringLiteral("http://web.example/2.png"));
+        QSignalSpy status(&tasks, &UploadTasks::statusChanged);
+        tasks.RunUpload();
+        QCOMPARE(tasks.Count(), 0);
+        QCOMPARE(tasks.StatusText(), Succeeded);
+        QCOMPARE(ui->beeps, 1);
+        QVERIFY(status.first().at(0).toString().startsWith(QStringLiteral(" Отправлено: ")));
+        // The transload task has no local file: nothing in the cache for it.
+        QVERIFY(!QFile::exists(modMain::PictureCachePath(QStringLiteral("http://i.tarnlow.example/2.png"))));
+        QVERIFY(QFile::exists(UploadJournal::Path()));
+    }
+
+    void copyDebugLines_data() {
+        QTest::addColumn<bool>("transload");
+        QTest::addColumn<QString>("rc");
+        QTest::newRow("file copied") << false << QStringLiteral("1");
+        QTest::newRow("transload address") << true << QStringLiteral("0");
+    }
+    void copyDebugLines() {
+        QFETCH(bool, transload);
+        QFETCH(QString, rc);
+        const QString source =
+            transload ? QStringLiteral("http://web.example/x.png") : Picture(QStringLiteral("x.png"));
+        const QString url = QStringLiteral("http://i.tarnlow.example/x.png");
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler old = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
+        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        UploadTasks().CopyLocalImageToBase(source, url);
+        qInstallMessageHandler(old);
+        QCOMPARE(lines, (QStringList{QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"),
+                                     QStringLiteral("   FileName:       ") + source,
+                                     QStringLiteral("   URL:            ") + url,
+                                     QStringLiteral("   TargetFileName: ") + modMain::PictureCachePath(url),
+                                     QStringLiteral("   RC:             ") + rc}));
+        QCOMPARE(QFile::exists(modMain::PictureCachePath(url)), !transload);
+    }
+
+    void cacheCopyNeitherFollowsLinksNorBreaksTheOldFile() {
+        const QString url = QStringLiteral("http://i.tarnlow.example/l.png");
+        const QString target = modMain::PictureCachePath(url);
+        const QString outside = QDir(pictures).filePath(QStringLiteral("victim"));
+        QVERIFY(Write(outside, "keep me"));
+        QVERIFY(QFile::link(outside, target));
+        UploadTasks tasks;
+        tasks.CopyLocalImageToBase(Picture(QStringLiteral("l.png"), "new picture"), url);
+        QCOMPARE(ReadAll(outside), QByteArray("keep me"));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(ReadAll(target), QByteArray("new picture"));
+
+        tasks.CopyLocalImageToBase(QDir(pictures).filePath(QStringLiteral("gone.png")), url);
+        QCOMPARE(ReadAll(target), QByteArray("new picture"));
+        QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void pictureDeletedBeforeTheRun() {
+        const QString path = Picture(QStringLiteral("d.png"));
+        UploadTasks tasks;
+        tasks.AddTaskFiles({path});
+        QFile::remove(path);
+        tasks.RunUpload();
+        QCOMPARE(tasks.StatusText(), FailedWithErrors);
+        QCOMPARE(tasks.Count(), 1);
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY(ui->boxes.at(0).text.endsWith(path));
+        QCOMPARE(host->RequestCount(), 0);
+    }
+
+    void stopDuringARequest() {
+        HostStandIn::Answer slow = HostStandIn::Ok(Answer(1));
+        slow.delayMs = 30000;
+        host->Enqueue("/index.php", slow);
+        UploadTasks tasks;
+        tasks.AddTaskFiles({Picture(QStringLiteral("s.png"))});
+        connect(&tasks, &UploadTasks::statusChanged, &tasks, [&tasks] { tasks.Stop(); });
+        tasks.RunUpload();
+        QCOMPARE(tasks.StatusText(), FailedWithErrors);
+        QCOMPARE(tasks.Count(), 1);
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY(ui->boxes.at(0).text.startsWith(
+            QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.")));
+    }
+
+    void lateStopDoesNotCancelTheNextRun() {
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        UploadTasks tasks;
+        tasks.AddTaskFiles({Picture(QStringLiteral("1.png"))});
+        tasks.Stop();
+        tasks.RunUpload();
+        QCOMPARE(tasks.StatusText(), Succeeded);
+    }
+
+    void closingMergesOnlyWhatWasAccepted() {
+        UploadTasks none;
+        none.MergeUploadedLinks();
+        QVERIFY(!QFile::exists(modMain::LinksXmlPath));
+        QVERIFY(Backups().isEmpty());
+
+        QVERIFY(
+            Write(modMain::LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1))); // a picture the base holds already
+        UploadTasks tasks;
+        tasks.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
+                            Picture(QStringLiteral("3.png"))});
+        tasks.RunUpload();
+        QCOMPARE(tasks.UploadedLinks->Count(), 3);
+        tasks.MergeUploadedLinks();
+        QCOMPARE(Backups().size(), 1);
+        QCOMPARE(modMain::BaseLinks->Count(), 2);
+        QCOMPARE(modMain::BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
+        const std::shared_ptr<CLinks> saved = modXML::LoadLinks(modMain::LinksXmlPath);
+        QVERIFY(saved);
+        QCOMPARE(saved->Count(), 2);
+        QVERIFY(!QFile::exists(UploadJournal::Path()));
+    }
+
+    void journalOfAKilledRunJoinsTheBaseAtStart() {
+        QVERIFY(
+            Write(modMain::LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
+        HostStandIn::Answer never = HostStandIn::Ok(Answer(3));
+        never.delayMs = 60000;
+        host->Enqueue("/index.php", never);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral(SKELLION_UPLOAD_RUN_CHILD),
+                    {Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
+                     Picture(QStringLiteral("3.png"))});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(host->RequestCount(), 3, 30000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        UploadJournal::MergeLeftOver();
+        QCOMPARE(modMain::BaseLinks->Count(), 2);
+        QCOMPARE(modMain::BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/1.png"));
+        QCOMPARE(modMain::BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
+        QCOMPARE(modXML::LoadLinks(modMain::LinksXmlPath)->Count(), 2);
+        QVERIFY(!QFile::exists(UploadJournal::Path()));
+        UploadJournal::MergeLeftOver(); // nothing left to merge
+        QCOMPARE(Backups().size(), 1);
+    }
+};
+
+SKELLION_TEST_MAIN(tst_UploadTasks)
+#include "tst_UploadTasks.moc"

@@ -1,0 +1,343 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "upload/UploadTasks.h"
+
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
+#include "outside/ErrorReporter.h"
+#include "outside/FileDialog.h"
+#include "outside/FileServices.h"
+#include "outside/SupportLibrary.h"
+#include "outside/UiPort.h"
+#include "upload/UploadJournal.h"
+#include "upload/modTarnlowUpload.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString ListFileName = QStringLiteral("Uplods.LST");
+const QString Succeeded = QStringLiteral("Загрузка картинок успешно завершена ^_^");
+const QString FailedWithErrors = QStringLiteral("Загрузка картинок завершена с ошибками");
+
+// A list file written by the window is a few kilobytes; beyond this it was not, and only its head is
+// taken, so that opening the window never stalls on it.
+constexpr qint64 MaxListBytes = 1024 * 1024;
+// Longer addresses are refused: no host takes them, and the list would carry them around.
+constexpr qsizetype MaxAddressLength = 32 * 1024;
+
+bool HasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+bool HasControlCharacter(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ReplacementCharacter)
+            return true;
+    }
+    return false;
+}
+
+QString WithFileName(const QString& text, const QString& path) {
+    return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
+}
+
+// Copies source over target in bounded steps through the one writer: a failed copy leaves the old
+// target whole. A link planted at target is removed first, so the copy lands in the cache and never
+// where the link points.
+bool CopyIntoCache(const QString& source, const QString& target) {
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && QFileInfo(target).isSymLink())
+        ok = QFile::remove(target);
+    ok = ok && outside::FileServices::ReplaceFileFrom(target, in, modMain::CacheFileMode) == 0;
+    ::close(in);
+    return ok;
+}
+
+} // namespace
+
+UploadTasks::UploadTasks()
+    : UploadedLinks(std::make_shared<CLinks>()) {}
+UploadTasks::~UploadTasks() = default;
+
+void UploadTasks::Select(qint32 row) {
+    selected_ = row >= 0 && row < Count() ? row : -1;
+    Q_EMIT taskSelected(selected_);
+}
+
+QString UploadTasks::FlagsText(qint32 flags) {
+    QString text;
+    text += (flags & modTarnlowUpload::FlagNotPublic) ? QLatin1Char('P') : QLatin1Char('-');
+    text += (flags & modTarnlowUpload::FlagNoBar) ? QLatin1Char('B') : QLatin1Char('-');
+    return text;
+}
+
+void UploadTasks::AddTask(const QString& FullName, const QString& Name, const QString& Size,
+                          const QString& MimeType) {
+    tasks_.append({Name, Size, MimeType, 0, FullName});
+    Q_EMIT taskAdded(Count() - 1);
+    Select(Count() - 1);
+}
+
+bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
+    // The name must survive the list file, and only a regular file is ever opened: a pipe or a device
+    // would block the window, a folder cannot be sent.
+    QString refusal;
+    const QFileInfo info(path);
+    if (HasLineBreak(path))
+        refusal = QStringLiteral("Имя файла с переводом строки не может попасть в список закачек.");
+    else if (!info.exists())
+        refusal = QStringLiteral("Файл не найден.");
+    else if (!info.isFile())
+        refusal = QStringLiteral("Это не файл картинки, а папка или устройство.");
+    if (!refusal.isEmpty()) {
+        if (tellRefusal)
+            outside::Ui().MessageBox(WithFileName(refusal, path), outside::mb::Critical);
+        return false;
+    }
+    const QString mime = modTarnlowUpload::GetMimeType(path);
+    if (mime.isEmpty())
+        return false;
+    AddTask(path, outside::qsGetFileName(path),
+            outside::qsFormatByteSize(static_cast<double>(outside::qsGetFileSize(path))), mime);
+    return true;
+}
+
+void UploadTasks::AddTaskFromFile() {
+    outside::FileDialog dialog;
+    dialog.Filter = QStringLiteral("Картинки|*.JPG;*.JPEG;*.GIF;*.PNG;*.BMP;*.RLE;*.DIB|Все файлы|*.*");
+    if (!dialog.ShowOpen())
+        return;
+    AddFileTask(dialog.FileName, true);
+}
+
+void UploadTasks::AddTaskFromAddress() {
+    QString address;
+    if (!outside::Ui().InputBox(QStringLiteral("Введите адрес (URL) картинки. Сервер Tarnlow использует этот "
+                                               "адрес чтобы скачать картинку и вернуть её новый адрес."),
+                                address) ||
+        address.isEmpty())
+        return;
+    if (address.size() > MaxAddressLength) {
+        outside::Ui().MessageBox(QStringLiteral("Введённый Вами адрес (URL) слишком длинный."),
+                                 outside::mb::Critical);
+        return;
+    }
+    if (HasLineBreak(address) || !modMain::IsURL(address)) {
+        outside::Ui().MessageBox(QStringLiteral("Введённый Вами тект не является адресом (URL)."),
+                                 outside::mb::Critical);
+        return;
+    }
+    AddTask(address, QLatin1Char('/') + outside::qsGetFileName(address), QStringLiteral("--"),
+            QStringLiteral("--"));
+}
+
+bool UploadTasks::AddTaskFromText(QString Text) {
+    if (Text.isEmpty())
+        Text = outside::qsTrimEx(outside::Ui().ClipboardText());
+    if (Text.isEmpty())
+        return false;
+    Text = outside::qsTrimEx(Text);
+    if (Text.startsWith(QLatin1Char('"')))
+        Text.remove(0, 1);
+    if (Text.endsWith(QLatin1Char('"')))
+        Text.chop(1);
+    // What a file manager puts on the clipboard for a copied file.
+    if (Text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        const QUrl url(Text);
+        if (url.isLocalFile())
+            Text = url.toLocalFile();
+    }
+    if (Text.isEmpty() || HasLineBreak(Text) || Text.size() > MaxAddressLength)
+        return false;
+    if (modMain::IsURL(Text)) {
+        AddTask(Text, QLatin1Char('/') + outside::qsGetFileName(Text), QStringLiteral("--"),
+                QStringLiteral("--"));
+        return true;
+    }
+    if (!QFileInfo(Text).isFile())
+        return false;
+    return AddFileTask(Text, false);
+}
+
+void UploadTasks::AddTaskFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        AddFileTask(path, true);
+}
+
+QStringList UploadTasks::DroppedFiles(const QMimeData& data) {
+    QStringList files;
+    if (!data.hasUrls())
+        return files;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+void UploadTasks::RemoveSelectedTask() {
+    if (selected_ < 0 || selected_ >= Count())
+        return;
+    const qint32 row = selected_;
+    tasks_.removeAt(row);
+    selected_ = -1;
+    Q_EMIT taskRemoved(row);
+    if (Count() > 0)
+        Select(std::min(row, Count() - 1));
+}
+
+void UploadTasks::ToggleTaskFlag(qint32 bit) {
+    if (selected_ < 0 || selected_ >= Count())
+        return;
+    tasks_[selected_].Flags ^= bit;
+    Q_EMIT taskFlagsChanged(selected_);
+}
+
+QString UploadTasks::TaskListPath() {
+    return outside::qsBuildFileName(modMain::DataFolder, ListFileName);
+}
+
+void UploadTasks::LoadTaskList() {
+    const QString path = TaskListPath();
+    if (!QFileInfo::exists(path))
+        return;
+    QString error;
+    QString text = outside::FileServices::LoadTextFile(path, error, MaxListBytes);
+    if (!error.isEmpty())
+        outside::ErrorReporter::ShowError(error, outside::mb::Critical,
+                                          QStringLiteral("Не удалось загрузить список закачек."));
+    QStringList pieces = text.split(QStringLiteral("\r\n"));
+    // The head of an outsized file ends inside a line.
+    if (QFileInfo(path).size() > MaxListBytes)
+        pieces.removeLast();
+    for (QString& piece : pieces) {
+        while (!piece.isEmpty() && (piece.front() == QLatin1Char('\r') || piece.front() == QLatin1Char('\n')))
+            piece.remove(0, 1);
+        piece = outside::qsTrimCRLF(piece);
+        // An empty line (only an edited file has one) would paste the clipboard; a line with a control
+        // character is no name the window wrote.
+        if (piece.isEmpty() || HasControlCharacter(piece))
+            continue;
+        AddTaskFromText(piece);
+    }
+}
+
+void UploadTasks::SaveTaskList() {
+    QStringList names;
+    names.reserve(tasks_.size());
+    for (const Task& task : std::as_const(tasks_))
+        names << task.FullName;
+    QString error;
+    if (!outside::FileServices::SaveTextFile(TaskListPath(), names.join(QStringLiteral("\r\n")), error))
+        outside::ErrorReporter::ShowError(error, outside::mb::Critical,
+                                          QStringLiteral("Не удалось сохранить список закачек."));
+}
+
+void UploadTasks::SetStatus(const QString& text) {
+    status_ = text;
+    Q_EMIT statusChanged(text);
+}
+
+void UploadTasks::RunUpload() {
+    if (tasks_.isEmpty() || Uploading)
+        return;
+    // A stop that came after the last progress event of an earlier run is no stop of this one.
+    CancelRequested = false;
+    Q_EMIT taskEditingEnabled(false);
+    Uploading = true;
+    for (;;) {
+        if (tasks_.isEmpty()) {
+            SetStatus(Succeeded);
+            outside::Ui().Beep();
+            break;
+        }
+        Select(0);
+        outside::Ui().ProcessEvents();
+        const Task task = tasks_.constFirst();
+        if (task.MimeType != modTarnlowUpload::TransloadMark) {
+            const QFileInfo file(task.FullName);
+            if (!file.isFile() || file.size() == 0) {
+                outside::Ui().MessageBox(
+                    WithFileName(QStringLiteral("Файл картинки пропал или пуст."), task.FullName),
+                    outside::mb::Critical);
+                SetStatus(FailedWithErrors);
+                break;
+            }
+        }
+        const qint32 before = UploadedLinks->Count();
+        if (!modTarnlowUpload::UploadTask(*this, task.FullName, task.MimeType, modMain::AccountLogin,
+                                          modMain::AccountPassword, task.Flags, *UploadedLinks)) {
+            SetStatus(FailedWithErrors);
+            break;
+        }
+        if (UploadedLinks->Count() > before) {
+            UploadJournal::Record(*UploadedLinks);
+            CopyLocalImageToBase(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link);
+        }
+        tasks_.removeFirst();
+        selected_ = -1;
+        Q_EMIT taskRemoved(0);
+    }
+    Q_EMIT taskEditingEnabled(true);
+    Uploading = false;
+}
+
+void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) {
+    SetStatus(QStringLiteral(" Отправлено: ") + outside::qsFormatByteSize(static_cast<double>(SentBytes)) +
+              QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+    outside::Ui().ProcessEvents();
+    if (CancelRequested)
+        Cancel = true;
+    CancelRequested = false;
+}
+
+void UploadTasks::BlockReceived(const QByteArray&, const QByteArray&, qint64 ReceivedBytes, qint64 TotalBytes,
+                                bool& Cancel) {
+    SetStatus(QStringLiteral("Получено: ") + outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) +
+              QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+    outside::Ui().ProcessEvents();
+    if (CancelRequested)
+        Cancel = true;
+    CancelRequested = false;
+}
+
+void UploadTasks::CopyLocalImageToBase(const QString& FileName, const QString& URL) {
+    const QString target = modMain::PictureCachePath(URL);
+    const QFileInfo old(target);
+    if (old.exists() && !old.isSymLink())
+        QFile::setPermissions(target, old.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const int rc = CopyIntoCache(FileName, target) ? 1 : 0;
+    outside::qsDebugPrint(QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"));
+    outside::qsDebugPrint(QStringLiteral("   FileName:       ") + FileName);
+    outside::qsDebugPrint(QStringLiteral("   URL:            ") + URL);
+    outside::qsDebugPrint(QStringLiteral("   TargetFileName: ") + target);
+    outside::qsDebugPrint(QStringLiteral("   RC:             ") + QString::number(rc));
+}
+
+void UploadTasks::MergeUploadedLinks() {
+    if (UploadedLinks->Count() > 0 && modMain::BaseLinks) {
+        UploadedLinks->SetCurrentLocation();
+        modXML::BackupLinksFile();
+        qint32 pictures = 0;
+        qint32 thumbs = 0;
+        modMain::BaseLinks->Update(*UploadedLinks, QString(), pictures, thumbs);
+        // Until the base is on disk the journal keeps the entries for the next start.
+        if (modXML::SaveLinks())
+            UploadJournal::Remove();
+    }
+    UploadedLinks = std::make_shared<CLinks>();
+}

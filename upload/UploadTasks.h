@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The upload window's task list and its run, without a window: frmUploadImages shows what this holds
+// and passes its commands here. Every question to the person (dialogs, the clipboard, the beep) goes
+// through the UiPort.
+
+#include "outside/HttpRequest.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+
+class CLinks;
+class QMimeData;
+
+class UploadTasks : public QObject, public outside::IHTTPRequestCallback {
+    Q_OBJECT
+public:
+    // One line of the list: its five texts and its flags.
+    struct Task {
+        QString Name;
+        QString Size;
+        QString MimeType;
+        qint32 Flags = 0;
+        QString FullName;
+    };
+
+    UploadTasks();
+    ~UploadTasks() override;
+
+    qint32 Count() const { return static_cast<qint32>(tasks_.size()); }
+    const Task& At(qint32 row) const { return tasks_.at(row); }
+    // -1 when no line is selected.
+    qint32 Selected() const { return selected_; }
+    void Select(qint32 row);
+    // "--", "P-", "-B" or "PB".
+    static QString FlagsText(qint32 flags);
+
+    void AddTask(const QString& FullName, const QString& Name, const QString& Size, const QString& MimeType);
+    void AddTaskFromFile();
+    void AddTaskFromAddress();
+    // Empty text pastes the clipboard. True when a task was added.
+    bool AddTaskFromText(QString Text);
+    // Files dropped on the list or named on the command line, in their order.
+    void AddTaskFiles(const QStringList& paths);
+    void RemoveSelectedTask();
+    // Toggles bit value 1 (P) or 2 (B) of the selected task.
+    void ToggleTaskFlag(qint32 bit);
+
+    // The local files of a drag that carries a list of files; empty for any other drag.
+    static QStringList DroppedFiles(const QMimeData& data);
+
+    static QString TaskListPath();
+    void LoadTaskList();
+    void SaveTaskList();
+
+    void RunUpload();
+    // Esc or the stop button during a run.
+    void Stop() { CancelRequested = true; }
+    void CopyLocalImageToBase(const QString& FileName, const QString& URL);
+    // The last step of closing the window: the uploaded entries join the link base.
+    void MergeUploadedLinks();
+
+    void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
+    void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
+                       qint64 TotalBytes, bool& Cancel) override;
+    // Asked while a request waits for the host, when no block moves.
+    bool StopRequested() override { return CancelRequested; }
+
+    QString StatusText() const { return status_; }
+
+    bool Uploading = false;
+    bool CancelRequested = false;
+    std::shared_ptr<CLinks> UploadedLinks;
+
+Q_SIGNALS:
+    void taskAdded(qint32 row);
+    void taskRemoved(qint32 row);
+    void taskFlagsChanged(qint32 row);
+    void taskSelected(qint32 row);
+    void statusChanged(const QString& text);
+    // EnableTaskEditing of the window: false while a run lasts.
+    void taskEditingEnabled(bool enabled);
+
+private:
+    bool AddFileTask(const QString& path, bool tellRefusal);
+    void SetStatus(const QString& text);
+
+    QList<Task> tasks_;
+    qint32 selected_ = -1;
+    QString status_;
+};

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "upload/UploadTasks.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QAction;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QTreeWidget;
+
+// The upload window: the task list, its toolbar and status bar. Modal and made afresh for each use;
+// the list and the run are UploadTasks', the window shows them and passes its commands on.
+class frmUploadImages : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmUploadImages(QWidget* parent = nullptr);
+    ~frmUploadImages() override;
+
+    enum Column { ColName, ColSize, ColMime, ColFlags, ColFullName };
+
+    void AddTaskFromFile() { Tasks.AddTaskFromFile(); }
+    void AddTaskFromAddress() { Tasks.AddTaskFromAddress(); }
+    void AddTaskFromText(const QString& Text) { Tasks.AddTaskFromText(Text); }
+    void RemoveSelectedTask() { Tasks.RemoveSelectedTask(); }
+    void RunUpload() { Tasks.RunUpload(); }
+    // Pictures dropped on the list or named on the command line.
+    void AddTaskFiles(const QStringList& paths) { Tasks.AddTaskFiles(paths); }
+    // The selected line's flags text, rebuilt from the integer its "Флаги" cell carries.
+    void ShowTaskFlags();
+    void EnableTaskEditing(bool enabled);
+
+    UploadTasks Tasks;
+
+    QToolBar* tbMain;
+    // The buttons by position, counted from 1 (index 0 unused); button 3 is the separator.
+    std::array<QAction*, 6> tbButtons{};
+    QMenu* mnuAdd;
+    // FILE, LINK, CLIPBOARD.
+    std::array<QAction*, 3> mnuAddItems{};
+    QTreeWidget* lvTasks;
+    QStatusBar* sbMain;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void SetupTaskColumns();
+    void SetupToolbar();
+    void SaveTaskColumns();
+    void ConnectTasks();
+    // The window-level key preview; true when the key was the window's.
+    bool KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onList);
+
+    bool closed_ = false;
+};
