@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks and runs each one pinned to the cores that its goals name, then prints one
 # line per goal (work, figure, goal, met or missed), collected from the GOAL lines that every
 # benchmark prints. Ends with status 1 when a goal is missed or a benchmark printed none. Not part of
