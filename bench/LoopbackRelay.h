@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A relay on 127.0.0.1 that passes every connection on to a target port on 127.0.0.1, holding each
