@@ -267,10 +267,10 @@ private Q_SLOTS:
         ScriptedUi ui;
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         modSettings::LoadAccount();
-        modSettings::LoadAccount();
         QCOMPARE(modMain::AccountPassword, QString());
         QCOMPARE(ui.Texts(), QStringList{NotRead});
         QCOMPARE(ui.boxes[0].style, 16);
+        modSettings::SaveAccount();
         modSettings::SaveAccount();
         QCOMPARE(ui.boxes.size(), 1);
     }
