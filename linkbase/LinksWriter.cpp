@@ -112,7 +112,9 @@ private:
         for (; end - at >= 8; at += 8) {
             Units units;
             std::memcpy(&units, at, sizeof units);
-            found |= (units < 0x20) | (units == u'&') | ((units | 2) == u'>');
+            // Scalars of the lanes' own type: clang 14 crashes on the int constants.
+            found |= (units < char16_t(0x20)) | (units == char16_t(u'&')) |
+                     ((units | char16_t(2)) == char16_t(u'>'));
         }
         quint64 lanes[2];
         std::memcpy(lanes, &found, sizeof lanes);
