@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
-// sequentially over one connection in one process. Goal: at least 80 % of curl's throughput.
-// Measured twice: the downloads alone, and in the main window, which sets the progress text and lets its
-// events run on every block, and every 40 ms selects the line that the batch has got to, shows its codes,
-// caption and thumbnail, and paints what changed. Run on two cores (taskset -c 0,1).
+// sequentially over one connection in one process, alternated in one run; curl's figure is the sum of
+// its own transfer times (-w %{time_total}), without its process start. Goals: at least 0.8 of curl's
+// speed over loopback, and 0.95 in the main window through a relay that adds 20 ms each way and passes
+// at most 100 Mbit/s.
+// Measured the downloads alone and in the main window, which sets the progress text and lets its events
+// run on every block, and every 40 ms selects the line that the batch has got to, shows its codes, caption
+// and thumbnail, and paints what changed; each over loopback and through the relay. Run on two cores
+// (taskset -c 0,1).
 
 #include "app/CacheDownloads.h"
 #include "app/IPictureWindow.h"
@@ -14,6 +18,8 @@
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
 #include "ui/main/frmMain.h"
+
+#include "LoopbackRelay.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -69,13 +75,18 @@ QString curlConfig;
 qint64 thumbnailSize = 0;
 Result alone;
 Result inWindow;
+Result inWindowRelayed;
+Result aloneRelayed;
+QString hostName; // where the addresses of the base and of curl's list lead
+QString directHost;
+QString relayHost;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 QString Url(int n) {
-    return S("http://") + host->HostName() + S("/t/") + QString::number(n) + S(".jpg");
+    return S("http://") + hostName + S("/t/") + QString::number(n) + S(".jpg");
 }
 
 // A JPEG of nearly FileSize bytes: noise compresses badly, so a small picture fills it.
@@ -111,9 +122,14 @@ bool Prepare() {
     work = modMain::TempFolder + S("/bench-downloads");
     QDir().mkpath(work + S("/curl"));
     modMain::RequestTimeout = 30000;
+    return true;
+}
 
+// The base and curl's list of addresses at the host given.
+bool Addresses(const QString& name) {
+    hostName = name;
     modMain::BaseLinks = std::make_shared<CLinks>();
-    QByteArray config = "silent\nfail\n";
+    QByteArray config = "silent\nfail\nwrite-out = \"%{time_total}\\n\"\n";
     for (int n = 0; n < FileCount; ++n) {
         const QString key = S("e") + QString::number(n) + S(".");
         modMain::BaseLinks->AddEntry(key + S("image_link"), Url(n) + S("?picture"));
@@ -134,8 +150,21 @@ double TimeCurl(bool& ok) {
     QProcess curl;
     const auto start = std::chrono::steady_clock::now();
     curl.start(S("curl"), {S("-K"), curlConfig});
-    ok = curl.waitForFinished(120000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
-    return Seconds(start);
+    ok = curl.waitForFinished(300000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    const double wall = Seconds(start);
+    // The sum of curl's own transfer times.
+    double total = 0;
+    int transfers = 0;
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
+        bool parsed = false;
+        const double seconds = line.trimmed().toDouble(&parsed);
+        if (parsed) {
+            total += seconds;
+            ++transfers;
+        }
+    }
+    ok = ok && transfers == FileCount && total <= wall;
+    return total;
 }
 
 void RunBatch(benchmark::State& state, CacheDownloads& downloads, Result& result) {
@@ -164,29 +193,54 @@ void RunBatch(benchmark::State& state, CacheDownloads& downloads, Result& result
 }
 
 void BM_Batch1000Thumbnails(benchmark::State& state) {
+    Addresses(directHost);
     BenchWindow window;
     CacheDownloads downloads(window);
     RunBatch(state, downloads, alone);
 }
 
 void BM_Batch1000ThumbnailsInTheWindow(benchmark::State& state) {
+    Addresses(directHost);
     frmMain window;
     window.show();
     QApplication::processEvents();
     RunBatch(state, *window.Downloads, inWindow);
 }
 
+void BM_Batch1000ThumbnailsThroughTheRelay(benchmark::State& state) {
+    Addresses(relayHost);
+    BenchWindow window;
+    CacheDownloads downloads(window);
+    RunBatch(state, downloads, aloneRelayed);
+}
+BENCHMARK(BM_Batch1000ThumbnailsThroughTheRelay)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Batch1000ThumbnailsInTheWindowThroughTheRelay(benchmark::State& state) {
+    Addresses(relayHost);
+    frmMain window;
+    window.show();
+    QApplication::processEvents();
+    RunBatch(state, *window.Downloads, inWindowRelayed);
+}
+
 BENCHMARK(BM_Batch1000Thumbnails)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Batch1000ThumbnailsInTheWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 1,000 round trips of 40 ms each: one pass of each side.
+BENCHMARK(BM_Batch1000ThumbnailsInTheWindowThroughTheRelay)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-void Summary(const char* what, const Result& result) {
+void Goal(const char* what, const Result& result, double goal) {
     if (result.rounds == 0)
         return;
     const double ratio = result.curl / result.ours;
-    std::printf("GOAL\tbatch of 1,000 thumbnails, %s, 2 cores\t%.2f of curl's throughput\t>= 0.80\t%s\n",
-                what, ratio, ratio >= 0.80 ? "met" : "missed");
-    std::printf("%s: ours %.1f ms, curl %.1f ms per 1,000\n", what, result.ours * 1000 / result.rounds,
-                result.curl * 1000 / result.rounds);
+    std::printf("GOAL\t%s\t%.2fx curl's speed (ours %.1f ms, curl %.1f ms per 1,000)\t>= %.2fx\t%s\n", what,
+                ratio, result.ours * 1000 / result.rounds, result.curl * 1000 / result.rounds, goal,
+                ratio >= goal ? "met" : "missed");
 }
 
 } // namespace
@@ -210,12 +264,20 @@ int main(int argc, char** argv) {
         host, [&] { listening = host->Listen(); }, Qt::BlockingQueuedConnection);
     if (!listening || !Prepare())
         return 1;
+    LoopbackRelay relay(host->Port(), std::chrono::milliseconds(20), 100e6);
+    if (!relay.Listen())
+        return 1;
+    directHost = host->HostName();
+    relayHost = QString::fromStdString(relay.HostName());
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("thumbnails: JPEG of %lld bytes\n", static_cast<long long>(thumbnailSize));
-    Summary("the downloads alone", alone);
-    Summary("in the main window", inWindow);
+    Goal("Batch of 1,000 thumbnails over loopback, 2 cores", alone, 0.8);
+    Goal("Batch of 1,000 thumbnails in the main window over loopback, 2 cores", inWindow, 0.8);
+    Goal("Batch of 1,000 thumbnails, 20 ms each way at 100 Mbit/s, 2 cores", aloneRelayed, 0.95);
+    Goal("Batch of 1,000 thumbnails in the main window, 20 ms each way at 100 Mbit/s, 2 cores",
+         inWindowRelayed, 0.95);
     QDir(work).removeRecursively();
     QMetaObject::invokeMethod(
         host, [] { delete host; }, Qt::BlockingQueuedConnection);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -133,7 +134,13 @@ void Compare(benchmark::State& state, const std::string& name, const std::string
 void BM_LoadLinks(benchmark::State& state) {
     std::shared_ptr<CLinks> links;
     Compare(
-        state, "LoadLinks", "RawParse", [&] { links.reset(); }, // releasing a result is not part of loading
+        state, "LoadLinks", "RawParse",
+        [&] {
+            // Releasing a result is not part of loading. LoadLinks gives its memory back to the system:
+            // both sides start from there, as in a new process.
+            links.reset();
+            ::malloc_trim(0);
+        },
         [](benchmark::State&) {
             QByteArray bytes = ReadAll(modMain::LinksXmlPath);
             pugi::xml_document document;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a person meets it: a fresh process for every sample, started against a Links.XML on
 // disk, until its window is shown, and from the close until the process has ended. Goals, with the
 // program pinned to two cores: the window shown within 450 ms at 100,000 entries and within 1.3 s at

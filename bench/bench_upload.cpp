@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Upload of a 50 MB picture file to the host stand-in. Goals: at least 80 % of curl's throughput posting
-// the same file to the same server; peak memory growth at most 3 times the file's size.
+// Upload of a 50 MB picture file to the host stand-in, against curl posting the same form to the same
+// server, alternated in one run: directly over loopback, and through a relay that adds 20 ms each way
+// and passes at most 100 Mbit/s. curl's figure is its own transfer time (-w %{time_total}), without its
+// process start, so ours is the transfer of the same form as UploadTask sends it (the whole task is measured
+// besides). Goals: at least 0.8 of curl's speed directly, 0.95 through the relay; peak memory growth of one
+// UploadTask at most 16 MB (the file is read from disk as it goes out).
 
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "outside/Application.h"
+#include "outside/FormData.h"
 #include "outside/HttpRequest.h"
 #include "outside/SettingsStore.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
 #include "upload/modTarnlowUpload.h"
+
+#include "LoopbackRelay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,15 +38,15 @@ namespace {
 
 constexpr qint64 FileSize = 50 * 1024 * 1024;
 
-// Seconds of every iteration of each benchmark; the ratio compares medians, which a busy machine's
-// stray slow iteration does not move.
-std::map<std::string, std::vector<double>> seconds;
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+struct Result {
+    double ours = 0;
+    double curl = 0;
+    int rounds = 0;
+};
+Result direct;
+Result relayed;
 
 QString picturePath;
 skellion::test::HostStandIn* host = nullptr;
@@ -68,7 +75,8 @@ bool ResetPeak() {
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-bool Upload() {
+bool Upload(const QString& hostName) {
+    outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, hostName);
     NoProgress progress;
     CLinks links;
     return modTarnlowUpload::UploadTask(progress, picturePath, QStringLiteral("image/jpeg"), QString(),
@@ -76,43 +84,108 @@ bool Upload() {
            links.Count() == 1;
 }
 
-void UploadTask(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!Upload()) {
-            state.SkipWithError("upload failed");
-            return;
-        }
-        seconds["UploadTask"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    state.SetBytesProcessed(state.iterations() * FileSize);
-}
-BENCHMARK(UploadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-
-void Curl(benchmark::State& state) {
+// The same form as UploadTask posts; curl's own time of the transfer, or a negative figure.
+double CurlUpload(const QString& hostName) {
     const QStringList arguments{QStringLiteral("-s"),
                                 QStringLiteral("-o"),
                                 QStringLiteral("/dev/null"),
-                                QStringLiteral("-X"),
-                                QStringLiteral("POST"),
+                                QStringLiteral("-w"),
+                                QStringLiteral("%{time_total}"),
                                 QStringLiteral("-H"),
-                                QStringLiteral("Content-Type: multipart/form-data; boundary=x"),
-                                QStringLiteral("-T"),
-                                picturePath,
-                                QStringLiteral("http://%1/index.php").arg(host->HostName())};
+                                QStringLiteral("Expect:"),
+                                QStringLiteral("-F"),
+                                QStringLiteral("fileupload=@%1;type=image/jpeg").arg(picturePath),
+                                QStringLiteral("-F"),
+                                QStringLiteral("xml=yes"),
+                                QStringLiteral("-F"),
+                                QStringLiteral("class=r"),
+                                QStringLiteral("-F"),
+                                QStringLiteral("public=yes"),
+                                QStringLiteral("-F"),
+                                QStringLiteral("rembar=yes"),
+                                QStringLiteral("http://%1/index.php").arg(hostName)};
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double seconds = curl.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
+// The transfer alone, as UploadTask sends it: the like of curl's own transfer time.
+bool Transfer(const QString& hostName) {
+    outside::FormData form;
+    form.AddFileFromDisk(QStringLiteral("fileupload"), QStringLiteral("big.jpg"),
+                         QStringLiteral("image/jpeg"), picturePath);
+    for (const char* field : {"xml", "class", "public", "rembar"})
+        form.AddField(QString::fromLatin1(field), QStringLiteral("yes"));
+    const qsizetype colon = hostName.lastIndexOf(QLatin1Char(':'));
+    outside::HttpRequest request;
+    request.MaxResponseSize = 4 * 1024 * 1024;
+    NoProgress progress;
+    return request.Send(hostName.left(colon), static_cast<quint16>(hostName.mid(colon + 1).toUInt()),
+                        QStringLiteral("POST"), QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"),
+                        QString(), form.FormHeaders(), form.FormRequestBody(), 60000,
+                        outside::HttpRequest::MakeUserAgent(), &progress) == 0 &&
+           request.StatusCode() == 200;
+}
+
+void Alternate(benchmark::State& state, const QString& hostName, Result& result) {
     for (auto _ : state) {
-        QProcess curl;
         const auto start = Clock::now();
-        curl.start(QStringLiteral("curl"), arguments);
-        if (!curl.waitForFinished(60000) || curl.exitCode() != 0) {
+        if (!Transfer(hostName)) {
+            state.SkipWithError("upload failed");
+            return;
+        }
+        const double ours = std::chrono::duration<double>(Clock::now() - start).count();
+        const double curl = CurlUpload(hostName);
+        if (curl <= 0) {
             state.SkipWithError("curl failed");
             return;
         }
-        seconds["Curl"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(ours);
+        result.ours += ours;
+        result.curl += curl;
+        ++result.rounds;
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize);
+    state.counters["curl_ms"] = result.curl * 1000 / std::max(result.rounds, 1);
+}
+
+QString directHost;
+QString relayHost;
+
+void BM_Upload50MB(benchmark::State& state) {
+    Alternate(state, directHost, direct);
+}
+BENCHMARK(BM_Upload50MB)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole task besides: the form, the transfer, the answer read and the two debug files written.
+void BM_UploadTask50MB(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!Upload(directHost)) {
+            state.SkipWithError("upload failed");
+            return;
+        }
     }
     state.SetBytesProcessed(state.iterations() * FileSize);
 }
-BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_UploadTask50MB)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Upload50MBThroughTheRelay(benchmark::State& state) {
+    Alternate(state, relayHost, relayed);
+}
+BENCHMARK(BM_Upload50MBThroughTheRelay)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Goal(const char* work, const Result& result, double goal) {
+    if (result.rounds == 0)
+        return;
+    const double ratio = result.curl / result.ours;
+    std::printf("GOAL\t%s\t%.2fx curl's speed (ours %.0f ms, curl %.0f ms)\t>= %.2fx\t%s\n", work, ratio,
+                result.ours * 1000 / result.rounds, result.curl * 1000 / result.rounds, goal,
+                ratio >= goal ? "met" : "missed");
+}
 
 } // namespace
 
@@ -142,8 +215,11 @@ int main(int argc, char** argv) {
 
     modMain::TempFolder = home.TempDir();
     modMain::RequestTimeout = 60000;
-    outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
-                                          host->HostName());
+    LoopbackRelay relay(host->Port(), std::chrono::milliseconds(20), 100e6);
+    if (!relay.Listen())
+        return 1;
+    directHost = host->HostName();
+    relayHost = QString::fromStdString(relay.HostName());
     picturePath = QDir(home.TempDir()).filePath(QStringLiteral("big.jpg"));
     {
         QFile picture(picturePath);
@@ -159,7 +235,7 @@ int main(int argc, char** argv) {
     // Peak memory of one upload, the first of the run (nothing of it is cached yet).
     const long before = StatusKilobytes("VmRSS:");
     const bool reset = ResetPeak();
-    const bool uploaded = Upload();
+    const bool uploaded = Upload(directHost);
     const long peak = StatusKilobytes("VmHWM:");
     if (!uploaded) {
         std::fprintf(stderr, "the upload failed\n");
@@ -168,22 +244,17 @@ int main(int argc, char** argv) {
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    hostThread.quit();
-    hostThread.wait();
 
-    const double fileMB = static_cast<double>(FileSize) / (1024.0 * 1024.0);
-    const double upload = Median(seconds["UploadTask"]);
-    const double curl = Median(seconds["Curl"]);
-    if (upload > 0 && curl > 0) {
-        std::printf("UploadTask: %.0f MB/s, curl: %.0f MB/s (medians)\n", fileMB / upload, fileMB / curl);
-        std::printf("UploadTask / curl throughput: %.2f (goal >= 0.80)\n", curl / upload);
-    }
+    Goal("Upload of 50 MB over loopback, 2 cores", direct, 0.8);
+    Goal("Upload of 50 MB, 20 ms each way at 100 Mbit/s, 2 cores", relayed, 0.95);
     if (reset) {
-        const double growth = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(FileSize);
-        std::printf("Peak memory growth of one upload: %.0f MB, %.2f times the file (goal <= 3)\n",
-                    static_cast<double>(peak - before) / 1024.0, growth);
+        const double growth = static_cast<double>(peak - before) / 1024.0;
+        std::printf("GOAL\tPeak memory growth of a 50 MB upload\t%.1f MB\t<= 16 MB\t%s\n", growth,
+                    growth <= 16 ? "met" : "missed");
     } else {
         std::printf("Peak memory: /proc/self/clear_refs cannot be written, not measured\n");
     }
+    hostThread.quit();
+    hostThread.wait();
     return 0;
 }

@@ -33,7 +33,7 @@ namespace {
 constexpr int PollMs = 10;
 constexpr qint64 MaxHeadSize = 64 * 1024; // the header block of an answer, and its trailer
 constexpr int MaxRedirects = 10;
-constexpr long UploadPiece = 1024 * 1024; // bytes that curl asks for at a time, from memory or disk
+constexpr long UploadPiece = 64 * 1024; // bytes that curl asks for at a time, from memory or disk
 constexpr long DownloadPiece = 256 * 1024;
 constexpr size_t IdleSessionsPerThread = 4;
 
@@ -259,6 +259,7 @@ private:
     static int OnSeek(void* self, curl_off_t offset, int origin);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    bool Deliver();
 
     void HeaderLine(QByteArray line);
     void HeadEnded(CURL* easy);
@@ -278,6 +279,7 @@ private:
     bool HeadDone_ = false;
     int BlockLines_ = 0; // of the header block being read: the status line, then one per header
     qint64 Announced_ = 0;
+    qsizetype Unreported_ = 0; // the body's last bytes, not yet passed on as a block
 
     QElapsedTimer Silence_; // since the last progress; before the header block ends only sending counts
     curl_off_t Uploaded_ = 0;
@@ -321,6 +323,7 @@ size_t HttpRequest::Exchange::OnHeader(char* data, size_t size, size_t count, vo
         exchange->HeadDone_ = false;
         exchange->HeadBytes_ = 0;
         exchange->Owner_.Body_.clear();
+        exchange->Unreported_ = 0;
     }
     exchange->HeadBytes_ += static_cast<qint64>(length);
     if (exchange->HeadBytes_ > MaxHeadSize) {
@@ -389,16 +392,21 @@ size_t HttpRequest::Exchange::OnWrite(char* data, size_t size, size_t count, voi
         return 0;
     }
     owner.Body_.append(data, length);
-    if (exchange->Callback_) {
-        bool cancel = false;
-        exchange->Callback_->BlockReceived(QByteArray(data, length), QByteArray(), owner.Body_.size(),
-                                           exchange->Announced_, cancel);
-        if (cancel) {
-            exchange->Stop_ = Stop::Cancelled;
-            return 0;
-        }
-    }
+    exchange->Unreported_ += length;
     return static_cast<size_t>(length);
+}
+
+// The bytes of the body that came since the last block, as one block; false when the callback cancels.
+bool HttpRequest::Exchange::Deliver() {
+    if (Unreported_ == 0 || !Callback_ || Stop_ != Stop::None)
+        return Stop_ == Stop::None;
+    const QByteArray block = Owner_.Body_.right(Unreported_);
+    Unreported_ = 0;
+    bool cancel = false;
+    Callback_->BlockReceived(block, QByteArray(), Owner_.Body_.size(), Announced_, cancel);
+    if (cancel)
+        Stop_ = Stop::Cancelled;
+    return !cancel;
 }
 
 // After a poll: lets events run and asks about a stop; false when the exchange is to end.
@@ -424,7 +432,8 @@ bool HttpRequest::Exchange::Waited(CURL* easy) {
         Stop_ = Stop::TimedOut;
         return false;
     }
-    if (Events_.elapsed() >= PollMs / 2 || !Events_.isValid()) {
+    // An exchange that ends at once runs no events: the caller's blocks let them run.
+    if (Events_.elapsed() >= PollMs / 2) {
         Events_.start();
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
@@ -449,12 +458,15 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(CURL* easy, CURLM* mul
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     Body_.Seek(0);
     Silence_.start();
+    Events_.start();
 
     CURLcode code = CURLE_OK;
     curl_multi_add_handle(multi, easy);
     for (;;) {
         int running = 0;
         curl_multi_perform(multi, &running);
+        // What one turn received is one block: an answer that comes in at once costs one event.
+        const bool goOn = Deliver();
         if (running == 0) {
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
@@ -463,7 +475,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(CURL* easy, CURLM* mul
             }
             break;
         }
-        if (!Waited(easy)) {
+        if (!goOn || !Waited(easy)) {
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -549,10 +561,15 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_INVALIDCERTSTATUS: {
         outcome.completion = SecureChannelFailed;
-        outcome.error = QStringLiteral("Не удалось проверить сертификат сервера \"%1\".").arg(host);
+        long proxyVerdict = 0;
+        curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxyVerdict);
+        outcome.error = proxyVerdict != 0
+                            ? QStringLiteral("Не удалось проверить сертификат прокси-сервера.")
+                            : QStringLiteral("Не удалось проверить сертификат сервера \"%1\".").arg(host);
         break;
+    }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
@@ -635,8 +652,9 @@ QString HttpRequest::MakeUserAgent() {
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral(SKELLION_VERSION);
-    return QStringLiteral("Skellion/%1 (%2; %3)")
-        .arg(version, QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());
+    // The system's name is read from a file: once is enough.
+    static const QString system = QSysInfo::prettyProductName();
+    return QStringLiteral("Skellion/%1 (%2; %3)").arg(version, system, QSysInfo::currentCpuArchitecture());
 }
 
 qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,

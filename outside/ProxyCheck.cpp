@@ -63,8 +63,9 @@ QString Reason(qint32 completion) {
 } // namespace
 
 ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout) {
-    const bool viaProxy =
-        proxy.Type == ProxySettings::Kind::Http || proxy.Type == ProxySettings::Kind::Socks5;
+    const bool viaProxy = proxy.Type == ProxySettings::Kind::Http ||
+                          proxy.Type == ProxySettings::Kind::Https ||
+                          proxy.Type == ProxySettings::Kind::Socks5;
     if (viaProxy && (proxy.Host.trimmed().isEmpty() || proxy.Port == 0))
         return {false, QStringLiteral("Не указан адрес или порт прокси-сервера.")};
 
@@ -91,7 +92,8 @@ ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qin
     if (viaProxy && status == 407)
         return {false, target + QStringLiteral(": прокси-сервер требует имя пользователя и пароль или не "
                                                "принял их (HTTP 407).")};
-    if (proxy.Type == ProxySettings::Kind::Http && (status == 502 || status == 504))
+    if ((proxy.Type == ProxySettings::Kind::Http || proxy.Type == ProxySettings::Kind::Https) &&
+        (status == 502 || status == 504))
         return {false, target + QStringLiteral(": прокси-сервер не смог соединиться с сервером (HTTP ") +
                            QString::number(status) + QStringLiteral(").")};
     return {true, target + QStringLiteral(": работает, сервер ответил (HTTP ") + QString::number(status) +

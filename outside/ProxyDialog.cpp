@@ -30,14 +30,16 @@ ProxyDialog::ProxyDialog(ProxySettings& proxy, CheckTarget target, QWidget* pare
     optNone = new QRadioButton(QStringLiteral("&Напрямую, без прокси-сервера"), kinds);
     optSystem = new QRadioButton(QStringLiteral("&Системные настройки прокси"), kinds);
     optHttp = new QRadioButton(QStringLiteral("Через &HTTP-прокси"), kinds);
+    optHttps = new QRadioButton(QStringLiteral("Через HTTP-прокси с &шифрованием (HTTPS)"), kinds);
     optSocks5 = new QRadioButton(QStringLiteral("Через &SOCKS5-прокси"), kinds);
     m_kinds = new QButtonGroup(this);
     m_kinds->addButton(optNone, static_cast<int>(ProxySettings::Kind::None));
     m_kinds->addButton(optSystem, static_cast<int>(ProxySettings::Kind::System));
     m_kinds->addButton(optHttp, static_cast<int>(ProxySettings::Kind::Http));
+    m_kinds->addButton(optHttps, static_cast<int>(ProxySettings::Kind::Https));
     m_kinds->addButton(optSocks5, static_cast<int>(ProxySettings::Kind::Socks5));
     auto* kindsLayout = new QVBoxLayout(kinds);
-    for (QRadioButton* option : {optNone, optSystem, optHttp, optSocks5})
+    for (QRadioButton* option : {optNone, optSystem, optHttp, optHttps, optSocks5})
         kindsLayout->addWidget(option);
 
     auto* server = new QGroupBox(QStringLiteral("Прокси-сервер"), this);
@@ -127,6 +129,7 @@ ProxySettings ProxyDialog::Entered() const {
 void ProxyDialog::EnableFields() {
     const int kind = m_kinds->checkedId();
     const bool server = kind == static_cast<int>(ProxySettings::Kind::Http) ||
+                        kind == static_cast<int>(ProxySettings::Kind::Https) ||
                         kind == static_cast<int>(ProxySettings::Kind::Socks5);
     for (QWidget* field : {static_cast<QWidget*>(txtHost), static_cast<QWidget*>(txtPort),
                            static_cast<QWidget*>(txtUserName), static_cast<QWidget*>(txtPassword)})

@@ -36,6 +36,7 @@ public:
     QRadioButton* optNone;
     QRadioButton* optSystem;
     QRadioButton* optHttp;
+    QRadioButton* optHttps;
     QRadioButton* optSocks5;
     QLineEdit* txtHost;
     QSpinBox* txtPort;

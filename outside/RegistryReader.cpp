@@ -92,7 +92,121 @@ QString NormalizedPath(const QString& path) {
 
 enum class Form { Unknown, Wine, Export };
 
+// The bytes of "hex:01,02,..." (commas and blanks between them); false when one is not a hex byte.
+bool ReadHexBytes(QStringView text, QByteArray& bytes) {
+    bytes.clear();
+    for (QStringView part : text.split(QLatin1Char(','))) {
+        part = part.trimmed();
+        if (part.isEmpty())
+            continue;
+        if (part.size() > 2)
+            return false;
+        int value = 0;
+        for (const QChar c : part) {
+            if (HexDigitValue(c) < 0)
+                return false;
+            value = value * 16 + HexDigitValue(c);
+        }
+        bytes.append(static_cast<char>(value));
+    }
+    return true;
+}
+
+QString TextOfUtf16(const QByteArray& bytes) {
+    QString text = QStringDecoder(QStringConverter::Utf16LE)(bytes);
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
+}
+
+QString UpToNul(QString text) {
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
 } // namespace
+
+// The text of a value that is not written as a plain string, as the registry's value data converted to
+// text: a dword or qword becomes its decimal digits, an expandable string its text as stored, the
+// strings of a multi-string one per line, binary data its bytes read as UTF-16LE up to a NUL.
+// False for a form that is not understood or a value that is deleted ("-").
+bool RegistryReader::TypedValueText(const QString& typed, QString& text, qint32& kind) {
+    const qsizetype colon = typed.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    const QString type = typed.left(colon).trimmed().toLower();
+    const QStringView rest = QStringView(typed).mid(colon + 1).trimmed();
+    if (type == u"dword") {
+        bool ok = false;
+        const quint32 value = rest.toUInt(&ok, 16);
+        if (!ok || rest.size() > 8)
+            return false;
+        kind = REG_DWORD;
+        text = QString::number(value);
+        return true;
+    }
+    // Wine writes strings of other kinds as str(n):"...".
+    if (type.startsWith(u"str(")) {
+        qsizetype pos = 0;
+        if (!rest.startsWith(QLatin1Char('"')))
+            return false;
+        pos = 1;
+        QString value;
+        if (!ReadEscaped(rest, pos, QLatin1Char('"'), value))
+            return false;
+        kind = type == u"str(7)" ? REG_MULTI_SZ : REG_EXPAND_SZ;
+        if (kind == REG_MULTI_SZ) {
+            QStringList strings = value.split(QChar(0));
+            while (!strings.isEmpty() && strings.last().isEmpty())
+                strings.removeLast();
+            text = strings.join(QStringLiteral("\r\n"));
+        } else {
+            text = UpToNul(value);
+        }
+        return true;
+    }
+    if (type != u"hex" && !type.startsWith(u"hex("))
+        return false;
+    QByteArray bytes;
+    if (!ReadHexBytes(rest, bytes))
+        return false;
+    bool ok = true;
+    const int code = type == u"hex" ? REG_BINARY : type.mid(4, type.size() - 5).toInt(&ok, 16);
+    if (!ok)
+        return false;
+    kind = code;
+    switch (code) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        text = UpToNul(TextOfUtf16(bytes));
+        return true;
+    case REG_MULTI_SZ: {
+        QStringList strings = TextOfUtf16(bytes).split(QChar(0));
+        while (!strings.isEmpty() && strings.last().isEmpty())
+            strings.removeLast();
+        text = strings.join(QStringLiteral("\r\n"));
+        return true;
+    }
+    case REG_DWORD:
+    case REG_QWORD: {
+        if (bytes.size() != (code == REG_DWORD ? 4 : 8))
+            return false;
+        quint64 value = 0;
+        for (qsizetype b = bytes.size() - 1; b >= 0; --b)
+            value = value * 256 + static_cast<quint8>(bytes[b]);
+        text = QString::number(value);
+        return true;
+    }
+    default:
+        // Bytes taken for text are read two to a character, as the registry's own strings are.
+        text = UpToNul(TextOfUtf16(bytes));
+        return true;
+    }
+}
+
+namespace {} // namespace
 
 RegistryReader::RegistryReader()
     : RegistryReader(DefaultHivePath()) {}
@@ -129,7 +243,7 @@ QString RegistryReader::ReadValue(quint32 root, const QString& keyPath, const QS
     const auto found = key->data.constFind(valueName.toCaseFolded());
     if (found == key->data.constEnd())
         return {};
-    kind = REG_SZ;
+    kind = key->kinds.value(valueName.toCaseFolded(), REG_SZ);
     return *found;
 }
 
@@ -173,15 +287,10 @@ void RegistryReader::Load() {
 
     const QString rootName = QStringLiteral("HKEY_CURRENT_USER");
     Key* current = nullptr;
-    bool continued = false; // inside the continuation lines of a value of another kind
     QString name;
     QString data;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringView line = lines[i].trimmed();
-        if (continued) {
-            continued = line.endsWith(QLatin1Char('\\'));
-            continue;
-        }
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
 
@@ -226,13 +335,21 @@ void RegistryReader::Load() {
         ++pos;
         while (pos < line.size() && line[pos].isSpace())
             ++pos;
+        qint32 kind = REG_SZ;
         if (pos >= line.size() || line[pos] != QLatin1Char('"')) {
-            continued = line.endsWith(QLatin1Char('\\'));
-            continue;
+            // A value of another kind; its bytes may go on over continuation lines ending in "\".
+            QString typed = line.mid(pos).toString();
+            while (typed.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+                typed.chop(1);
+                typed += lines[++i].trimmed();
+            }
+            if (!current || !TypedValueText(typed, data, kind))
+                continue;
+        } else {
+            ++pos;
+            if (!ReadEscaped(line, pos, QLatin1Char('"'), data) || !current)
+                continue;
         }
-        ++pos;
-        if (!ReadEscaped(line, pos, QLatin1Char('"'), data) || !current)
-            continue;
         // The text of a string value ends at its first NUL, as a string read from the registry does.
         const qsizetype nul = data.indexOf(QChar(0));
         if (nul >= 0)
@@ -241,6 +358,7 @@ void RegistryReader::Load() {
         if (!current->data.contains(folded))
             current->names.append(name);
         current->data.insert(folded, data);
+        current->kinds.insert(folded, kind);
     }
 }
 

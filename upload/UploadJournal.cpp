@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/UploadJournal.h"
 
 #include "app/modMain.h"

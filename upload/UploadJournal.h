@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The entries that an upload window has collected, kept on disk beside Links.XML as each answer is

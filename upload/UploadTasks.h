@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The upload window's task list and its run, without a window: frmUploadImages shows what this holds

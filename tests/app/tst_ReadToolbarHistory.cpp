@@ -52,6 +52,7 @@ private Q_SLOTS:
         const QStringList keys = {
             QStringLiteral("history(0)"),       QStringLiteral("history(1)"),
             QStringLiteral("history(2)"),       QStringLiteral("history(3)"),
+            QStringLiteral("history(4)"),       QStringLiteral("history(5)"),
             QStringLiteral("gecko_history(0)"), QStringLiteral("gecko_history(1)"),
         };
         QCOMPARE(links->Count(), keys.size());
@@ -77,8 +78,12 @@ private Q_SLOTS:
         QCOMPARE(links->Item(3)->image_link, QString());
         QCOMPARE(links->Item(3)->image_name, QString());
 
-        QCOMPARE(links->Item(4)->image_link, QStringLiteral("http://i.tarnlow.example/p/g0.jpg"));
-        QCOMPARE(links->Item(5)->image_link, QStringLiteral("http://I.TARNLOW.example/p/0.jpg"));
+        // A dword, and bytes of a UTF-16 text, converted to text.
+        QCOMPARE(links->Item(4)->image_link, QStringLiteral("1"));
+        QCOMPARE(links->Item(5)->image_link, QStringLiteral("http"));
+
+        QCOMPARE(links->Item(6)->image_link, QStringLiteral("http://i.tarnlow.example/p/g0.jpg"));
+        QCOMPARE(links->Item(7)->image_link, QStringLiteral("http://I.TARNLOW.example/p/0.jpg"));
     }
 
     void mergeAddsEachAddressOnce() {
@@ -88,9 +93,9 @@ private Q_SLOTS:
         qint32 thumbs = 0;
         // history(3) has an empty address like history(2); gecko_history(1) is history(0) in other letter
         // case.
-        QCOMPARE(base.Update(*modMain::ReadToolbarHistory(), QString(), pictures, thumbs), 4);
-        QCOMPARE(base.Key(3), QStringLiteral("new_history(4)"));
-        QCOMPARE(base.Item(3)->image_link, QStringLiteral("http://i.tarnlow.example/p/g0.jpg"));
+        QCOMPARE(base.Update(*modMain::ReadToolbarHistory(), QString(), pictures, thumbs), 6);
+        QCOMPARE(base.Key(5), QStringLiteral("new_history(6)"));
+        QCOMPARE(base.Item(5)->image_link, QStringLiteral("http://i.tarnlow.example/p/g0.jpg"));
         QCOMPARE(base.Update(*modMain::ReadToolbarHistory(), QString(), pictures, thumbs), 0);
         QCOMPARE(pictures, 0);
         QCOMPARE(thumbs, 0);
@@ -103,6 +108,18 @@ private Q_SLOTS:
         QVERIFY(links);
         QCOMPARE(links->Count(), 1);
         QCOMPARE(links->Key(0), QStringLiteral("gecko_history(0)"));
+    }
+
+    // Values that are not strings are read as their data converted to text.
+    void valuesOfOtherKindsBecomeText() {
+        UseHive(WriteHive("WINE REGISTRY Version 2\n[Software\\\\TarnlowToolbar\\\\History] 1\n"
+                          "\"history(0).image_link\"=dword:00000001\n"
+                          "\"history(0).image_name\"=str(2):\"%USERNAME%.jpg\"\n"));
+        const std::shared_ptr<CLinks> links = modMain::ReadToolbarHistory();
+        QVERIFY(links);
+        QCOMPARE(links->Count(), 1);
+        QCOMPARE(links->Item(0)->image_link, QStringLiteral("1"));
+        QCOMPARE(links->Item(0)->image_name, QStringLiteral("%USERNAME%.jpg"));
     }
 
     void controlCharactersDropped_data() {
@@ -138,9 +155,6 @@ private Q_SLOTS:
                          "[Software\\\\GeckoTarnlowToolbar\\\\History] 1\n");
         QTest::newRow("only names without a dot") << WriteHive(
             "WINE REGISTRY Version 2\n[Software\\\\TarnlowToolbar\\\\History] 1\n\"count\"=\"3\"\n");
-        QTest::newRow("only values that are no strings")
-            << WriteHive("WINE REGISTRY Version 2\n[Software\\\\TarnlowToolbar\\\\History] 1\n"
-                         "\"history(0).image_link\"=dword:00000001\n");
     }
 
     void noHistory() {

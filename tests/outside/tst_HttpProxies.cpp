@@ -175,6 +175,33 @@ private Q_SLOTS:
                  QList<QByteArray>{"CONNECT host.test.invalid:" + QByteArray::number(secure.Port())});
     }
 
+    void httpsProxyIsReachedOverTls_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("proxy under the test authority") << true;
+        QTest::newRow("proxy whose certificate nobody vouches for") << false;
+    }
+    void httpsProxyIsReachedOverTls() {
+        QFETCH(bool, trusted);
+        // The secure host answers the proxy's request itself, as a proxy would.
+        SecureHost proxy;
+        QVERIFY(proxy.Listen());
+        if (trusted)
+            outside::TrustTestAuthority(ReadData("ca.crt"));
+        HttpRequest request;
+        request.SetProxy(Settings(ProxySettings::Kind::Https, proxy.Port()));
+        const qint32 result = Get(request, Address("www.nowhere.invalid"));
+        outside::TrustTestAuthority(QByteArray());
+        if (!trusted) {
+            QCOMPARE(result, qint32(HttpRequest::SecureChannelFailed));
+            QVERIFY(request.Failed());
+            QCOMPARE(request.StatusCode(), 0);
+            QCOMPARE(request.ErrorText(), QStringLiteral("Не удалось проверить сертификат прокси-сервера."));
+            return;
+        }
+        QCOMPARE(result, 0);
+        QCOMPARE(request.ResponseBody(), QByteArray("tunnelled"));
+    }
+
     void socks5ResolvesTheNames_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");

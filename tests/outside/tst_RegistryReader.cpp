@@ -54,7 +54,7 @@ private Q_SLOTS:
         QFETCH(QString, hive);
         RegistryReader reader(hive);
 
-        // Values of other kinds are not listed, nor are a subkey's values or another root's.
+        // Values of other kinds are listed too; a subkey's values or another root's are not.
         const QStringList expected = {
             QStringLiteral("history(0).image_link"),
             QStringLiteral("history(0).thumb_link"),
@@ -65,8 +65,18 @@ private Q_SLOTS:
             QStringLiteral("history(2).image_name"),
             QStringLiteral("history(3).date"),
             QStringLiteral("counter"),
+            QStringLiteral("history(4).image_link"),
+            QStringLiteral("history(5).image_link"),
         };
         QCOMPARE(reader.EnumValues(HKEY_CURRENT_USER, TarnlowKey), expected);
+        qint32 converted = 0;
+        QCOMPARE(reader.ReadValue(HKEY_CURRENT_USER, TarnlowKey, QStringLiteral("history(4).image_link"), 0,
+                                  converted),
+                 QStringLiteral("1"));
+        QCOMPARE(converted, RegistryReader::REG_DWORD);
+        QCOMPARE(reader.ReadValue(HKEY_CURRENT_USER, TarnlowKey, QStringLiteral("history(5).image_link"), 0,
+                                  converted),
+                 QStringLiteral("http"));
         QCOMPARE(
             reader.EnumValues(HKEY_CURRENT_USER, GeckoKey),
             QStringList({QStringLiteral("history(0).image_link"), QStringLiteral("history(0).image_name"),
@@ -96,7 +106,7 @@ private Q_SLOTS:
                  QStringLiteral("http://i.tarnlow.example/p/0.jpg"));
 
         QCOMPARE(
-            reader.ReadValue(HKEY_CURRENT_USER, TarnlowKey, QStringLiteral("history(4).image_link"), 0, kind),
+            reader.ReadValue(HKEY_CURRENT_USER, TarnlowKey, QStringLiteral("history(9).image_link"), 0, kind),
             QString());
         QCOMPARE(kind, 0);
         QCOMPARE(reader.EnumValues(HKEY_CURRENT_USER, TarnlowKey + QStringLiteral("\\Sub")),
@@ -162,15 +172,52 @@ private Q_SLOTS:
         QCOMPARE(kind, RegistryReader::REG_SZ);
     }
 
-    void valuesOfOtherKindsAreNotRead_data() {
+    void valuesOfOtherKindsAreConvertedToText_data() {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("dword") << QByteArray("dword:00000001");
-        QTest::newRow("expandable string") << QByteArray("str(2):\"%HOME%\"");
-        QTest::newRow("binary") << QByteArray("hex:01,02");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint32>("kind");
+        QTest::newRow("dword as decimal digits")
+            << QByteArray("dword:0000002a") << QStringLiteral("42") << RegistryReader::REG_DWORD;
+        QTest::newRow("largest dword is unsigned")
+            << QByteArray("dword:ffffffff") << QStringLiteral("4294967295") << RegistryReader::REG_DWORD;
+        QTest::newRow("qword in bytes, low byte first") << QByteArray("hex(b):00,01,00,00,00,00,00,00")
+                                                        << QStringLiteral("256") << RegistryReader::REG_QWORD;
+        QTest::newRow("expandable string of Wine")
+            << QByteArray("str(2):\"%HOME%\\\\x\"") << QStringLiteral("%HOME%\\x")
+            << RegistryReader::REG_EXPAND_SZ;
+        QTest::newRow("expandable string in UTF-16LE bytes")
+            << QByteArray("hex(2):41,00,1a,04,00,00") << QStringLiteral("A\u041a")
+            << RegistryReader::REG_EXPAND_SZ;
+        QTest::newRow("multi-string, one string a line")
+            << QByteArray("hex(7):61,00,00,00,62,00,00,00,00,00") << QStringLiteral("a\r\nb")
+            << RegistryReader::REG_MULTI_SZ;
+        QTest::newRow("binary read as UTF-16LE up to a NUL")
+            << QByteArray("hex:1f,04,40,04,38,04,00,00,41,00") << QStringLiteral("При")
+            << RegistryReader::REG_BINARY;
+        QTest::newRow("binary over continuation lines")
+            << QByteArray("hex:68,00,74,00,\\\n  74,00,70,00") << QStringLiteral("http")
+            << RegistryReader::REG_BINARY;
+    }
+
+    void valuesOfOtherKindsAreConvertedToText() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        QFETCH(qint32, kind);
+        qint32 read = 0;
+        QCOMPARE(ReadWineValue(data, read), text);
+        QCOMPARE(read, kind);
+    }
+
+    void unreadableValuesAreNotListed_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("dword of too many digits") << QByteArray("dword:000000001");
+        QTest::newRow("dword that is not hexadecimal") << QByteArray("dword:0000000g");
+        QTest::newRow("binary that is not hexadecimal") << QByteArray("hex:01,zz");
+        QTest::newRow("deleted value") << QByteArray("-");
         QTest::newRow("unterminated string") << QByteArray("\"open");
     }
 
-    void valuesOfOtherKindsAreNotRead() {
+    void unreadableValuesAreNotListed() {
         QFETCH(QByteArray, data);
         qint32 kind = 0;
         QCOMPARE(ReadWineValue(data, kind), QString());

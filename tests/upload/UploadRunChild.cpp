@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program that runs the upload of the pictures named on its command line, in the test's home that
 // it inherits, and waits there to be killed by the test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole flow against skellion-host-standin: login, upload, transload of the picture it serves.
 
 #include "app/Startup.h"

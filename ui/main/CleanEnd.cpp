@@ -3,6 +3,7 @@
 
 #include "outside/TerminationSignals.h"
 #include "ui/main/frmMain.h"
+#include "upload/frmUploadImages.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -20,26 +21,38 @@ void CleanEnd::Request() {
     if (m_requested)
         return;
     m_requested = true;
-    if (m_window.InTransfer)
-        m_window.StopRequested = true;
+    // A transfer waits for the host letting events run without a loop of its own, so it is asked here.
+    StopRunningWork();
     // Each time an event loop is about to wait: work done meanwhile has settled.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CleanEnd::Step);
     QAbstractEventDispatcher::instance()->wakeUp();
 }
 
-void CleanEnd::Step() {
+bool CleanEnd::StopRunningWork() {
     if (m_window.InTransfer) {
         m_window.StopRequested = true;
-        return;
+        return true;
     }
+    // The upload window refuses to close during its run: the run stops first, as its stop button asks,
+    // and the window closes at a later step.
+    auto* upload = qobject_cast<frmUploadImages*>(QApplication::activeModalWidget());
+    if (upload && upload->Tasks.Uploading) {
+        upload->Tasks.Stop();
+        return true;
+    }
+    return false;
+}
+
+void CleanEnd::Step() {
+    if (StopRunningWork())
+        return;
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
         return;
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        // A box without an Esc button refuses to close; any other window has its say in closeEvent
-        // (the upload window stops its run there).
+        // A box without an Esc button refuses to close; any other window has its say in closeEvent.
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             box->reject();
         else

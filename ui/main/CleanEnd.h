@@ -10,10 +10,10 @@ class TerminationSignals;
 } // namespace outside
 
 // Ends the program the way closing the main window does (settings, list position, the base saved) when
-// a termination signal arrives or Request is called: a running download is asked to stop, an open menu
-// or message box is dismissed (the box answers as a closed one), dialogs and other windows are closed,
-// and the main window is closed once the outermost event loop has nothing left to do, so that no
-// command is half-way through.
+// a termination signal arrives or Request is called: a running download or upload run is asked to stop,
+// an open menu or message box is dismissed (the box answers as a closed one), dialogs and other windows
+// are closed, and the main window is closed once the outermost event loop has nothing left to do, so
+// that no command is half-way through.
 class CleanEnd : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +27,8 @@ Q_SIGNALS:
     void Ended();
 
 private:
+    // True while a download or an upload run is still running (it has been asked to stop).
+    bool StopRunningWork();
     void Step();
     void CloseWhenIdle();
 

@@ -7,13 +7,16 @@
 #include "outside/SettingsStore.h"
 #include "outside/TerminationSignals.h"
 #include "outside/WidgetUiPort.h"
+#include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/CleanEnd.h"
 #include "ui/main/frmMain.h"
+#include "upload/frmUploadImages.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -170,6 +173,59 @@ private Q_SLOTS:
         QVERIFY(returned);
         QVERIFY(!window.isVisible());
         QCOMPARE(StoredTimeout(), 4321);
+    }
+
+    void uploadWindowClosesAfterItsRunStops_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("the window open, no run") << false;
+        QTest::newRow("a run waiting for the host") << true;
+    }
+
+    void uploadWindowClosesAfterItsRunStops() {
+        QFETCH(bool, running);
+        skellion::test::HostStandIn host;
+        QVERIFY(host.Listen());
+        // Far longer than the test waits: only a stop ends this run in time.
+        skellion::test::HostStandIn::Answer silent = skellion::test::HostStandIn::Ok(
+            "<links><image_link>http://i.tarnlow.example/1.png</image_link></links>");
+        silent.delayMs = 60000;
+        host.Enqueue("/index.php", silent);
+        outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
+                                              host.HostName());
+        modMain::RequestTimeout = 120000;
+        const QString picture = QDir(modMain::DataFolder).filePath(QStringLiteral("1.png"));
+        QVERIFY(skellion::test::WriteFile(picture, "\x89PNG\r\n\x1a\n-picture-"));
+        const QString taskList = frmUploadImages().Tasks.TaskListPath();
+        QFile::remove(taskList);
+
+        outside::TerminationSignals handled;
+        frmMain window;
+        CleanEnd end(window, handled);
+        QSignalSpy ended(&end, &CleanEnd::Ended);
+        window.show();
+        bool uploadWindowReturned = false;
+        QTimer::singleShot(0, &window, [&] {
+            QTimer::singleShot(0, [&] {
+                auto* upload = qobject_cast<frmUploadImages*>(QApplication::activeModalWidget());
+                QVERIFY(upload);
+                if (!running) {
+                    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+                    return;
+                }
+                // Once the host has the picture and keeps the run waiting for its answer.
+                connect(&host, &skellion::test::HostStandIn::requestReceived, [] { ::raise(SIGTERM); });
+                upload->RunUpload();
+            });
+            window.UploadImages({picture});
+            uploadWindowReturned = true;
+        });
+        QVERIFY(ended.wait(20000));
+        QVERIFY(uploadWindowReturned);
+        QCOMPARE(host.RequestsFor("/index.php").isEmpty(), !running);
+        // The upload window's own closing ran: its task list is kept for the next opening.
+        QVERIFY(QFile::exists(taskList));
+        QCOMPARE(StoredTimeout(), 120000);
+        QFile::remove(taskList);
     }
 
     void requestWithoutSignal() {

@@ -657,12 +657,12 @@ private Q_SLOTS:
                                               QStringLiteral(SKELLION_TEST_DATA "/registry/user.reg"));
         const auto w = Open(true);
         QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
-        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Добавилось ссылок: 4.")});
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Добавилось ссылок: 6.")});
         QCOMPARE(m_ui->boxes[0].style, 64);
-        QCOMPARE(w->ListCount(), 4);
+        QCOMPARE(w->ListCount(), 6);
         QVERIFY(w->lstPictures->isEnabled());
         QCOMPARE(w->ListIndex(), 0);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [1/4: Кот.jpg]"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [1/6: Кот.jpg]"));
         QCOMPARE(QApplication::focusWidget(), w->lstPictures);
         QVERIFY(ReadFile(modMain::LinksXmlPath).contains("g0.jpg"));
         QVERIFY(!QFile::exists(modMain::LinksXmlPath + QStringLiteral(".BAK00")));
@@ -675,7 +675,7 @@ private Q_SLOTS:
         QCOMPARE(m_ui->boxes.last().style, 64);
         QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), marker);
         QVERIFY(ReadFile(modMain::LinksXmlPath).contains("g0.jpg"));
-        QCOMPARE(w->ListCount(), 4);
+        QCOMPARE(w->ListCount(), 6);
     }
 
     void shortcuts() {

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The upload window's run. Goals: 100 files of 1 MB through the run to a host on 127.0.0.1 at least 0.9
+// of the throughput of one curl process posting the same forms to the same host in the same run; a 4 GB
+// file uploaded with a peak memory growth of at most 64 MB.
+
+#include "app/Startup.h"
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "outside/Application.h"
+#include "outside/SettingsStore.h"
+#include "tests/support/HostStandIn.h"
+#include "tests/support/TestHome.h"
+#include "upload/UploadTasks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Files = 100;
+constexpr qint64 FileSize = 1024 * 1024;
+constexpr qint64 BigSize = 4LL * 1024 * 1024 * 1024;
+
+using Clock = std::chrono::steady_clock;
+std::map<std::string, std::vector<double>> seconds;
+QStringList files;
+skellion::test::HostStandIn* host = nullptr;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long StatusKilobytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+bool Run(const QStringList& names) {
+    modMain::BaseLinks = std::make_shared<CLinks>();
+    UploadTasks tasks;
+    tasks.AddTaskFiles(names);
+    tasks.RunUpload();
+    return tasks.Count() == 0 && tasks.UploadedLinks->Count() == names.size();
+}
+
+void WindowRun(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!Run(files)) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+        seconds["run"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetBytesProcessed(state.iterations() * Files * FileSize);
+}
+
+// The same forms, posted by one curl process over one kept connection.
+void Curl(benchmark::State& state) {
+    QStringList arguments;
+    for (const QString& file : std::as_const(files)) {
+        if (!arguments.isEmpty())
+            arguments << QStringLiteral("--next");
+        arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                  << QStringLiteral("-F") << QStringLiteral("fileupload=@%1;type=image/png").arg(file)
+                  << QStringLiteral("-F") << QStringLiteral("xml=yes") << QStringLiteral("-F")
+                  << QStringLiteral("class=r") << QStringLiteral("-F") << QStringLiteral("public=yes")
+                  << QStringLiteral("-F") << QStringLiteral("rembar=yes")
+                  << QStringLiteral("http://%1/index.php").arg(host->HostName());
+    }
+    for (auto _ : state) {
+        QProcess curl;
+        const auto start = Clock::now();
+        curl.start(QStringLiteral("curl"), arguments);
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        seconds["curl"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetBytesProcessed(state.iterations() * Files * FileSize);
+}
+
+// Alternated in one run, so that both see the same machine.
+BENCHMARK(WindowRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
+void Goal(const char* work, const QString& figure, const char* goal, bool met) {
+    std::printf("GOAL\t%s\t%s\t%s\t%s\n", work, qPrintable(figure), goal, met ? "met" : "missed");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    skellion::test::TestHome home;
+    QCoreApplication app(argc, argv);
+    outside::SetupApplication();
+    benchmark::Initialize(&argc, argv);
+    if (!modMain::InitDataLocations())
+        return 1;
+    modMain::RequestTimeout = 120000;
+
+    QThread hostThread;
+    host = new skellion::test::HostStandIn;
+    host->SetKeepBodies(false);
+    host->SetDefault("/index.php",
+                     skellion::test::HostStandIn::Ok(
+                         "<links><image_link>http://i.tarnlow.example/p.png</image_link></links>"));
+    host->moveToThread(&hostThread);
+    QObject::connect(&hostThread, &QThread::finished, host, &QObject::deleteLater);
+    hostThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        host, [&] { listening = host->Listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        return 1;
+    outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
+                                          host->HostName());
+
+    QByteArray block(FileSize, Qt::Uninitialized);
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 7919) >> 3);
+    for (int i = 0; i < Files; ++i) {
+        const QString path = QDir(home.TempDir()).filePath(QStringLiteral("%1.png").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(block) != block.size())
+            return 1;
+        files << path;
+    }
+
+    // One picture of 4 GB, sparse on disk; its run goes first, before anything is cached.
+    const QString big = QDir(home.TempDir()).filePath(QStringLiteral("big.png"));
+    {
+        QFile file(big);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(BigSize))
+            return 1;
+    }
+    const long before = StatusKilobytes("VmRSS:");
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const bool bigDone = Run({big});
+    const long peak = StatusKilobytes("VmHWM:");
+    QFile::remove(big);
+    QDir(modMain::PicturesFolder).removeRecursively();
+    QDir().mkpath(modMain::PicturesFolder);
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    hostThread.quit();
+    hostThread.wait();
+
+    const double run = Median(seconds["run"]);
+    const double curl = Median(seconds["curl"]);
+    if (run > 0 && curl > 0) {
+        const double ratio = curl / run;
+        Goal("upload run, 100 files of 1 MB, 1 core", QStringLiteral("%1x curl").arg(ratio, 0, 'f', 2),
+             ">= 0.9", ratio >= 0.9);
+    }
+    if (reset && bigDone) {
+        const double growthMB = static_cast<double>(peak - before) / 1024.0;
+        Goal("upload run, one 4 GB file, 1 core",
+             QStringLiteral("%1 MB peak growth").arg(growthMB, 0, 'f', 0), "<= 64 MB", growthMB <= 64);
+    } else {
+        Goal("upload run, one 4 GB file, 1 core", QStringLiteral("not measured"), "<= 64 MB", false);
+    }
+    return 0;
+}

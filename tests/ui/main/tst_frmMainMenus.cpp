@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QApplication>
+
+#include "app/PictureCommands.h"
+#include "app/Startup.h"
+#include "app/modMain.h"
+#include "linkbase/CLinks.h"
+#include "outside/ProxySettings.h"
+#include "outside/SettingsStore.h"
+#include "outside/SupportLibrary.h"
+#include "settings/frmLogin.h"
+#include "settings/frmSettings.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestMain.h"
+#include "ui/main/frmMain.h"
+#include "upload/modTarnlowUpload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using skellion::test::ScriptedUi;
+
+namespace {
+
+void MakeBase(int count) {
+    modMain::BaseLinks = std::make_shared<CLinks>();
+    for (int i = 0; i < count; ++i) {
+        const QString key = QStringLiteral("history(%1).").arg(i);
+        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"),
+                                     QStringLiteral("http://i.tarnlow.example/p/%1.jpg").arg(i));
+        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
+    }
+}
+
+// Runs act on the modal window once it shows, inside its own event loop.
+void WhenModalShows(const std::function<void(QWidget*)>& act) {
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            qFatal("no modal window is shown");
+        act(modal);
+    });
+}
+
+void Type(QWidget* box, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+const QString Description = QStringLiteral(
+    "Skellion хранит на этом компьютере базу ссылок на все картинки, которые вы закачали на Tarnlow: "
+    "прямые адреса, предпросмотры и готовые коды для сайтов и форумов, а также копии самих картинок и "
+    "предпросмотров.\n\nФайл синхронизации (.Sync) несёт всю базу вместе с копиями картинок, чтобы "
+    "перенести её на другой компьютер или объединить базы нескольких установок.\n");
+
+} // namespace
+
+class tst_frmMainMenus : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedUi> m_ui;
+    QStringList m_opened;
+
+    std::unique_ptr<frmMain> Open() {
+        auto w = std::make_unique<frmMain>();
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qFatal("the window did not become active");
+        return w;
+    }
+
+    static QString Stored(const QString& section, const QString& key) {
+        return outside::SettingsStore().ReadSetting(section, key, 0, QStringLiteral("<none>")).toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_ui = std::make_unique<ScriptedUi>();
+        QVERIFY(modMain::InitDataLocations());
+        PictureCommands::OpenWithDefaultApplication = [this](const QString& path) {
+            m_opened << path;
+            return true;
+        };
+    }
+    void cleanupTestCase() { PictureCommands::OpenWithDefaultApplication = nullptr; }
+
+    void init() {
+        m_ui->boxes.clear();
+        m_ui->proxyDialogs = 0;
+        m_opened.clear();
+        modMain::RequestTimeout = 180000;
+        modMain::AccountLogin.clear();
+        modMain::AccountPassword.clear();
+        MakeBase(3);
+    }
+
+    void settingsItemsDisabledDuringATransfer_data() {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("a base") << 3;
+        QTest::newRow("an empty base") << 0;
+    }
+    void settingsItemsDisabledDuringATransfer() {
+        QFETCH(int, entries);
+        MakeBase(entries);
+        const auto w = Open();
+        QCOMPARE(w->mnuContextMain[2]->menuAction()->isEnabled(), true);
+        QCOMPARE(w->mnuContextMain[3]->menuAction()->isEnabled(), true);
+        w->mnuSettings[0]->trigger();
+        QCOMPARE(m_ui->proxyDialogs, 1);
+
+        w->DownloadMode(true);
+        QVERIFY(!w->mnuContextMain[2]->menuAction()->isEnabled());
+        QTest::keyClick(w->cmdAdd, Qt::Key_F10);
+        QCOMPARE(w->menuBar()->activeAction(), nullptr);
+        w->DownloadMode(false);
+        QVERIFY(w->mnuContextMain[2]->menuAction()->isEnabled());
+    }
+
+    void proxyClosedWithoutChangesIsStillStored() {
+        outside::SettingsStore().RemoveSetting(QStringLiteral("HTTP Proxy"), QStringLiteral("Type"));
+        modMain::HttpProxy = std::make_shared<outside::ProxySettings>();
+        modMain::HttpProxy->Host = QStringLiteral("proxy.example");
+        const auto w = Open();
+        w->mnuSettings[0]->trigger();
+        QCOMPARE(m_ui->proxyDialogs, 1);
+        QCOMPARE(Stored(QStringLiteral("HTTP Proxy"), QStringLiteral("Type")), QStringLiteral("0"));
+        QCOMPARE(Stored(QStringLiteral("HTTP Proxy"), QStringLiteral("Host")),
+                 QStringLiteral("proxy.example"));
+    }
+
+    // Each use opens a fresh modal dialog; closing the program right after stores what was entered.
+    void dialogsFromTheMenuAndClosingStores() {
+        const auto w = Open();
+        QPointer<QWidget> first;
+        WhenModalShows([&first](QWidget* modal) {
+            auto* dialog = qobject_cast<frmLogin*>(modal);
+            QVERIFY(dialog);
+            first = dialog;
+            // The password stays empty: the keyring is shared with the tests that run alongside.
+            dialog->txtUserName->setText(QStringLiteral("Анна"));
+            dialog->cmdOk->click();
+        });
+        modTarnlowUpload::LoginCookie = QStringLiteral("sid=held");
+        w->mnuSettings[1]->trigger();
+        QVERIFY(first.isNull());
+        QCOMPARE(modMain::AccountLogin, QStringLiteral("Анна"));
+        QVERIFY(modTarnlowUpload::LoginCookie.isEmpty());
+
+        WhenModalShows([](QWidget* modal) {
+            auto* dialog = qobject_cast<frmSettings*>(modal);
+            QVERIFY(dialog);
+            QTest::keyClick(dialog->txtTimeout, Qt::Key_Delete);
+            Type(dialog->txtTimeout, QStringLiteral("7000"));
+            QTest::keyClick(dialog->txtTimeout, Qt::Key_Return);
+        });
+        w->mnuSettings[2]->trigger();
+        QCOMPARE(modMain::RequestTimeout, 7000);
+
+        QVERIFY(w->close());
+        QCOMPARE(Stored(QStringLiteral("HTTP"), QStringLiteral("Timeout")), QStringLiteral("7000"));
+        QCOMPARE(Stored(QStringLiteral("Autorization"), QStringLiteral("Login")), QStringLiteral("Анна"));
+        QVERIFY(m_ui->boxes.isEmpty());
+    }
+
+    void readMe_data() {
+        QTest::addColumn<QString>("place"); // below the program's folder; empty: nowhere
+        QTest::newRow("beside the program") << "ReadMe.TXT";
+        QTest::newRow("in the installed data folder") << "../share/skellion/ReadMe.TXT";
+        QTest::newRow("nowhere") << "";
+    }
+    void readMe() {
+        QFETCH(QString, place);
+        const QString folder = QCoreApplication::applicationDirPath();
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + place);
+        if (!place.isEmpty())
+            WriteFile(path, "Справка\n");
+        const auto w = Open();
+        QTest::keyClick(w->lstPictures, Qt::Key_F1);
+        if (!place.isEmpty())
+            QFile::remove(path);
+        if (place.isEmpty()) {
+            QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Не удаётся открыть файл ReadMe.TXT")});
+            QCOMPARE(m_ui->boxes[0].style, 16);
+            QVERIFY(m_opened.isEmpty());
+        } else {
+            QVERIFY(m_ui->boxes.isEmpty());
+            QCOMPARE(m_opened, QStringList{path});
+        }
+    }
+
+    void aboutShowsTheNameTheVersionAndTheDescription() {
+        QCOMPARE(outside::qsLoadResTextA(QStringLiteral("DESCRIPTION"), QStringLiteral("TEXT_DATABLOCK")),
+                 Description);
+        const auto w = Open();
+        QString title;
+        QString text;
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            box->close();
+        });
+        QTest::keyClick(w->lstPictures, Qt::Key_F1, Qt::ShiftModifier);
+        QCOMPARE(title, QStringLiteral("О программе Skellion"));
+        QVERIFY(text.contains(QStringLiteral("<h3>Skellion</h3>")));
+        QVERIFY(text.contains(QStringLiteral("Версия ") + QCoreApplication::applicationVersion()));
+        QVERIFY(text.contains(QStringLiteral("Файл синхронизации (.Sync) несёт всю базу")));
+    }
+
+    void ctrlClickKeepsTheLineSelected() {
+        const auto w = Open();
+        w->SelectLine(1);
+        const QString code = w->txtDirectLink->text();
+        const QPoint centre = w->lstPictures->visualRect(w->lstPictures->model()->index(1, 0)).center();
+        QTest::mouseClick(w->lstPictures->viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
+        QCOMPARE(w->ListIndex(), 1);
+        QCOMPARE(w->txtDirectLink->text(), code);
+        w->lstPictures->setFocus();
+        QTest::keyClick(w->lstPictures, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(w->ListIndex(), 1);
+        const QPoint other = w->lstPictures->visualRect(w->lstPictures->model()->index(2, 0)).center();
+        QTest::mouseClick(w->lstPictures->viewport(), Qt::LeftButton, Qt::ControlModifier, other);
+        QCOMPARE(w->ListIndex(), 2);
+        QCOMPARE(w->txtDirectLink->text(), QStringLiteral("http://i.tarnlow.example/p/2.jpg"));
+    }
+
+    // F10 opens the first menu; the arrows go from there to Справка at the right end, as from any menu.
+    void keyboardReachesTheHelpMenu() {
+        const auto w = Open();
+        QMenuBar* bar = w->menuBar();
+        QTest::keyClick(w->lstPictures, Qt::Key_F10);
+        QCOMPARE(bar->activeAction(), w->mnuContextMain[0]->menuAction());
+        QTRY_VERIFY(w->mnuContextMain[0]->isVisible());
+        QTest::keyClick(w->mnuContextMain[0], Qt::Key_Left);
+        QCOMPARE(bar->activeAction(), w->mnuContextMain[3]->menuAction());
+        QTRY_VERIFY(w->mnuContextMain[3]->isVisible());
+        QTest::keyClick(w->mnuContextMain[3], Qt::Key_Left);
+        QCOMPARE(bar->activeAction(), w->mnuContextMain[2]->menuAction());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+    }
+};
+
+SKELLION_GUI_TEST_MAIN(tst_frmMainMenus)
+#include "tst_frmMainMenus.moc"
