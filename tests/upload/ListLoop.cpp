@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves two different upload task lists and two different upload journals in turn, into the data
 // folder and the XML folder named by its arguments, until it is killed; prints a line after every
 // pair of saves. The crash test of the list file and the journal kills it at random moments.

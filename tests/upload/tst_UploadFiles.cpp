@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upload window's files on disk when the program is killed or the disk is full: the task list
 // Uplods.LST and the journal of accepted uploads.
 

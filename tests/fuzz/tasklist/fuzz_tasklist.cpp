@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the upload window's task list, Uplods.LST, in a data folder that holds a picture and a
 // file of another kind. Aborts when a task is neither an address nor an existing file, or holds a
 // control character; when a save and a load lose or add a task, or the list does not settle after one
