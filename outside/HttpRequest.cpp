@@ -652,9 +652,17 @@ QString HttpRequest::MakeUserAgent() {
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral(SKELLION_VERSION);
-    // The system's name is read from a file: once is enough.
+    // The system's name and the machine's architecture cost a file read and a system call: they are
+    // asked once. The text is made again only when the program's version changes.
     static const QString system = QSysInfo::prettyProductName();
-    return QStringLiteral("Skellion/%1 (%2; %3)").arg(version, system, QSysInfo::currentCpuArchitecture());
+    static const QString architecture = QSysInfo::currentCpuArchitecture();
+    thread_local QString madeFor;
+    thread_local QString agent;
+    if (agent.isEmpty() || version != madeFor) {
+        madeFor = version;
+        agent = QStringLiteral("Skellion/%1 (%2; %3)").arg(version, system, architecture);
+    }
+    return agent;
 }
 
 qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
@@ -800,9 +808,11 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
     const QUrl origin = url;
     bool bodyless = false;
     bool proxyChallenge = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
+    bool used = false; // a session comes from the pool with its options reset
     for (int redirects = 0;;) {
         BodyReader& sent = bodyless ? none : body;
-        curl_easy_reset(easy);
+        if (std::exchange(used, true))
+            curl_easy_reset(easy);
         const QByteArray address = url.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo);
         curl_easy_setopt(easy, CURLOPT_URL, address.constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -869,12 +879,14 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
 
         const bool redirect = HeaderStatus_ == 301 || HeaderStatus_ == 302 || HeaderStatus_ == 303 ||
                               HeaderStatus_ == 307 || HeaderStatus_ == 308;
+        if (!redirect)
+            break;
         QByteArray location;
         for (const auto& [name, value] : HeaderLines(Headers_)) {
             if (name.compare("Location", Qt::CaseInsensitive) == 0)
                 location = value;
         }
-        if (!redirect || location.isEmpty())
+        if (location.isEmpty())
             break;
         const QUrl next = url.resolved(QUrl::fromEncoded(location));
         const bool sameOrigin =
