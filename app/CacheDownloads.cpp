@@ -10,7 +10,8 @@
 #include "outside/UiPort.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -195,6 +196,7 @@ QString CacheDownloads::ProgressText(qint64 received, qint64 total, qint32 marke
 }
 
 bool CacheDownloads::CacheFileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    // One lstat: a link counts, whether or not it leads anywhere.
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
 }
