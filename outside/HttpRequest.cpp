@@ -808,7 +808,7 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
     const QUrl origin = url;
     bool bodyless = false;
     bool proxyChallenge = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
-    bool used = false; // a session comes from the pool with its options reset
+    bool used = false;           // a session comes from the pool with its options reset
     for (int redirects = 0;;) {
         BodyReader& sent = bodyless ? none : body;
         if (std::exchange(used, true))
