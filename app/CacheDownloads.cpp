@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr qint64 BlockEventsMs = 5; // at most this long between two runs of the events from blocks
+
 QString DownloadFailedText(const QString& url) {
     return QStringLiteral("Не удалось скачать файл по адресу \"") + url + QStringLiteral("\".");
 }
@@ -173,7 +175,12 @@ void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 
     if (ProgressMarker > 40)
         ProgressMarker = 1;
     Window_.SetProgressText(ProgressText(ReceivedBytes, TotalBytes, ProgressMarker));
-    outside::Ui().ProcessEvents();
+    // The events run at most every few milliseconds: a batch of small files gets many blocks in that
+    // time, and the window paints only every 40 ms. The stop flag is read on every block.
+    if (!EventsRun_.isValid() || EventsRun_.elapsed() >= BlockEventsMs) {
+        outside::Ui().ProcessEvents();
+        EventsRun_.start();
+    }
     if (Window_.IsStopRequested()) {
         Window_.ClearStopRequest();
         Cancel = true;

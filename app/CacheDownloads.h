@@ -4,6 +4,7 @@
 #include "outside/HttpRequest.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,7 +14,7 @@ class IPictureWindow;
 
 // Fetches pictures and thumbnails of the link base into the caches: one file of the selected entry, or a
 // batch over the list. Every transfer is one GET, run synchronously; its blocks move the progress text
-// and let the window's events run, so that Esc can stop it.
+// and let the window's events run (at most every 5 ms), so that Esc can stop it.
 class CacheDownloads : public outside::IHTTPRequestCallback {
 public:
     // Answers that pass between the batch procedures: the message-box button codes.
@@ -54,4 +55,6 @@ private:
     IPictureWindow& Window_;
     // A download command that comes while another runs does nothing.
     bool Running_ = false;
+    // Since the window's events last ran from a block.
+    QElapsedTimer EventsRun_;
 };
