@@ -261,7 +261,7 @@ private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     bool Deliver();
 
-    void HeaderLine(QByteArray line);
+    void HeaderLine(QByteArrayView line);
     void HeadEnded(CURL* easy);
     bool Waited(CURL* easy);
     Outcome Result(CURLcode code, CURL* easy, const QUrl& url) const;
@@ -331,23 +331,24 @@ size_t HttpRequest::Exchange::OnHeader(char* data, size_t size, size_t count, vo
         return 0;
     }
     if (!exchange->HeadDone_) {
-        exchange->HeaderLine(QByteArray(data, static_cast<qsizetype>(length)));
+        exchange->HeaderLine(QByteArrayView(data, static_cast<qsizetype>(length)));
         if (exchange->HeadDone_)
             exchange->HeadEnded(exchange->Easy_);
     }
     return exchange->Stop_ == Stop::None ? length : 0;
 }
 
-void HttpRequest::Exchange::HeaderLine(QByteArray line) {
+void HttpRequest::Exchange::HeaderLine(QByteArrayView line) {
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.startsWith("HTTP/") && BlockLines_ == 0) {
         // A status line: a new block, after an interim answer such as 100 Continue.
-        const QList<QByteArray> parts = line.split(' ');
-        Owner_.StatusLine_ = line;
-        Owner_.HeaderStatus_ = parts.value(1).toInt();
-        const qsizetype reason = line.indexOf(' ', line.indexOf(' ') + 1);
-        Owner_.Reason_ = reason < 0 ? QByteArray() : line.mid(reason + 1);
+        const qsizetype first = line.indexOf(' ');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        Owner_.StatusLine_ = line.toByteArray();
+        Owner_.HeaderStatus_ =
+            first < 0 ? 0 : line.sliced(first + 1, (second < 0 ? line.size() : second) - first - 1).toInt();
+        Owner_.Reason_ = second < 0 ? QByteArray() : line.sliced(second + 1).toByteArray();
         Owner_.Headers_.clear();
         BlockLines_ = 1;
         return;
@@ -357,17 +358,21 @@ void HttpRequest::Exchange::HeaderLine(QByteArray line) {
         HeadDone_ = Owner_.HeaderStatus_ >= 200;
         return;
     }
+    QByteArray& headers = Owner_.Headers_;
     if ((line.startsWith(' ') || line.startsWith('\t')) && BlockLines_ > 1) {
         // A folded line continues the header before it.
-        Owner_.Headers_.chop(2);
-        Owner_.Headers_ += ' ' + line.trimmed() + "\r\n";
+        headers.chop(2);
+        headers.append(' ').append(line.trimmed()).append("\r\n");
         return;
     }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return;
     ++BlockLines_;
-    Owner_.Headers_ += line.left(colon).trimmed() + ": " + line.mid(colon + 1).trimmed() + "\r\n";
+    headers.append(line.first(colon).trimmed())
+        .append(": ")
+        .append(line.sliced(colon + 1).trimmed())
+        .append("\r\n");
 }
 
 void HttpRequest::Exchange::HeadEnded(CURL* easy) {
