@@ -51,7 +51,7 @@ std::optional<Values> Read(outside::RegistryReader& reader, const QString& key) 
         folded.insert(name.toCaseFolded());
         qint32 kind = 0;
         values.data.append(reader.ReadValue(outside::HKEY_CURRENT_USER, key, name, 0, kind));
-        if (kind != outside::RegistryReader::REG_SZ)
+        if (kind == 0)
             Fail("a listed value cannot be read");
         if (values.data.back().contains(QChar(0)))
             Fail("a value's text holds a NUL");
