@@ -112,20 +112,21 @@ QByteArray FileServices::LoadFile(const QString& path) {
     return data;
 }
 
-bool FileServices::SaveFile(const QString& path, const QByteArray& data) {
-    return ReplaceFile(path, QByteArrayView(data)) == 0;
+bool FileServices::SaveFile(const QString& path, const QByteArray& data, Durability durability) {
+    return ReplaceFile(path, QByteArrayView(data), KeepMode, durability) == 0;
 }
 
-int FileServices::ReplaceFile(const QString& path, QByteArrayView data, int mode) {
-    FileReplacement file(path, mode);
+int FileServices::ReplaceFile(const QString& path, QByteArrayView data, int mode, Durability durability) {
+    FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
     const int error = file.Write(data);
     return error != 0 ? error : file.Commit();
 }
 
-int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode) {
-    FileReplacement file(path, mode);
+int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode,
+                              Durability durability) {
+    FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
     qint64 size = 0;
@@ -142,8 +143,8 @@ int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks,
     return file.Commit();
 }
 
-int FileServices::ReplaceFileFrom(const QString& path, int source, int mode) {
-    FileReplacement file(path, mode);
+int FileServices::ReplaceFileFrom(const QString& path, int source, int mode, Durability durability) {
+    FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
     QByteArray piece(ReadPiece, Qt::Uninitialized);
@@ -216,7 +217,8 @@ void FileServices::RemoveLeftovers(const QString& folder) {
     }
 }
 
-FileReplacement::FileReplacement(const QString& path, int mode) {
+FileReplacement::FileReplacement(const QString& path, int mode, Durability durability)
+    : durability_(durability) {
     QString targetPath = path;
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists())
@@ -270,7 +272,7 @@ int FileReplacement::Write(QByteArrayView data) {
 int FileReplacement::Commit() {
     if (fd_ < 0)
         return error_ != 0 ? error_ : EBADF;
-    int error = ::fsync(fd_) != 0 ? errno : 0;
+    int error = durability_ == Durability::Flushed && ::fsync(fd_) != 0 ? errno : 0;
     if (error == 0 && temporary_.isEmpty()) {
         // The unnamed file gets a name of the pattern first: a link cannot replace the target.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
@@ -296,7 +298,8 @@ int FileReplacement::Commit() {
         return error;
     }
     temporary_.clear();
-    SyncFolder(FolderOf(target_));
+    if (durability_ == Durability::Flushed)
+        SyncFolder(FolderOf(target_));
     return 0;
 }
 

@@ -13,11 +13,12 @@ class CLinks;
 namespace UploadJournal {
 
 QString Path();
-// Replaces the journal with every entry of links; false when it could not be written.
+// Replaces the journal with every entry of links, unflushed; false when it could not be written.
 bool Record(const CLinks& links);
 void Remove();
 // After the base is loaded at start: the entries of a journal left behind join the base, which is
-// backed up and saved, and the journal goes. A journal that cannot be read stays where it is.
+// backed up and saved, and the journal goes. An empty journal (what a power loss can leave) goes
+// too; one that cannot be read, cut short for one, stays where it is, after a message.
 void MergeLeftOver();
 
 } // namespace UploadJournal

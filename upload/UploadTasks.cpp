@@ -52,7 +52,7 @@ QString WithFileName(const QString& text, const QString& path) {
 
 // Copies source over target in bounded steps through the one writer: a failed copy leaves the old
 // target whole. A link planted at target is removed first, so the copy lands in the cache and never
-// where the link points.
+// where the link points. Unflushed: a cached picture lost to a power loss is fetched again.
 bool CopyIntoCache(const QString& source, const QString& target) {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
@@ -61,7 +61,8 @@ bool CopyIntoCache(const QString& source, const QString& target) {
     bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
     if (ok && QFileInfo(target).isSymLink())
         ok = QFile::remove(target);
-    ok = ok && outside::FileServices::ReplaceFileFrom(target, in, modMain::CacheFileMode) == 0;
+    ok = ok && outside::FileServices::ReplaceFileFrom(target, in, modMain::CacheFileMode,
+                                                      outside::Durability::Unflushed) == 0;
     ::close(in);
     return ok;
 }
