@@ -175,6 +175,15 @@ int FileServices::WriteNewFile(const QString& path, QByteArrayView data, int mod
     return error;
 }
 
+int FileServices::AppendToFile(const QString& path, QByteArrayView data, int mode) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0)
+        return errno;
+    const int error = WriteAll(fd, data);
+    return ::close(fd) != 0 && error == 0 ? errno : error;
+}
+
 int FileServices::CreateNewFileAt(int folder, const QByteArray& name, int mode) {
     return ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     static_cast<mode_t>(mode));

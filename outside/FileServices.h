@@ -54,6 +54,10 @@ public:
     // Creates name in the open folder, refusing anything already there; a descriptor, or -1 and errno.
     static int CreateNewFileAt(int folder, const QByteArray& name, int mode);
 
+    // Adds data at the end of a file (made with mode less the umask when missing; a link there is
+    // refused), unflushed. A reader may find the last append cut short after a power loss.
+    static int AppendToFile(const QString& path, QByteArrayView data, int mode);
+
     // Writes all of data at the descriptor's position.
     static int WriteAll(int fd, QByteArrayView data);
 

@@ -286,7 +286,7 @@ void UploadTasks::RunUpload() {
             break;
         }
         if (UploadedLinks->Count() > before) {
-            UploadJournal::Record(*UploadedLinks);
+            UploadJournal::Record(*UploadedLinks, before);
             CopyLocalImageToBase(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link);
         }
         tasks_.removeFirst();
