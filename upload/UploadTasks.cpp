@@ -297,20 +297,35 @@ void UploadTasks::RunUpload() {
     Uploading = false;
 }
 
+bool UploadTasks::ShowProgress(qint64 done, qint64 total) {
+    // A piece of the transfer is tens of kilobytes: on a fast link a status line and a turn of events
+    // per piece cost more than the transfer. The last piece is always shown.
+    if (shown_.isValid() && !shown_.hasExpired(ProgressMs) && done < total)
+        return false;
+    shown_.start();
+    return true;
+}
+
 void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) {
-    SetStatus(QStringLiteral(" Отправлено: ") + outside::qsFormatByteSize(static_cast<double>(SentBytes)) +
-              QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-    outside::Ui().ProcessEvents();
-    if (CancelRequested)
-        Cancel = true;
-    CancelRequested = false;
+    if (ShowProgress(SentBytes, TotalBytes)) {
+        SetStatus(QStringLiteral(" Отправлено: ") + outside::qsFormatByteSize(static_cast<double>(SentBytes)) +
+                  QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+        outside::Ui().ProcessEvents();
+    }
+    TakeStop(Cancel);
 }
 
 void UploadTasks::BlockReceived(const QByteArray&, const QByteArray&, qint64 ReceivedBytes, qint64 TotalBytes,
                                 bool& Cancel) {
-    SetStatus(QStringLiteral("Получено: ") + outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) +
-              QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-    outside::Ui().ProcessEvents();
+    if (ShowProgress(ReceivedBytes, TotalBytes)) {
+        SetStatus(QStringLiteral("Получено: ") + outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) +
+                  QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+        outside::Ui().ProcessEvents();
+    }
+    TakeStop(Cancel);
+}
+
+void UploadTasks::TakeStop(bool& Cancel) {
     if (CancelRequested)
         Cancel = true;
     CancelRequested = false;
