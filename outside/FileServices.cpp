@@ -27,6 +27,8 @@ namespace {
 // Read in pieces that stay in the processor's cache: the system copies into them far faster than
 // into a large buffer that it touches for the first time.
 constexpr qint64 ReadPiece = 256 * 1024;
+// A step of a copy inside the kernel; one call copies at most about 2 GB anyway.
+constexpr size_t CopyStep = 64 * 1024 * 1024;
 // The letters of a temporary name that tell one from another.
 constexpr qsizetype UniqueLength = 6;
 constexpr char TemporaryEnd[] = ".tmp";
@@ -147,6 +149,23 @@ int FileServices::ReplaceFileFrom(const QString& path, int source, int mode, Dur
     FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
+#ifdef __linux__
+    // Copied inside the kernel, without a pass through the program's memory; the bounded steps below are
+    // for what cannot be copied so (a pipe, another file system on an older kernel).
+    for (bool first = true;; first = false) {
+        const ssize_t copied = ::copy_file_range(source, nullptr, file.Handle(), nullptr, CopyStep, 0);
+        if (copied == 0)
+            return file.Commit();
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (!first || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                       errno != EBADF && errno != EPERM))
+            return errno;
+        break;
+    }
+#endif
     QByteArray piece(ReadPiece, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(source, piece.data(), static_cast<size_t>(piece.size()));
