@@ -308,8 +308,9 @@ bool UploadTasks::ShowProgress(qint64 done, qint64 total) {
 
 void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) {
     if (ShowProgress(SentBytes, TotalBytes)) {
-        SetStatus(QStringLiteral(" Отправлено: ") + outside::qsFormatByteSize(static_cast<double>(SentBytes)) +
-                  QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+        SetStatus(QStringLiteral(" Отправлено: ") +
+                  outside::qsFormatByteSize(static_cast<double>(SentBytes)) + QStringLiteral(" / ") +
+                  outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
         outside::Ui().ProcessEvents();
     }
     TakeStop(Cancel);
@@ -318,8 +319,9 @@ void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalByt
 void UploadTasks::BlockReceived(const QByteArray&, const QByteArray&, qint64 ReceivedBytes, qint64 TotalBytes,
                                 bool& Cancel) {
     if (ShowProgress(ReceivedBytes, TotalBytes)) {
-        SetStatus(QStringLiteral("Получено: ") + outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) +
-                  QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+        SetStatus(QStringLiteral("Получено: ") +
+                  outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) + QStringLiteral(" / ") +
+                  outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
         outside::Ui().ProcessEvents();
     }
     TakeStop(Cancel);

@@ -7,9 +7,9 @@
 
 #include "outside/HttpRequest.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
