@@ -103,25 +103,16 @@ private:
             }
         }
     }
-    // Most values (addresses, names) need no escape. Eight characters at a time.
+    // Most values (addresses, names) need no escape. Branch-free, so that the compiler takes several
+    // characters at a time.
     static bool HasSpecial(QStringView value) {
-        using Units = char16_t __attribute__((vector_size(16)));
-        const char16_t* at = value.utf16();
-        const char16_t* const end = at + value.size();
-        Units found{};
-        for (; end - at >= 8; at += 8) {
-            Units units;
-            std::memcpy(&units, at, sizeof units);
-            found |= (units < 0x20) | (units == u'&') | ((units | 2) == u'>');
+        const char16_t* const data = value.utf16();
+        unsigned special = 0;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const unsigned c = data[i];
+            special |= unsigned(c < 0x20) | unsigned(c == u'&') | unsigned((c | 2) == u'>');
         }
-        quint64 lanes[2];
-        std::memcpy(lanes, &found, sizeof lanes);
-        if (lanes[0] | lanes[1])
-            return true;
-        for (; at < end; ++at)
-            if (IsSpecial(*at))
-                return true;
-        return false;
+        return special != 0;
     }
     static bool IsSpecial(char16_t c) {
         return c < 0x20 ? c != u'\t' && c != u'\n' : c == u'&' || c == u'<' || c == u'>';

@@ -112,7 +112,7 @@ qsizetype DroppedReferenceAt(const char* at, const char* end) {
 // The first "&#" from from on, or end. Sixteen bytes at a time: a large file has none, or only those
 // of line breaks.
 const char* FindReference(const char* from, const char* end) {
-    using Bytes = char __attribute__((vector_size(16)));
+    using Bytes = signed char __attribute__((vector_size(16)));
     for (; end - from > 16; from += 16) {
         Bytes here;
         Bytes next;

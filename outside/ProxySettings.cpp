@@ -25,8 +25,8 @@ bool ProxySettings::Load(const QString& section, bool withPassword) {
     UserName = store.ReadSetting(section, QStringLiteral("UserName"), 0, QString()).toString();
     if (withPassword) {
         Password.clear();
-        if (!UserName.isEmpty())
-            SecretStore::Read(SecretKey(section), Password);
+        m_passwordUnread = !UserName.isEmpty() && SecretStore::Read(SecretKey(section), Password) ==
+                                                      SecretStore::Result::Unavailable;
     }
     return stored;
 }
@@ -38,7 +38,9 @@ bool ProxySettings::Save(const QString& section, bool withPassword) const {
     store.WriteSetting(section, QStringLiteral("Port"), 1, static_cast<qint32>(Port));
     store.WriteSetting(section, QStringLiteral("UserName"), 0, UserName);
     bool ok = store.Sync();
-    if (withPassword) {
+    // A password that could not be read is not wiped while nobody entered another one (the keyring may
+    // have been unlocked meanwhile).
+    if (withPassword && !(m_passwordUnread && Password.isEmpty())) {
         if (Password.isEmpty())
             ok = SecretStore::Remove(SecretKey(section)) && ok;
         else

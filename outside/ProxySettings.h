@@ -37,6 +37,9 @@ public:
 
 private:
     static QString SecretKey(const QString& section);
+
+    // Load found the Secret Service unable to give the stored password.
+    bool m_passwordUnread = false;
 };
 
 } // namespace outside

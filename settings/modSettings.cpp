@@ -29,7 +29,6 @@ constexpr int Text = 0;
 QString loadedPassword;
 bool loadedFromOldForm = false;
 bool toldNotStored = false;
-bool toldNotRead = false;
 
 // The older form scrambled each byte b as S(b) = (167 * b + 91) mod 256. 167 is odd, so S is a
 // bijection; 23 * 167 = 1 (mod 256) gives its inverse below.
@@ -50,10 +49,8 @@ qint32 ReadInt16(const outside::SettingsStore& store, const QString& key, qint32
     return value;
 }
 
+// Start-up reads the account once, so this is said once a run.
 void TellNotRead() {
-    if (toldNotRead)
-        return;
-    toldNotRead = true;
     outside::Ui().MessageBox(
         QStringLiteral("Не удалось прочитать сохранённый пароль: хранилище паролей недоступно или "
                        "заблокировано. Пока пароль не введён в окне \"Параметры авторизации\", закачка "

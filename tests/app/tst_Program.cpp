@@ -12,9 +12,9 @@
 
 #include <csignal>
 
+using skellion::test::PutFile;
 using skellion::test::ReadFile;
 using skellion::test::TestHome;
-using skellion::test::WriteFile;
 
 namespace {
 
@@ -24,13 +24,6 @@ QString IniPath() {
 
 QString BasePath() {
     return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML/Links.XML");
-}
-
-// A file of the test, with the folders that lead to it.
-void Put(const QString& path, const QByteArray& bytes,
-         std::source_location where = std::source_location::current()) {
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, bytes, where);
 }
 
 // Waits for the program to end by itself; on failure says what it wrote.
@@ -62,8 +55,8 @@ private Q_SLOTS:
         QDir(TestHome::Current()->DataHome()).removeRecursively();
         // A timeout below one second reads as three minutes: corrected in memory at start, written
         // only by the closing sequence.
-        Put(IniPath(), "[HTTP]\nTimeout=500\n");
-        Put(BasePath(), seedBase);
+        PutFile(IniPath(), "[HTTP]\nTimeout=500\n");
+        PutFile(BasePath(), seedBase);
     }
 
     void signalEndsItAsClosingTheWindowDoes_data() {

@@ -10,10 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+using skellion::test::PutFile;
 using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
 using skellion::test::TestHome;
-using skellion::test::WriteFile;
 
 namespace {
 
@@ -33,18 +33,12 @@ QString Data(const QString& name) {
     return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/") + name;
 }
 
-void Put(const QString& path, const QByteArray& content,
-         std::source_location where = std::source_location::current()) {
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, content, where);
-}
-
 // An old installation: a base, two thumbnails and a picture beside the program.
 void PutOldData() {
-    Put(Old(QStringLiteral("XML/Links.XML")), "<links/>");
-    Put(Old(QStringLiteral("Thumbs/a.jpg")), "thumb a");
-    Put(Old(QStringLiteral("Thumbs/b.jpg")), "thumb b");
-    Put(Old(QStringLiteral("Pictures/a.jpg")), "picture a");
+    PutFile(Old(QStringLiteral("XML/Links.XML")), "<links/>");
+    PutFile(Old(QStringLiteral("Thumbs/a.jpg")), "thumb a");
+    PutFile(Old(QStringLiteral("Thumbs/b.jpg")), "thumb b");
+    PutFile(Old(QStringLiteral("Pictures/a.jpg")), "picture a");
 }
 
 QString MoveFailed(const QString& source, const QString& target) {
@@ -69,7 +63,7 @@ private Q_SLOTS:
 
     void noQuestionWhenTheUserBaseExists() {
         PutOldData();
-        Put(Data(QStringLiteral("XML/Links.XML")), "<mine/>");
+        PutFile(Data(QStringLiteral("XML/Links.XML")), "<mine/>");
         ScriptedUi ui;
         QVERIFY(modMain::InitDataLocations());
         QVERIFY(ui.boxes.isEmpty());
@@ -85,11 +79,11 @@ private Q_SLOTS:
     }
     void noQuestionWithoutOldXmlFiles() {
         QFETCH(QString, xml);
-        Put(Old(QStringLiteral("Thumbs/a.jpg")), "thumb a");
+        PutFile(Old(QStringLiteral("Thumbs/a.jpg")), "thumb a");
         if (xml != QLatin1String("missing"))
             QDir().mkpath(Old(QStringLiteral("XML")));
         if (xml == QLatin1String("subfolder"))
-            Put(Old(QStringLiteral("XML/inner/Links.XML")), "<links/>");
+            PutFile(Old(QStringLiteral("XML/inner/Links.XML")), "<links/>");
 
         ScriptedUi ui;
         QVERIFY(modMain::InitDataLocations());
@@ -114,11 +108,11 @@ private Q_SLOTS:
 
     void answeringYesMovesEveryFile() {
         PutOldData();
-        Put(Old(QStringLiteral("Pictures/.hidden.jpg")), "hidden");
-        Put(Old(QStringLiteral("Pictures/readonly.jpg")), "read-only");
+        PutFile(Old(QStringLiteral("Pictures/.hidden.jpg")), "hidden");
+        PutFile(Old(QStringLiteral("Pictures/readonly.jpg")), "read-only");
         QFile::setPermissions(Old(QStringLiteral("Pictures/readonly.jpg")), QFile::ReadOwner);
-        Put(Old(QStringLiteral("Thumbs/sub/kept.jpg")), "not moved");
-        Put(Data(QStringLiteral("Pictures/a.jpg")), "replaced");
+        PutFile(Old(QStringLiteral("Thumbs/sub/kept.jpg")), "not moved");
+        PutFile(Data(QStringLiteral("Pictures/a.jpg")), "replaced");
 
         ScriptedUi ui;
         ui.answers = {outside::mb::Yes};

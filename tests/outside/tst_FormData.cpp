@@ -2,6 +2,7 @@
 #include "outside/FormData.h"
 #include "outside/HttpRequest.h"
 #include "tests/support/HostStandIn.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 
 using outside::FormData;
 using skellion::test::HostStandIn;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -143,11 +145,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Фото.jpg"));
         const QByteArray data = Awkward().repeated(30000); // several pieces of the reader
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(data);
-        }
+        QVERIFY(WriteFile(path, data));
         FormData form;
         form.AddField(QStringLiteral("first"), QStringLiteral("x"));
         form.AddFileFromDisk(QStringLiteral("fileupload"), QStringLiteral("Фото.jpg"),

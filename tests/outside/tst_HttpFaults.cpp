@@ -3,6 +3,7 @@
 #include "outside/HttpTestAuthority.h"
 #include "outside/ProxySettings.h"
 #include "tests/support/RawHost.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 
 using outside::HttpRequest;
 using skellion::test::RawHost;
+using skellion::test::ReadFile;
 
 Q_DECLARE_METATYPE(skellion::test::RawHost::Script)
 
@@ -87,9 +89,8 @@ private:
     bool Asked_ = false;
 };
 
-QByteArray ReadData(const char* name) {
-    QFile file(QStringLiteral(SKELLION_TEST_DATA "/tls/") + QString::fromLatin1(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+QByteArray ReadData(const char* name, std::source_location where = std::source_location::current()) {
+    return ReadFile(QStringLiteral(SKELLION_TEST_DATA "/tls/") + QString::fromLatin1(name), where);
 }
 
 // A TLS host on 127.0.0.1 under the test authority, giving one answer to every request.

@@ -3,6 +3,7 @@
 #include "outside/HttpTestAuthority.h"
 #include "outside/ProxySettings.h"
 #include "tests/support/HostStandIn.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestProxy.h"
 
@@ -18,6 +19,7 @@
 using outside::HttpRequest;
 using outside::ProxySettings;
 using skellion::test::HostStandIn;
+using skellion::test::ReadFile;
 using skellion::test::TestProxy;
 
 namespace {
@@ -45,9 +47,8 @@ qint32 Get(HttpRequest& request, const QString& address) {
                         QString(), QByteArray(), 5000, QString(), nullptr);
 }
 
-QByteArray ReadData(const char* name) {
-    QFile file(QStringLiteral(SKELLION_TEST_DATA "/tls/") + QString::fromLatin1(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+QByteArray ReadData(const char* name, std::source_location where = std::source_location::current()) {
+    return ReadFile(QStringLiteral(SKELLION_TEST_DATA "/tls/") + QString::fromLatin1(name), where);
 }
 
 // A TLS host under the test authority, named host.test.invalid in its certificate.

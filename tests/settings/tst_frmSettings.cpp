@@ -11,6 +11,7 @@
 #include "settings/modSettings.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "upload/modTarnlowUpload.h"
 
@@ -25,6 +26,7 @@
 
 using skellion::test::HostStandIn;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -257,10 +259,7 @@ private Q_SLOTS:
         }
 
         const QString picture = m_temp.filePath(QStringLiteral("p.png"));
-        QFile file(picture);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\x89PNG\r\n\x1a\n0123456789");
-        file.close();
+        QVERIFY(WriteFile(picture, "\x89PNG\r\n\x1a\n0123456789"));
         Quiet callback;
         CLinks links;
         QVERIFY(modTarnlowUpload::UploadTask(callback, picture, QStringLiteral("image/png"),

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/modMain.h"
+#include "outside/ProxySettings.h"
 #include "outside/SecretStore.h"
 #include "settings/ListPosition.h"
 #include "settings/modSettings.h"
@@ -54,11 +55,11 @@ QDBusMessage SecretServiceCall(const QString& path, const QString& interface, co
     return QDBusConnection::sessionBus().call(call);
 }
 
-// The item that holds the account's password, locked or not; empty when there is none.
-QString SecretItemPath() {
+// The item that holds the secret of that key, locked or not; empty when there is none.
+QString SecretItemPath(const QString& key = PasswordKey) {
     qDBusRegisterMetaType<QMap<QString, QString>>();
     const QMap<QString, QString> attributes = {{QStringLiteral("server"), QStringLiteral("Skellion")},
-                                               {QStringLiteral("user"), PasswordKey}};
+                                               {QStringLiteral("user"), key}};
     const QDBusMessage reply = SecretServiceCall(
         QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
         QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
@@ -267,10 +268,10 @@ private Q_SLOTS:
         ScriptedUi ui;
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         modSettings::LoadAccount();
-        modSettings::LoadAccount();
         QCOMPARE(modMain::AccountPassword, QString());
         QCOMPARE(ui.Texts(), QStringList{NotRead});
         QCOMPARE(ui.boxes[0].style, 16);
+        modSettings::SaveAccount();
         modSettings::SaveAccount();
         QCOMPARE(ui.boxes.size(), 1);
     }
@@ -285,17 +286,32 @@ private Q_SLOTS:
         const QString item = SecretItemPath();
         QVERIFY(!item.isEmpty());
         const quint64 modified = SecretItemModified(item);
+        outside::ProxySettings proxy;
+        proxy.Type = outside::ProxySettings::Kind::Http;
+        proxy.UserName = QStringLiteral("proxy user");
+        proxy.Password = QStringLiteral("proxy password");
+        QVERIFY(proxy.Save(QStringLiteral("HTTP Proxy"), true));
+        const QString proxyItem = SecretItemPath(QStringLiteral("HTTP Proxy/Password"));
+        QVERIFY(!proxyItem.isEmpty());
+        const quint64 proxyModified = SecretItemModified(proxyItem);
         QVERIFY(LockKeyring());
 
         // Start-up: the password cannot be read, and the person is told so.
         modSettings::LoadAccount();
         QCOMPARE(modMain::AccountPassword, QString());
         QCOMPARE(ui.Texts(), QStringList{NotRead});
-        // The end of the run: the stored password is neither overwritten nor removed.
+        outside::ProxySettings loaded;
+        loaded.Load(QStringLiteral("HTTP Proxy"), true);
+        QCOMPARE(loaded.Password, QString());
+        // The end of the run, and the proxy dialog closed without changes: the stored passwords are
+        // neither overwritten nor removed.
         modSettings::SaveAccount();
+        loaded.Save(QStringLiteral("HTTP Proxy"), true);
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(SecretItemPath(), item);
         QCOMPARE(SecretItemModified(item), modified);
+        QCOMPARE(SecretItemPath(QStringLiteral("HTTP Proxy/Password")), proxyItem);
+        QCOMPARE(SecretItemModified(proxyItem), proxyModified);
     }
 
     void saveListPosition_data() {

@@ -3,6 +3,7 @@
 // set to LIMIT and SIGXFSZ ignored, so that a write past it fails with EFBIG. Prints every message the
 // save showed, percent-encoded, one per line; the boxes answer as closed ones do (Cancel).
 //   skellion_full_disk LIMIT links SOURCE TARGET        loads SOURCE and saves it as TARGET
+//   skellion_full_disk LIMIT list DATAFOLDER               saves the first sample task list there
 //   skellion_full_disk LIMIT export TARGET LINKS THUMBS PICTURES
 //                                                       the base menu's export of LINKS and the caches
 
@@ -10,6 +11,7 @@
 #include "linkbase/modXML.h"
 #include "sync/SyncCommands.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/UploadSamples.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
         if (!modMain::BaseLinks)
             return 3;
         modMain::LinksXmlPath = args[4];
+    } else if (args[2] == QLatin1StringView("list") && args.size() == 4) {
+        modMain::DataFolder = args[3];
     } else if (args[2] == QLatin1StringView("export") && args.size() == 7) {
         ui.fileNames << args[3];
         modMain::LinksXmlPath = args[4];
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
         return 4;
     if (args[2] == QLatin1StringView("links"))
         modXML::SaveLinks();
+    else if (args[2] == QLatin1StringView("list"))
+        skellion::test::SampleTaskList(0)->SaveTaskList();
     else
         SyncCommands::SyncExport();
 

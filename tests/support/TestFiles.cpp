@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -40,6 +42,11 @@ bool WriteFile(const QString& path, const QByteArray& bytes, std::source_locatio
         return false;
     }
     return true;
+}
+
+bool PutFile(const QString& path, const QByteArray& bytes, std::source_location where) {
+    QDir().mkpath(QFileInfo(path).path());
+    return WriteFile(path, bytes, where);
 }
 
 int ModeOf(const QString& path) {

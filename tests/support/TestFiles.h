@@ -15,6 +15,9 @@ QByteArray ReadFile(const QString& path, std::source_location where = std::sourc
 bool WriteFile(const QString& path, const QByteArray& bytes,
                std::source_location where = std::source_location::current());
 
+// WriteFile, making the folders that lead to path first.
+bool PutFile(const QString& path, const QByteArray& bytes,
+             std::source_location where = std::source_location::current());
 // The permission bits of path itself (a link is not followed); -1 when nothing is there.
 int ModeOf(const QString& path);
 

@@ -25,19 +25,12 @@
 
 #include <unistd.h>
 
+using skellion::test::PutFile;
 using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
-using skellion::test::WriteFile;
 using Files = QMap<QString, QByteArray>;
 
 namespace {
-
-// A file of the test, with the folders that lead to it.
-bool Put(const QString& path, const QByteArray& data,
-         std::source_location where = std::source_location::current()) {
-    QDir().mkpath(QFileInfo(path).path());
-    return WriteFile(path, data, where);
-}
 
 const QString SyncFilter = QStringLiteral("Файлы синхронизации (*.Sync)|*.Sync|Все файлы|*.*");
 const QString NothingAdded = QStringLiteral("Ни чего не добавилось.");
@@ -213,11 +206,11 @@ private Q_SLOTS:
 
         QVERIFY(EnterNewHome(QStringLiteral("source")));
         QVERIFY(Home::SetBase({A, B, C}));
-        QVERIFY(Put(modMain::PictureCachePath(A.image_link), "new picture a"));
-        QVERIFY(Put(modMain::PictureCachePath(B.image_link), "new picture b"));
-        QVERIFY(Put(modMain::ThumbCachePath(A.thumb_link), "new thumb a"));
-        QVERIFY(Put(modMain::ThumbCachePath(C.thumb_link), "new thumb c"));
-        QVERIFY(Put(modMain::PictureCachePath(S("http://i.example/nobody.jpg")), "a file of no entry"));
+        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), "new picture a"));
+        QVERIFY(PutFile(modMain::PictureCachePath(B.image_link), "new picture b"));
+        QVERIFY(PutFile(modMain::ThumbCachePath(A.thumb_link), "new thumb a"));
+        QVERIFY(PutFile(modMain::ThumbCachePath(C.thumb_link), "new thumb c"));
+        QVERIFY(PutFile(modMain::PictureCachePath(S("http://i.example/nobody.jpg")), "a file of no entry"));
         fullSync_ = Path(QStringLiteral("Links full.Sync"));
         Export(fullSync_);
     }
@@ -257,9 +250,9 @@ private Q_SLOTS:
         QVERIFY(EnterNewHome(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(Home::SetBase(known));
         const QByteArray xmlBefore = ReadFile(modMain::LinksXmlPath);
-        QVERIFY(Put(modMain::PictureCachePath(A.image_link), "old picture a"));
-        QVERIFY(Put(modMain::ThumbCachePath(B.image_link), "old thumb b"));
-        QVERIFY(Put(modMain::PictureCachePath(C.image_link), "old picture c"));
+        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), "old picture a"));
+        QVERIFY(PutFile(modMain::ThumbCachePath(B.image_link), "old thumb b"));
+        QVERIFY(PutFile(modMain::PictureCachePath(C.image_link), "old picture c"));
 
         Person person;
         person.fileNames << syncPath;
@@ -319,8 +312,8 @@ private Q_SLOTS:
         QVERIFY(EnterNewHome(QStringLiteral("no link base")));
         QVERIFY(Home::SetBase({A}));
         const QString syncPath = Path(QStringLiteral("no link base.Sync"));
-        QVERIFY(Put(syncPath, SyncFile({SyncEntry(3, S("http~~~i.example~a.jpg"), "new picture a")})));
-        QVERIFY(Put(modMain::PictureCachePath(A.image_link), "old picture a"));
+        QVERIFY(PutFile(syncPath, SyncFile({SyncEntry(3, S("http~~~i.example~a.jpg"), "new picture a")})));
+        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), "old picture a"));
 
         Person person;
         person.fileNames << syncPath;
@@ -360,7 +353,7 @@ private Q_SLOTS:
         const QByteArray links = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  <Link>"
                                  "<image_link>http://i.example/d.jpg</image_link><image_name>" +
                                  value + "</image_name></Link>\r\n</Links>";
-        QVERIFY(Put(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), links)})));
+        QVERIFY(PutFile(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), links)})));
 
         Person person;
         person.fileNames << syncPath;
@@ -398,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(EnterNewHome(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(Home::SetBase({A}));
         const QString syncPath = Path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".Sync"));
-        QVERIFY(Put(syncPath, bytes));
+        QVERIFY(PutFile(syncPath, bytes));
 
         Person person;
         person.fileNames << syncPath;
@@ -426,8 +419,8 @@ private Q_SLOTS:
         QVERIFY(Home::SetBase({A}));
         const QByteArray xml = ReadFile(modMain::LinksXmlPath);
         const QString syncPath = Path(QStringLiteral("unsound.Sync"));
-        QVERIFY(Put(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), "<Links/>")}) + "trailing"));
-        QVERIFY(Put(TempFolder() + QStringLiteral("/left over"), "x"));
+        QVERIFY(PutFile(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), "<Links/>")}) + "trailing"));
+        QVERIFY(PutFile(TempFolder() + QStringLiteral("/left over"), "x"));
 
         Person person;
         person.fileNames << syncPath;
@@ -447,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(EnterNewHome(QStringLiteral("question cancelled")));
         QVERIFY(Home::SetBase({A}));
         const QByteArray xml = ReadFile(modMain::LinksXmlPath);
-        QVERIFY(Put(TempFolder() + QStringLiteral("/left over"), "x"));
+        QVERIFY(PutFile(TempFolder() + QStringLiteral("/left over"), "x"));
 
         Person person;
         person.fileNames << fullSync_;
@@ -573,10 +566,10 @@ private Q_SLOTS:
     void exportOntoFullDisk() {
         QVERIFY(EnterNewHome(QStringLiteral("full disk")));
         QVERIFY(Home::SetBase({A}));
-        QVERIFY(Put(modMain::PictureCachePath(A.image_link), QByteArray(64 * 1024, 'p')));
+        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), QByteArray(64 * 1024, 'p')));
         const QString folder = Path(QStringLiteral("full disk out"));
         const QString target = folder + QStringLiteral("/Links.Sync");
-        QVERIFY(Put(target, "the earlier export"));
+        QVERIFY(PutFile(target, "the earlier export"));
 
         // The disk fills up 8 KB into the new file.
         QProcess child;
@@ -616,11 +609,11 @@ private Q_SLOTS:
         if (file == QLatin1String("full"))
             path = fullSync_;
         else if (file == QLatin1String("no link base"))
-            QVERIFY(Put(path, SyncFile({SyncEntry(2, S("t.jpg"), "thumb")})));
+            QVERIFY(PutFile(path, SyncFile({SyncEntry(2, S("t.jpg"), "thumb")})));
         else if (file == QLatin1String("cut short"))
-            QVERIFY(Put(path, ReadFile(fullSync_).chopped(1)));
+            QVERIFY(PutFile(path, ReadFile(fullSync_).chopped(1)));
         else if (file == QLatin1String("empty"))
-            QVERIFY(Put(path, {}));
+            QVERIFY(PutFile(path, {}));
         const bool exists = QFileInfo::exists(path);
         const QByteArray before = exists ? ReadFile(path) : QByteArray();
 

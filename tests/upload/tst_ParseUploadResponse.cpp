@@ -2,12 +2,14 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -38,9 +40,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir.isValid());
         localFile = dir.filePath(QStringLiteral("Снимок 1.png"));
-        QFile file(localFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("png");
+        QVERIFY(WriteFile(localFile, "png"));
     }
 
     void answers_data() {

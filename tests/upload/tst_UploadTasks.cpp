@@ -8,6 +8,7 @@
 #include "outside/SupportLibrary.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
@@ -23,7 +24,9 @@
 #include <sys/stat.h>
 
 using skellion::test::HostStandIn;
+using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -36,16 +39,6 @@ QByteArray Answer(int n) {
            ".png</image_link><thumb_link>http://t.tarnlow.example/" + QByteArray::number(n) +
            ".png</thumb_link><ad_link>http://www.tarnlow.example/" + QByteArray::number(n) +
            "</ad_link></links>";
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QStringList FullNames(const UploadTasks& tasks) {
@@ -70,7 +63,7 @@ class tst_UploadTasks : public QObject {
 
     QString Picture(const QString& name, const QByteArray& bytes = QByteArray("\x89PNG\r\n\x1a\n-picture-")) {
         const QString path = QDir(pictures).filePath(name);
-        Write(path, bytes);
+        WriteFile(path, bytes);
         return path;
     }
 
@@ -110,13 +103,13 @@ private Q_SLOTS:
         tasks.AddTaskFiles({a, b});
         QVERIFY(tasks.AddTaskFromText(QStringLiteral("http://example.org/c.gif")));
         tasks.SaveTaskList();
-        QCOMPARE(ReadAll(UploadTasks::TaskListPath()),
+        QCOMPARE(ReadFile(UploadTasks::TaskListPath()),
                  (a + QStringLiteral("\r\n") + b + QStringLiteral("\r\nhttp://example.org/c.gif")).toUtf8());
 
         UploadTasks empty;
         empty.SaveTaskList();
         QVERIFY(QFile::exists(UploadTasks::TaskListPath()));
-        QCOMPARE(ReadAll(UploadTasks::TaskListPath()), QByteArray());
+        QCOMPARE(ReadFile(UploadTasks::TaskListPath()), QByteArray());
     }
 
     void listFileComesBackJudgedAgain() {
@@ -157,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QStringList, taken);
         ui->clipboard = QStringLiteral("http://clipboard.example/x.png");
-        QVERIFY(Write(UploadTasks::TaskListPath(), content));
+        QVERIFY(WriteFile(UploadTasks::TaskListPath(), content));
         UploadTasks tasks;
         tasks.LoadTaskList();
         QCOMPARE(FullNames(tasks), taken);
@@ -340,8 +333,8 @@ private Q_SLOTS:
         QCOMPARE(editing.at(1).at(0).toBool(), true);
         QVERIFY(!tasks.Uploading);
         // The accepted picture is in the cache at once.
-        QCOMPARE(ReadAll(modMain::PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png"))),
-                 ReadAll(files.at(0)));
+        QCOMPARE(ReadFile(modMain::PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png"))),
+                 ReadFile(files.at(0)));
     }
 
     void runOfAcceptedTasksEndsWithOneBeep() {
@@ -392,16 +385,16 @@ private Q_SLOTS:
         const QString url = QStringLiteral("http://i.tarnlow.example/l.png");
         const QString target = modMain::PictureCachePath(url);
         const QString outside = QDir(pictures).filePath(QStringLiteral("victim"));
-        QVERIFY(Write(outside, "keep me"));
+        QVERIFY(WriteFile(outside, "keep me"));
         QVERIFY(QFile::link(outside, target));
         UploadTasks tasks;
         tasks.CopyLocalImageToBase(Picture(QStringLiteral("l.png"), "new picture"), url);
-        QCOMPARE(ReadAll(outside), QByteArray("keep me"));
+        QCOMPARE(ReadFile(outside), QByteArray("keep me"));
         QVERIFY(!QFileInfo(target).isSymLink());
-        QCOMPARE(ReadAll(target), QByteArray("new picture"));
+        QCOMPARE(ReadFile(target), QByteArray("new picture"));
 
         tasks.CopyLocalImageToBase(QDir(pictures).filePath(QStringLiteral("gone.png")), url);
-        QCOMPARE(ReadAll(target), QByteArray("new picture"));
+        QCOMPARE(ReadFile(target), QByteArray("new picture"));
         QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
@@ -448,8 +441,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(modMain::LinksXmlPath));
         QVERIFY(Backups().isEmpty());
 
-        QVERIFY(
-            Write(modMain::LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
+        QVERIFY(WriteFile(modMain::LinksXmlPath,
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1))); // a picture the base holds already
@@ -469,8 +462,8 @@ private Q_SLOTS:
     }
 
     void journalOfAKilledRunJoinsTheBaseAtStart() {
-        QVERIFY(
-            Write(modMain::LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
+        QVERIFY(WriteFile(modMain::LinksXmlPath,
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
         HostStandIn::Answer never = HostStandIn::Ok(Answer(3));

@@ -9,6 +9,7 @@
 #include "outside/SingleInstanceGuard.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/frmMain.h"
 #include "upload/modTarnlowUpload.h"
@@ -29,6 +30,7 @@
 
 using skellion::test::HostStandIn;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 
 namespace {
 
@@ -60,9 +62,7 @@ class tst_frmUploadImages : public QObject {
 
     QString Picture(const QString& name) {
         const QString path = QDir(pictures).filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("\x89PNG\r\n\x1a\n-picture-");
+        WriteFile(path, "\x89PNG\r\n\x1a\n-picture-");
         return path;
     }
 

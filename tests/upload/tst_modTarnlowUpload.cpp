@@ -8,6 +8,7 @@
 #include "outside/SettingsStore.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 
 using skellion::test::HostStandIn;
 using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
 namespace up = modTarnlowUpload;
 
 namespace {
@@ -90,9 +92,7 @@ class tst_modTarnlowUpload : public QObject {
     QStringList DebugFiles() const { return QDir(modMain::TempFolder).entryList(QDir::Files, QDir::Name); }
     QString File(const QString& name, const QByteArray& bytes) const {
         const QString path = temp.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        WriteFile(path, bytes);
         return path;
     }
     QList<HostStandIn::Request> Uploads() const { return host->RequestsFor("/index.php"); }

@@ -11,6 +11,7 @@
 #include "settings/frmLogin.h"
 #include "settings/frmSettings.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/frmMain.h"
 #include "upload/modTarnlowUpload.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+using skellion::test::PutFile;
 using skellion::test::ScriptedUi;
 
 namespace {
@@ -55,13 +57,6 @@ void WhenModalShows(const std::function<void(QWidget*)>& act) {
 void Type(QWidget* box, const QString& text) {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 const QString Description = QStringLiteral(
@@ -191,7 +186,7 @@ private Q_SLOTS:
         const QString folder = QCoreApplication::applicationDirPath();
         const QString path = QDir::cleanPath(folder + QLatin1Char('/') + place);
         if (!place.isEmpty())
-            WriteFile(path, "Справка\n");
+            PutFile(path, "Справка\n");
         const auto w = Open();
         QTest::keyClick(w->lstPictures, Qt::Key_F1);
         if (!place.isEmpty())

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Saves two different upload task lists and two different upload journals in turn, into the data
+// folder and the XML folder named by its arguments, until it is killed; prints a line after every
+// pair of saves. The crash test of the list file and the journal kills it at random moments.
+
+#include "app/modMain.h"
+#include "tests/support/UploadSamples.h"
+#include "upload/UploadJournal.h"
+#include "upload/UploadTasks.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    modMain::DataFolder = QString::fromLocal8Bit(argv[1]);
+    modMain::XmlFolder = QString::fromLocal8Bit(argv[2]);
+    std::unique_ptr<UploadTasks> lists[2];
+    std::shared_ptr<CLinks> journals[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        lists[variant] = skellion::test::SampleTaskList(variant);
+        journals[variant] = skellion::test::SampleJournal(variant);
+    }
+    for (;;) {
+        for (int variant = 0; variant < 2; ++variant) {
+            lists[variant]->SaveTaskList();
+            if (!UploadJournal::Record(*journals[variant]))
+                return 1;
+            std::fputs("saved\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The upload window's files on disk when the program is killed or the disk is full: the task list
+// Uplods.LST and the journal of accepted uploads.
+
+#include "app/modMain.h"
+#include "outside/FileServices.h"
+#include "tests/support/KillTest.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/UploadSamples.h"
+#include "upload/UploadJournal.h"
+#include "upload/UploadTasks.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+using skellion::test::ReadFile;
+using skellion::test::WriteFile;
+
+class tst_UploadFiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    static QStringList Files(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+private Q_SLOTS:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        modMain::DataFolder = dir_->filePath(QStringLiteral("data"));
+        modMain::XmlFolder = dir_->filePath(QStringLiteral("data/XML"));
+        QVERIFY(QDir().mkpath(modMain::XmlFolder));
+    }
+
+    // Killed at any moment, the list and the journal are each their old or their new content, and what
+    // the kill left beside them goes at the next start.
+    void listAndJournalSurviveKill() {
+        QByteArray lists[2];
+        QByteArray journals[2];
+        for (int variant = 0; variant < 2; ++variant) {
+            skellion::test::SampleTaskList(variant)->SaveTaskList();
+            QVERIFY(UploadJournal::Record(*skellion::test::SampleJournal(variant)));
+            lists[variant] = ReadFile(UploadTasks::TaskListPath());
+            journals[variant] = ReadFile(UploadJournal::Path());
+        }
+        QVERIFY(lists[0] != lists[1] && journals[0] != journals[1]);
+
+        QRandomGenerator random(20261219);
+        int leftovers = 0;
+        for (int round = 0; round < skellion::test::KillRounds(); ++round) {
+            QString why;
+            QVERIFY2(skellion::test::KillDuringSave(QStringLiteral(SKELLION_LIST_LOOP),
+                                                    {modMain::DataFolder, modMain::XmlFolder}, random, why),
+                     qPrintable(why));
+            const QByteArray list = ReadFile(UploadTasks::TaskListPath());
+            const QByteArray journal = ReadFile(UploadJournal::Path());
+            const QString where = QStringLiteral("round %1").arg(round);
+            QVERIFY2(list == lists[0] || list == lists[1], qPrintable(where));
+            QVERIFY2(journal == journals[0] || journal == journals[1], qPrintable(where));
+            UploadTasks tasks;
+            tasks.LoadTaskList();
+            QCOMPARE(tasks.Count(), list == lists[0] ? 300 : 200);
+
+            leftovers += int(Files(modMain::DataFolder).size() + Files(modMain::XmlFolder).size()) - 2;
+            // What the next start does in every data folder.
+            outside::FileServices::RemoveLeftovers(modMain::DataFolder);
+            outside::FileServices::RemoveLeftovers(modMain::XmlFolder);
+            QCOMPARE(Files(modMain::DataFolder), QStringList{QStringLiteral("Uplods.LST")});
+            QCOMPARE(Files(modMain::XmlFolder), QStringList{QStringLiteral("Uploaded.XML")});
+        }
+        qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
+    }
+
+    void listOntoFullDisk() {
+        skellion::test::SampleTaskList(1)->SaveTaskList();
+        const QByteArray old = ReadFile(UploadTasks::TaskListPath());
+
+        // The disk fills up 1 KB into the new file.
+        QProcess child;
+        child.start(QStringLiteral(SKELLION_FULL_DISK),
+                    {QStringLiteral("1024"), QStringLiteral("list"), modMain::DataFolder});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitCode(), 0);
+        QStringList shown;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                shown << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+        QCOMPARE(shown, QStringList{QStringLiteral("Не удалось сохранить список закачек.\r\n\r\n") +
+                                    QString::fromLocal8Bit(std::strerror(EFBIG))});
+        QCOMPARE(ReadFile(UploadTasks::TaskListPath()), old);
+        QCOMPARE(Files(modMain::DataFolder), QStringList{QStringLiteral("Uplods.LST")});
+    }
+};
+
+SKELLION_TEST_MAIN(tst_UploadFiles)
+#include "tst_UploadFiles.moc"
