@@ -515,10 +515,11 @@ private Q_SLOTS:
         QFETCH(int, taken);
         QFETCH(bool, kept);
         QFETCH(QString, message);
-        QVERIFY(Write(modMain::LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  "
-                                             "<Link><image_link>http://i.tarnlow.example/0.png</image_link>"
-                                             "</Link>\r\n</Links>"));
-        QVERIFY(Write(UploadJournal::Path(), journal));
+        QVERIFY(WriteFile(modMain::LinksXmlPath,
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  "
+                          "<Link><image_link>http://i.tarnlow.example/0.png</image_link>"
+                          "</Link>\r\n</Links>"));
+        QVERIFY(WriteFile(UploadJournal::Path(), journal));
         modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
         QVERIFY(modMain::BaseLinks);
 
@@ -528,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(modMain::BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/0.png"));
         QCOMPARE(QFile::exists(UploadJournal::Path()), kept);
         if (kept)
-            QCOMPARE(ReadAll(UploadJournal::Path()), journal);
+            QCOMPARE(ReadFile(UploadJournal::Path()), journal);
         QCOMPARE(ui->boxes.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QVERIFY2(ui->boxes.at(0).text.startsWith(message), qPrintable(ui->boxes.at(0).text));
