@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the current user's registry hive (a Wine user.reg, a REGEDIT4 export or a UTF-16
-// "5.00" export: the reader tells them by their first line). Aborts when the reader lists a value it
-// cannot read, or one name twice; when the values read, written back as a Wine hive, read back other
+// "5.00" export: the reader tells them by their first line). Aborts when the reader lists one name
+// twice, or a text with a NUL; when the values read, written back as a Wine hive, read back other
 // than they were; or when the toolbar history has other records than the values name, in another order,
 // or an entry without the current user's name as its location.
 
@@ -49,10 +49,9 @@ std::optional<Values> Read(outside::RegistryReader& reader, const QString& key) 
         if (folded.contains(name.toCaseFolded()))
             Fail("a value is listed twice");
         folded.insert(name.toCaseFolded());
+        // The kind is not looked at: a value of kind 0 (hex(0)) reads as 0, as a missing one does.
         qint32 kind = 0;
         values.data.append(reader.ReadValue(outside::HKEY_CURRENT_USER, key, name, 0, kind));
-        if (kind != outside::RegistryReader::REG_SZ)
-            Fail("a listed value cannot be read");
         if (values.data.back().contains(QChar(0)))
             Fail("a value's text holds a NUL");
     }
