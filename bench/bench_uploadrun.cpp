@@ -101,9 +101,8 @@ void Curl(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * Files * FileSize);
 }
 
-// Alternated in one run, so that both see the same machine.
-BENCHMARK(WindowRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(WindowRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
+BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
 
 void Goal(const char* work, const QString& figure, const char* goal, bool met) {
     std::printf("GOAL\t%s\t%s\t%s\t%s\n", work, qPrintable(figure), goal, met ? "met" : "missed");
@@ -115,7 +114,12 @@ int main(int argc, char** argv) {
     skellion::test::TestHome home;
     QCoreApplication app(argc, argv);
     outside::SetupApplication();
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of the two take turns, so that both see the same load of the machine.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     if (!modMain::InitDataLocations())
         return 1;
     modMain::RequestTimeout = 120000;

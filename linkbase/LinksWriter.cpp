@@ -128,15 +128,29 @@ QByteArrayList LinksFileText(const CLinks& links) {
     // The entries are written in parts side by side for a large base.
     const qint64 parts = PartsFor(links.Count(), 4096);
     QByteArrayList blocks(parts + 2);
-    blocks.first() = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>";
+    blocks.first() = LinksFileHead();
     InParts(links.Count(), parts, [&](qint64 part, qint64 begin, qint64 end) {
         LinkText text;
         for (qint64 i = begin; i < end; ++i)
             text.Append(*links.Item(static_cast<qint32>(i)));
         blocks[part + 1] = text.Take();
     });
-    blocks.last() = "\r\n</Links>";
+    blocks.last() = LinksFileTail();
     return blocks;
+}
+
+QByteArray LinksFileHead() {
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>");
+}
+
+QByteArray LinksFileTail() {
+    return QByteArrayLiteral("\r\n</Links>");
+}
+
+QByteArray LinkFileText(const CLink& link) {
+    LinkText text;
+    text.Append(link);
+    return text.Take();
 }
 
 } // namespace modXML

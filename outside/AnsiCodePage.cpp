@@ -14,8 +14,7 @@ constexpr char16_t Cp1251High[64] = {
 };
 } // namespace
 
-QChar FromAnsi(quint8 byte)
-{
+QChar FromAnsi(quint8 byte) {
     if (byte < 0x80)
         return QChar(char16_t(byte));
     if (byte >= 0xC0)
@@ -23,8 +22,7 @@ QChar FromAnsi(quint8 byte)
     return QChar(Cp1251High[byte - 0x80]);
 }
 
-QString FromAnsi(const QByteArray& bytes)
-{
+QString FromAnsi(const QByteArray& bytes) {
     QString text;
     text.reserve(bytes.size());
     for (const char c : bytes)
@@ -32,8 +30,7 @@ QString FromAnsi(const QByteArray& bytes)
     return text;
 }
 
-int HexDigitValue(QChar c)
-{
+int HexDigitValue(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';

@@ -8,10 +8,11 @@
 
 namespace outside {
 
-QString ApplicationTitle() { return QStringLiteral("Quendle - Skellion"); }
+QString ApplicationTitle() {
+    return QStringLiteral("Quendle - Skellion");
+}
 
-void SetupApplication()
-{
+void SetupApplication() {
     QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
     QCoreApplication::setOrganizationName(QLatin1String(OrganizationName));
     QCoreApplication::setApplicationVersion(QStringLiteral(SKELLION_VERSION));

@@ -8,20 +8,17 @@
 
 namespace outside {
 
-int ErrorReporter::ShowError(const QString& error, int style, const QString& text)
-{
+int ErrorReporter::ShowError(const QString& error, int style, const QString& text) {
     if (error.isEmpty())
         return Ui().MessageBox(text, style);
     return Ui().MessageBox(text + QStringLiteral("\r\n\r\n") + error, style);
 }
 
-int ErrorReporter::ShowSystemError(int code, int style, const QString& text)
-{
+int ErrorReporter::ShowSystemError(int code, int style, const QString& text) {
     return ShowError(code ? QString::fromLocal8Bit(std::strerror(code)) : QString(), style, text);
 }
 
-int ErrorReporter::ShowRequestError(const HttpRequest& request, int style, const QString& text)
-{
+int ErrorReporter::ShowRequestError(const HttpRequest& request, int style, const QString& text) {
     return ShowError(request.ErrorText(), style, text);
 }
 

@@ -5,7 +5,11 @@
 
 namespace outside {
 
-bool FileDialog::ShowOpen() { return Ui().ShowFileDialog(*this, false); }
-bool FileDialog::ShowSave() { return Ui().ShowFileDialog(*this, true); }
+bool FileDialog::ShowOpen() {
+    return Ui().ShowFileDialog(*this, false);
+}
+bool FileDialog::ShowSave() {
+    return Ui().ShowFileDialog(*this, true);
+}
 
 } // namespace outside

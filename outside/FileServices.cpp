@@ -27,6 +27,8 @@ namespace {
 // Read in pieces that stay in the processor's cache: the system copies into them far faster than
 // into a large buffer that it touches for the first time.
 constexpr qint64 ReadPiece = 256 * 1024;
+// A step of a copy inside the kernel; one call copies at most about 2 GB anyway.
+constexpr size_t CopyStep = 64 * 1024 * 1024;
 // The letters of a temporary name that tell one from another.
 constexpr qsizetype UniqueLength = 6;
 constexpr char TemporaryEnd[] = ".tmp";
@@ -112,20 +114,21 @@ QByteArray FileServices::LoadFile(const QString& path) {
     return data;
 }
 
-bool FileServices::SaveFile(const QString& path, const QByteArray& data) {
-    return ReplaceFile(path, QByteArrayView(data)) == 0;
+bool FileServices::SaveFile(const QString& path, const QByteArray& data, Durability durability) {
+    return ReplaceFile(path, QByteArrayView(data), KeepMode, durability) == 0;
 }
 
-int FileServices::ReplaceFile(const QString& path, QByteArrayView data, int mode) {
-    FileReplacement file(path, mode);
+int FileServices::ReplaceFile(const QString& path, QByteArrayView data, int mode, Durability durability) {
+    FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
     const int error = file.Write(data);
     return error != 0 ? error : file.Commit();
 }
 
-int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode) {
-    FileReplacement file(path, mode);
+int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode,
+                              Durability durability) {
+    FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
     qint64 size = 0;
@@ -142,10 +145,27 @@ int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks,
     return file.Commit();
 }
 
-int FileServices::ReplaceFileFrom(const QString& path, int source, int mode) {
-    FileReplacement file(path, mode);
+int FileServices::ReplaceFileFrom(const QString& path, int source, int mode, Durability durability) {
+    FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
+#ifdef __linux__
+    // Copied inside the kernel, without a pass through the program's memory; the bounded steps below are
+    // for what cannot be copied so (a pipe, another file system on an older kernel).
+    for (bool first = true;; first = false) {
+        const ssize_t copied = ::copy_file_range(source, nullptr, file.Handle(), nullptr, CopyStep, 0);
+        if (copied == 0)
+            return file.Commit();
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (!first || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                       errno != EBADF && errno != EPERM))
+            return errno;
+        break;
+    }
+#endif
     QByteArray piece(ReadPiece, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(source, piece.data(), static_cast<size_t>(piece.size()));
@@ -172,6 +192,15 @@ int FileServices::WriteNewFile(const QString& path, QByteArrayView data, int mod
     if (error != 0)
         ::unlink(name.constData());
     return error;
+}
+
+int FileServices::AppendToFile(const QString& path, QByteArrayView data, int mode) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0)
+        return errno;
+    const int error = WriteAll(fd, data);
+    return ::close(fd) != 0 && error == 0 ? errno : error;
 }
 
 int FileServices::CreateNewFileAt(int folder, const QByteArray& name, int mode) {
@@ -216,7 +245,8 @@ void FileServices::RemoveLeftovers(const QString& folder) {
     }
 }
 
-FileReplacement::FileReplacement(const QString& path, int mode) {
+FileReplacement::FileReplacement(const QString& path, int mode, Durability durability)
+    : durability_(durability) {
     QString targetPath = path;
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists())
@@ -270,7 +300,7 @@ int FileReplacement::Write(QByteArrayView data) {
 int FileReplacement::Commit() {
     if (fd_ < 0)
         return error_ != 0 ? error_ : EBADF;
-    int error = ::fsync(fd_) != 0 ? errno : 0;
+    int error = durability_ == Durability::Flushed && ::fsync(fd_) != 0 ? errno : 0;
     if (error == 0 && temporary_.isEmpty()) {
         // The unnamed file gets a name of the pattern first: a link cannot replace the target.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
@@ -296,7 +326,8 @@ int FileReplacement::Commit() {
         return error;
     }
     temporary_.clear();
-    SyncFolder(FolderOf(target_));
+    if (durability_ == Durability::Flushed)
+        SyncFolder(FolderOf(target_));
     return 0;
 }
 

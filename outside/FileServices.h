@@ -15,6 +15,13 @@ namespace outside {
 // file system has such files, else one named as IsTemporaryName says), flushed to disk, renamed over
 // the target and the folder flushed: at every moment the target holds its old bytes or all of the new
 // ones. A target that is a symbolic link has the file it names replaced; the link stays.
+//
+// Unflushed, a replacement skips both flushes: it is as atomic for every reader and survives the
+// program's own end (a crash, a kill, a signal), as the kernel keeps what was written, but a power loss
+// may leave the old bytes, or an empty or cut-short file, at the target. For files that can be made
+// again or whose reader takes that; a flush costs milliseconds, more than a small file's whole write.
+enum class Durability { Flushed, Unflushed };
+
 class FileServices {
 public:
     // The mode argument of a replacement: a replaced file keeps its mode, a new one gets 0666 less the umask.
@@ -23,7 +30,8 @@ public:
     // Empty when the file is empty or cannot be read.
     static QByteArray LoadFile(const QString& path);
     // Replaces the file in one step; false when it could not be written.
-    static bool SaveFile(const QString& path, const QByteArray& data);
+    static bool SaveFile(const QString& path, const QByteArray& data,
+                         Durability durability = Durability::Flushed);
 
     // Text mode: UTF-8 both ways. LoadTextFile reads at most maxBytes (all for -1); error is the
     // system's text of a failure, empty on success.
@@ -31,17 +39,24 @@ public:
     static bool SaveTextFile(const QString& path, const QString& text, QString& error);
 
     // Any other mode is taken less the umask.
-    static int ReplaceFile(const QString& path, QByteArrayView data, int mode = KeepMode);
+    static int ReplaceFile(const QString& path, QByteArrayView data, int mode = KeepMode,
+                           Durability durability = Durability::Flushed);
     // The blocks one after another, as one file.
-    static int ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode = KeepMode);
+    static int ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode = KeepMode,
+                           Durability durability = Durability::Flushed);
     // With what is left to read from the descriptor source, copied in bounded steps.
-    static int ReplaceFileFrom(const QString& path, int source, int mode = KeepMode);
+    static int ReplaceFileFrom(const QString& path, int source, int mode = KeepMode,
+                               Durability durability = Durability::Flushed);
 
     // A file that did not exist, not even as a link, with mode less the umask. A file that could not be
     // written whole is removed again.
     static int WriteNewFile(const QString& path, QByteArrayView data, int mode);
     // Creates name in the open folder, refusing anything already there; a descriptor, or -1 and errno.
     static int CreateNewFileAt(int folder, const QByteArray& name, int mode);
+
+    // Adds data at the end of a file (made with mode less the umask when missing; a link there is
+    // refused), unflushed. A reader may find the last append cut short after a power loss.
+    static int AppendToFile(const QString& path, QByteArrayView data, int mode);
 
     // Writes all of data at the descriptor's position.
     static int WriteAll(int fd, QByteArrayView data);
@@ -60,7 +75,8 @@ public:
 // the target until Commit; destroyed uncommitted, it leaves the target as it was.
 class FileReplacement {
 public:
-    explicit FileReplacement(const QString& path, int mode = FileServices::KeepMode);
+    explicit FileReplacement(const QString& path, int mode = FileServices::KeepMode,
+                             Durability durability = Durability::Flushed);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -79,6 +95,7 @@ private:
     QByteArray temporary_;
     int fd_ = -1;
     int error_ = 0;
+    Durability durability_;
 };
 
 } // namespace outside

@@ -13,10 +13,11 @@
 namespace outside::SecretStore {
 
 namespace {
-QString Service() { return QCoreApplication::applicationName(); }
+QString Service() {
+    return QCoreApplication::applicationName();
+}
 
-void Wait(QKeychain::Job& job)
-{
+void Wait(QKeychain::Job& job) {
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.setAutoDelete(false);
@@ -48,8 +49,7 @@ bool StoredButLocked(const QString& key) {
 }
 } // namespace
 
-Result Read(const QString& key, QString& value)
-{
+Result Read(const QString& key, QString& value) {
     QKeychain::ReadPasswordJob job(Service());
     job.setKey(key);
     Wait(job);
@@ -64,8 +64,7 @@ Result Read(const QString& key, QString& value)
     }
 }
 
-bool Write(const QString& key, const QString& value)
-{
+bool Write(const QString& key, const QString& value) {
     QKeychain::WritePasswordJob job(Service());
     job.setKey(key);
     job.setTextData(value);
@@ -73,8 +72,7 @@ bool Write(const QString& key, const QString& value)
     return job.error() == QKeychain::NoError;
 }
 
-bool Remove(const QString& key)
-{
+bool Remove(const QString& key) {
     QKeychain::DeletePasswordJob job(Service());
     job.setKey(key);
     Wait(job);

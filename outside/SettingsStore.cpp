@@ -8,17 +8,17 @@
 namespace outside {
 
 namespace {
-QSettings Open()
-{
+QSettings Open() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
                      QCoreApplication::applicationName());
 }
-QString Path(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+QString Path(const QString& section, const QString& key) {
+    return section + QLatin1Char('/') + key;
+}
 } // namespace
 
 QVariant SettingsStore::ReadSetting(const QString& section, const QString& key, int flag,
-                                    const QVariant& defaultValue) const
-{
+                                    const QVariant& defaultValue) const {
     const QVariant stored = Open().value(Path(section, key));
     if (!stored.isValid())
         return defaultValue;
@@ -32,8 +32,8 @@ QVariant SettingsStore::ReadSetting(const QString& section, const QString& key, 
     return QVariant(stored.toString());
 }
 
-void SettingsStore::WriteSetting(const QString& section, const QString& key, int flag, const QVariant& value)
-{
+void SettingsStore::WriteSetting(const QString& section, const QString& key, int flag,
+                                 const QVariant& value) {
     QSettings settings = Open();
     if (flag == 1)
         settings.setValue(Path(section, key), value.toInt());
@@ -41,8 +41,7 @@ void SettingsStore::WriteSetting(const QString& section, const QString& key, int
         settings.setValue(Path(section, key), value.toString());
 }
 
-void SettingsStore::RemoveSetting(const QString& section, const QString& key)
-{
+void SettingsStore::RemoveSetting(const QString& section, const QString& key) {
     QSettings settings = Open();
     settings.remove(Path(section, key));
 }
@@ -73,8 +72,7 @@ void SettingsStore::SaveColumnWidths(const QString& name, const QList<int>& widt
     WriteSetting(ColumnWidths, name, 0, items.join(QLatin1Char(',')));
 }
 
-bool SettingsStore::Sync()
-{
+bool SettingsStore::Sync() {
     QSettings settings = Open();
     settings.sync();
     return settings.status() == QSettings::NoError;

@@ -11,7 +11,8 @@ namespace outside {
 // Flag 1 marks a numeric value: what is stored there but is not a whole number reads as the default.
 class SettingsStore {
 public:
-    QVariant ReadSetting(const QString& section, const QString& key, int flag, const QVariant& defaultValue) const;
+    QVariant ReadSetting(const QString& section, const QString& key, int flag,
+                         const QVariant& defaultValue) const;
     void WriteSetting(const QString& section, const QString& key, int flag, const QVariant& value);
     void RemoveSetting(const QString& section, const QString& key);
     // The widths in pixels of a list's columns, stored under the list's name; empty when none are stored

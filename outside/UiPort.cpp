@@ -5,8 +5,7 @@
 
 namespace outside {
 
-int mb::ClosedAnswer(int style)
-{
+int mb::ClosedAnswer(int style) {
     switch (ButtonsOf(style)) {
     case OkCancel:
     case RetryCancel:
@@ -20,29 +19,40 @@ int mb::ClosedAnswer(int style)
     }
 }
 
-int UiPort::MessageBox(const QString&, int style) { return mb::ClosedAnswer(style); }
-bool UiPort::ShowFileDialog(FileDialog&, bool) { return false; }
-bool UiPort::InputBox(const QString&, QString&) { return false; }
+int UiPort::MessageBox(const QString&, int style) {
+    return mb::ClosedAnswer(style);
+}
+bool UiPort::ShowFileDialog(FileDialog&, bool) {
+    return false;
+}
+bool UiPort::InputBox(const QString&, QString&) {
+    return false;
+}
 bool UiPort::ShowProxyDialog(ProxySettings&) {
     return false;
 }
 void UiPort::SetBusy(bool) {}
-void UiPort::ProcessEvents() { QCoreApplication::processEvents(); }
+void UiPort::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
 QString UiPort::ClipboardText() {
     return QString();
 }
 void UiPort::Beep() {}
 
 namespace {
-UiPort& DefaultPort()
-{
+UiPort& DefaultPort() {
     static UiPort port;
     return port;
 }
 UiPort* current = nullptr;
 } // namespace
 
-UiPort& Ui() { return current ? *current : DefaultPort(); }
-void SetUi(UiPort* ui) { current = ui; }
+UiPort& Ui() {
+    return current ? *current : DefaultPort();
+}
+void SetUi(UiPort* ui) {
+    current = ui;
+}
 
 } // namespace outside

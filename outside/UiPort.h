@@ -27,8 +27,12 @@ constexpr int Ignore = 5;
 constexpr int Yes = 6;
 constexpr int No = 7;
 
-constexpr int ButtonsOf(int style) { return style & 0x0F; }
-constexpr int IconOf(int style) { return style & 0xF0; }
+constexpr int ButtonsOf(int style) {
+    return style & 0x0F;
+}
+constexpr int IconOf(int style) {
+    return style & 0xF0;
+}
 // The answer of a box that the person closed without choosing.
 int ClosedAnswer(int style);
 } // namespace mb

@@ -19,13 +19,14 @@ struct ButtonAnswer {
     int answer;
 };
 
-QList<ButtonAnswer> ButtonsFor(int style)
-{
+QList<ButtonAnswer> ButtonsFor(int style) {
     switch (mb::ButtonsOf(style)) {
     case mb::OkCancel:
         return {{QMessageBox::Ok, mb::Ok}, {QMessageBox::Cancel, mb::Cancel}};
     case mb::AbortRetryIgnore:
-        return {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
+        return {{QMessageBox::Abort, mb::Abort},
+                {QMessageBox::Retry, mb::Retry},
+                {QMessageBox::Ignore, mb::Ignore}};
     case mb::YesNo:
         return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
     case mb::RetryCancel:
@@ -35,8 +36,7 @@ QList<ButtonAnswer> ButtonsFor(int style)
     }
 }
 
-QMessageBox::Icon IconFor(int style)
-{
+QMessageBox::Icon IconFor(int style) {
     switch (mb::IconOf(style)) {
     case mb::Critical:
         return QMessageBox::Critical;
@@ -52,9 +52,9 @@ QMessageBox::Icon IconFor(int style)
 }
 } // namespace
 
-int WidgetUiPort::MessageBox(const QString& text, int style)
-{
-    QMessageBox box(IconFor(style), ApplicationTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+int WidgetUiPort::MessageBox(const QString& text, int style) {
+    QMessageBox box(IconFor(style), ApplicationTitle(), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
     const QList<ButtonAnswer> buttons = ButtonsFor(style);
     // Abort/Retry/Ignore and Yes/No have no cancel button: Esc and the frame's close button do nothing
     // there. Qt would take Abort or No for one by its role, and would order the buttons by role; as
@@ -79,8 +79,7 @@ int WidgetUiPort::MessageBox(const QString& text, int style)
     return mb::ClosedAnswer(style);
 }
 
-QStringList QtNameFilters(const QString& filter)
-{
+QStringList QtNameFilters(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -95,8 +94,7 @@ QStringList QtNameFilters(const QString& filter)
     return result;
 }
 
-bool WidgetUiPort::ShowFileDialog(FileDialog& dialog, bool save)
-{
+bool WidgetUiPort::ShowFileDialog(FileDialog& dialog, bool save) {
     QFileDialog box(QApplication::activeWindow(), dialog.DialogTitle);
     box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -111,8 +109,7 @@ bool WidgetUiPort::ShowFileDialog(FileDialog& dialog, bool save)
     return true;
 }
 
-bool WidgetUiPort::InputBox(const QString& prompt, QString& value)
-{
+bool WidgetUiPort::InputBox(const QString& prompt, QString& value) {
     bool ok = false;
     const QString text = QInputDialog::getText(QApplication::activeWindow(), ApplicationTitle(), prompt,
                                                QLineEdit::Normal, value, &ok);
@@ -127,8 +124,7 @@ bool WidgetUiPort::ShowProxyDialog(ProxySettings& proxy) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-void WidgetUiPort::SetBusy(bool busy)
-{
+void WidgetUiPort::SetBusy(bool busy) {
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else

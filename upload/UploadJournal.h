@@ -2,22 +2,26 @@
 #pragma once
 
 // The entries that an upload window has collected, kept on disk beside Links.XML as each answer is
-// accepted (in the layout of Links.XML), so that a crash or a kill loses nothing the host took. The
-// window's closing merges them and removes the journal; a journal found at start-up is what a window
-// that never closed left behind.
+// accepted (in the layout of Links.XML, its end added when it is read), so that a crash or a kill loses
+// nothing the host took. The window's closing merges them and removes the journal; a journal found at
+// start-up is what a window that never closed left behind.
 
 #include <QString>
+#include <QtGlobal>
 
 class CLinks;
 
 namespace UploadJournal {
 
 QString Path();
-// Replaces the journal with every entry of links; false when it could not be written.
-bool Record(const CLinks& links);
+// Adds the entries of links from index from on to the journal, unflushed; false when they could not
+// be written.
+bool Record(const CLinks& links, qint32 from);
 void Remove();
 // After the base is loaded at start: the entries of a journal left behind join the base, which is
-// backed up and saved, and the journal goes. A journal that cannot be read stays where it is.
+// backed up and saved, and the journal goes. An empty journal (what a power loss can leave) goes
+// too. Of one whose last entry was cut short the whole entries are taken, after a message; one that
+// cannot be read stays where it is, after a message.
 void MergeLeftOver();
 
 } // namespace UploadJournal

@@ -52,7 +52,7 @@ QString WithFileName(const QString& text, const QString& path) {
 
 // Copies source over target in bounded steps through the one writer: a failed copy leaves the old
 // target whole. A link planted at target is removed first, so the copy lands in the cache and never
-// where the link points.
+// where the link points. Unflushed: a cached picture lost to a power loss is fetched again.
 bool CopyIntoCache(const QString& source, const QString& target) {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
@@ -61,7 +61,8 @@ bool CopyIntoCache(const QString& source, const QString& target) {
     bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
     if (ok && QFileInfo(target).isSymLink())
         ok = QFile::remove(target);
-    ok = ok && outside::FileServices::ReplaceFileFrom(target, in, modMain::CacheFileMode) == 0;
+    ok = ok && outside::FileServices::ReplaceFileFrom(target, in, modMain::CacheFileMode,
+                                                      outside::Durability::Unflushed) == 0;
     ::close(in);
     return ok;
 }
@@ -285,7 +286,7 @@ void UploadTasks::RunUpload() {
             break;
         }
         if (UploadedLinks->Count() > before) {
-            UploadJournal::Record(*UploadedLinks);
+            UploadJournal::Record(*UploadedLinks, before);
             CopyLocalImageToBase(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link);
         }
         tasks_.removeFirst();
@@ -296,20 +297,37 @@ void UploadTasks::RunUpload() {
     Uploading = false;
 }
 
+bool UploadTasks::ShowProgress(qint64 done, qint64 total) {
+    // A piece of the transfer is tens of kilobytes: on a fast link a status line and a turn of events
+    // per piece cost more than the transfer. The last piece is always shown.
+    if (shown_.isValid() && !shown_.hasExpired(ProgressMs) && done < total)
+        return false;
+    shown_.start();
+    return true;
+}
+
 void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) {
-    SetStatus(QStringLiteral(" Отправлено: ") + outside::qsFormatByteSize(static_cast<double>(SentBytes)) +
-              QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-    outside::Ui().ProcessEvents();
-    if (CancelRequested)
-        Cancel = true;
-    CancelRequested = false;
+    if (ShowProgress(SentBytes, TotalBytes)) {
+        SetStatus(QStringLiteral(" Отправлено: ") +
+                  outside::qsFormatByteSize(static_cast<double>(SentBytes)) + QStringLiteral(" / ") +
+                  outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+        outside::Ui().ProcessEvents();
+    }
+    TakeStop(Cancel);
 }
 
 void UploadTasks::BlockReceived(const QByteArray&, const QByteArray&, qint64 ReceivedBytes, qint64 TotalBytes,
                                 bool& Cancel) {
-    SetStatus(QStringLiteral("Получено: ") + outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) +
-              QStringLiteral(" / ") + outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-    outside::Ui().ProcessEvents();
+    if (ShowProgress(ReceivedBytes, TotalBytes)) {
+        SetStatus(QStringLiteral("Получено: ") +
+                  outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) + QStringLiteral(" / ") +
+                  outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
+        outside::Ui().ProcessEvents();
+    }
+    TakeStop(Cancel);
+}
+
+void UploadTasks::TakeStop(bool& Cancel) {
     if (CancelRequested)
         Cancel = true;
     CancelRequested = false;

@@ -7,6 +7,7 @@
 
 #include "outside/HttpRequest.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -90,8 +91,14 @@ Q_SIGNALS:
 private:
     bool AddFileTask(const QString& path, bool tellRefusal);
     void SetStatus(const QString& text);
+    // Whether a piece of a transfer is shown: at most every ProgressMs, and always the last one.
+    bool ShowProgress(qint64 done, qint64 total);
+    // A stop asked for ends the transfer once.
+    void TakeStop(bool& Cancel);
+    static constexpr qint64 ProgressMs = 40;
 
     QList<Task> tasks_;
     qint32 selected_ = -1;
     QString status_;
+    QElapsedTimer shown_; // since the last progress shown
 };

@@ -84,9 +84,10 @@ QByteArray FormEncoded(const QString& text) {
 
 void WriteDebugFile(const QString& prefix, const QString& extension, const QByteArray& data) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    // A copy for whoever looks into the temporary folder; the upload does not depend on it.
+    // A copy for whoever looks into the temporary folder; the upload does not depend on it, so it is not
+    // worth a flush to disk.
     outside::FileServices::SaveFile(outside::qsBuildFileName(modMain::TempFolder, prefix + stamp + extension),
-                                    data);
+                                    data, outside::Durability::Unflushed);
 }
 
 // Lets events run for milliseconds; false as soon as the callback asks to stop.

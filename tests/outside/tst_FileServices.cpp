@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using outside::Durability;
 using outside::FileServices;
 using skellion::test::ModeOf;
 using skellion::test::ReadFile;
@@ -35,6 +36,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(outside::Durability)
 
 class tst_FileServices : public QObject {
     Q_OBJECT
@@ -62,33 +65,50 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("umask");
         QTest::addColumn<int>("expected");
+        QTest::addColumn<Durability>("durability");
         QTest::newRow("new file, kept mode: 0666 less the umask")
-            << -1 << FileServices::KeepMode << 022 << 0644;
-        QTest::newRow("replaced file keeps its mode") << 0640 << FileServices::KeepMode << 077 << 0640;
-        QTest::newRow("new file with a mode: less the umask") << -1 << 0644 << 027 << 0640;
-        QTest::newRow("replaced file takes the mode asked for") << 0600 << 0644 << 022 << 0644;
+            << -1 << FileServices::KeepMode << 022 << 0644 << Durability::Flushed;
+        QTest::newRow("replaced file keeps its mode")
+            << 0640 << FileServices::KeepMode << 077 << 0640 << Durability::Flushed;
+        QTest::newRow("new file with a mode: less the umask")
+            << -1 << 0644 << 027 << 0640 << Durability::Flushed;
+        QTest::newRow("replaced file takes the mode asked for")
+            << 0600 << 0644 << 022 << 0644 << Durability::Flushed;
+        QTest::newRow("unflushed, new file with a mode: less the umask")
+            << -1 << 0644 << 027 << 0640 << Durability::Unflushed;
+        QTest::newRow("unflushed, replaced file keeps its mode")
+            << 0640 << FileServices::KeepMode << 077 << 0640 << Durability::Unflushed;
     }
     void replaceFile() {
         QFETCH(int, existingMode);
         QFETCH(int, mode);
         QFETCH(int, umask);
         QFETCH(int, expected);
+        QFETCH(Durability, durability);
         if (existingMode >= 0) {
             QVERIFY(WriteFile(target_, "old bytes"));
             QCOMPARE(::chmod(QFile::encodeName(target_).constData(), mode_t(existingMode)), 0);
         }
         const Umask mask(umask);
-        QCOMPARE(FileServices::ReplaceFile(target_, QByteArrayList{"new ", "", "bytes"}, mode), 0);
+        QCOMPARE(FileServices::ReplaceFile(target_, QByteArrayList{"new ", "", "bytes"}, mode, durability),
+                 0);
         QCOMPARE(ReadFile(target_), QByteArray("new bytes"));
         QCOMPARE(ModeOf(target_), expected);
         QCOMPARE(Names(), QStringList{QStringLiteral("Links.XML")});
     }
 
+    void replaceFileThroughALinkKeepsTheLink_data() {
+        QTest::addColumn<Durability>("durability");
+        QTest::newRow("flushed") << Durability::Flushed;
+        QTest::newRow("unflushed") << Durability::Unflushed;
+    }
     void replaceFileThroughALinkKeepsTheLink() {
+        QFETCH(Durability, durability);
         const QString real = folder_ + QStringLiteral("/real.xml");
         QVERIFY(WriteFile(real, "old"));
         QVERIFY(QFile::link(real, target_));
-        QCOMPARE(FileServices::ReplaceFile(target_, QByteArrayView("new")), 0);
+        QCOMPARE(
+            FileServices::ReplaceFile(target_, QByteArrayView("new"), FileServices::KeepMode, durability), 0);
         QVERIFY(QFileInfo(target_).isSymLink());
         QCOMPARE(ReadFile(real), QByteArray("new"));
     }
@@ -106,19 +126,27 @@ private Q_SLOTS:
     void replaceFileFailures_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("error");
-        QTest::newRow("a folder in the target's place") << "folder" << EISDIR;
-        QTest::newRow("the target's folder missing") << "no folder" << ENOENT;
+        QTest::addColumn<Durability>("durability");
+        QTest::newRow("a folder in the target's place") << "folder" << EISDIR << Durability::Flushed;
+        QTest::newRow("the target's folder missing") << "no folder" << ENOENT << Durability::Flushed;
+        QTest::newRow("unflushed, a folder in the target's place")
+            << "folder" << EISDIR << Durability::Unflushed;
+        QTest::newRow("unflushed, the target's folder missing")
+            << "no folder" << ENOENT << Durability::Unflushed;
     }
     void replaceFileFailures() {
         QFETCH(QString, failure);
         QFETCH(int, error);
+        QFETCH(Durability, durability);
         QString target = target_;
         if (failure == QLatin1String("folder"))
             QVERIFY(QDir().mkdir(target_));
         else
             target = folder_ + QStringLiteral("/missing/Links.XML");
         const QStringList before = Names();
-        QCOMPARE(FileServices::ReplaceFile(target, QByteArrayView("bytes")), error);
+        QCOMPARE(
+            FileServices::ReplaceFile(target, QByteArrayView("bytes"), FileServices::KeepMode, durability),
+            error);
         QCOMPARE(Names(), before);
     }
 
@@ -138,6 +166,22 @@ private Q_SLOTS:
         QVERIFY(skipped);
         QCOMPARE(error, 0);
         QCOMPARE(ReadFile(target_), source.mid(10));
+    }
+
+    // An append makes a missing file, adds to one that is there, and never writes through a link.
+    void appendToFile() {
+        const Umask mask(022);
+        QCOMPARE(FileServices::AppendToFile(target_, QByteArrayView("first "), 0666), 0);
+        QCOMPARE(FileServices::AppendToFile(target_, QByteArrayView("second"), 0600), 0);
+        QCOMPARE(ReadFile(target_), QByteArray("first second"));
+        QCOMPARE(ModeOf(target_), 0644);
+
+        const QString real = folder_ + QStringLiteral("/real.xml");
+        const QString link = folder_ + QStringLiteral("/planted.xml");
+        QVERIFY(WriteFile(real, "kept"));
+        QVERIFY(QFile::link(real, link));
+        QCOMPARE(FileServices::AppendToFile(link, QByteArrayView("more"), 0666), ELOOP);
+        QCOMPARE(ReadFile(real), QByteArray("kept"));
     }
 
     void uncommittedReplacementChangesNothing() {

@@ -24,42 +24,62 @@ private Q_SLOTS:
     void textSettingRoundTrip();
 };
 
-void tst_SupportLibrary::buildFileName_data()
-{
+void tst_SupportLibrary::buildFileName_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("joined");
-    QTest::newRow("plain") << "/a/b" << "c.txt" << "/a/b/c.txt";
-    QTest::newRow("folder ends with a slash") << "/a/b/" << "c" << "/a/b/c";
-    QTest::newRow("name starts with a slash") << "/a" << "/c" << "/a/c";
-    QTest::newRow("both slashes give one") << "/a/" << "/c" << "/a/c";
-    QTest::newRow("empty name gives the folder") << "/a" << "" << "/a";
-    QTest::newRow("two levels") << "/data" << "Ashcombe Studios/Skellion" << "/data/Ashcombe Studios/Skellion";
+    QTest::newRow("plain") << "/a/b"
+                           << "c.txt"
+                           << "/a/b/c.txt";
+    QTest::newRow("folder ends with a slash") << "/a/b/"
+                                              << "c"
+                                              << "/a/b/c";
+    QTest::newRow("name starts with a slash") << "/a"
+                                              << "/c"
+                                              << "/a/c";
+    QTest::newRow("both slashes give one") << "/a/"
+                                           << "/c"
+                                           << "/a/c";
+    QTest::newRow("empty name gives the folder") << "/a"
+                                                 << ""
+                                                 << "/a";
+    QTest::newRow("two levels") << "/data"
+                                << "Ashcombe Studios/Skellion"
+                                << "/data/Ashcombe Studios/Skellion";
 }
 
-void tst_SupportLibrary::buildFileName()
-{
+void tst_SupportLibrary::buildFileName() {
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, joined);
     QCOMPARE(outside::qsBuildFileName(folder, name), joined);
 }
 
-void tst_SupportLibrary::fileNameAndExtension_data()
-{
+void tst_SupportLibrary::fileNameAndExtension_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("unix path") << "/home/u/photo.JpE" << "photo.JpE" << "JpE";
-    QTest::newRow("windows path") << "C:\\pics\\scan.tif" << "scan.tif" << "tif";
-    QTest::newRow("address") << "http://h/x/y.png?a=1" << "y.png?a=1" << "png?a=1";
-    QTest::newRow("no extension") << "/tmp/README" << "README" << "";
-    QTest::newRow("dot in folder only") << "/tmp/a.b/c" << "c" << "";
-    QTest::newRow("trailing slash") << "/tmp/" << "" << "";
+    QTest::newRow("unix path") << "/home/u/photo.JpE"
+                               << "photo.JpE"
+                               << "JpE";
+    QTest::newRow("windows path") << "C:\\pics\\scan.tif"
+                                  << "scan.tif"
+                                  << "tif";
+    QTest::newRow("address") << "http://h/x/y.png?a=1"
+                             << "y.png?a=1"
+                             << "png?a=1";
+    QTest::newRow("no extension") << "/tmp/README"
+                                  << "README"
+                                  << "";
+    QTest::newRow("dot in folder only") << "/tmp/a.b/c"
+                                        << "c"
+                                        << "";
+    QTest::newRow("trailing slash") << "/tmp/"
+                                    << ""
+                                    << "";
 }
 
-void tst_SupportLibrary::fileNameAndExtension()
-{
+void tst_SupportLibrary::fileNameAndExtension() {
     QFETCH(QString, path);
     QFETCH(QString, name);
     QFETCH(QString, extension);
@@ -67,19 +87,25 @@ void tst_SupportLibrary::fileNameAndExtension()
     QCOMPARE(outside::qsGetFileExtension(path), extension);
 }
 
-void tst_SupportLibrary::trims_data()
-{
+void tst_SupportLibrary::trims_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
     QTest::addColumn<QString>("withoutBreaks");
-    QTest::newRow("blanks, tabs and breaks") << " \t\r\nok \r\n" << "ok" << " \t\r\nok ";
-    QTest::newRow("only breaks") << "\r\n\n" << "" << "";
-    QTest::newRow("inner blanks stay") << "a b\r\nc" << "a b\r\nc" << "a b\r\nc";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("blanks, tabs and breaks") << " \t\r\nok \r\n"
+                                             << "ok"
+                                             << " \t\r\nok ";
+    QTest::newRow("only breaks") << "\r\n\n"
+                                 << ""
+                                 << "";
+    QTest::newRow("inner blanks stay") << "a b\r\nc"
+                                       << "a b\r\nc"
+                                       << "a b\r\nc";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
-void tst_SupportLibrary::trims()
-{
+void tst_SupportLibrary::trims() {
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
     QFETCH(QString, withoutBreaks);
@@ -87,8 +113,7 @@ void tst_SupportLibrary::trims()
     QCOMPARE(outside::qsTrimCRLF(text), withoutBreaks);
 }
 
-void tst_SupportLibrary::wordPacking()
-{
+void tst_SupportLibrary::wordPacking() {
     const qint32 packed = outside::qsMakeLong(0xFFFE, 0x8001);
     QCOMPARE(static_cast<quint32>(packed), 0x8001FFFEu);
     QCOMPARE(outside::qsLoWord(packed), quint16(0xFFFE));
@@ -97,8 +122,7 @@ void tst_SupportLibrary::wordPacking()
     QCOMPARE(outside::qsCutRight(QStringLiteral("ab"), 5), QString());
 }
 
-void tst_SupportLibrary::closedAnswer_data()
-{
+void tst_SupportLibrary::closedAnswer_data() {
     QTest::addColumn<int>("style");
     QTest::addColumn<int>("answer");
     QTest::newRow("error OK") << 16 << outside::mb::Ok;
@@ -109,16 +133,14 @@ void tst_SupportLibrary::closedAnswer_data()
     QTest::newRow("information") << 64 << outside::mb::Ok;
 }
 
-void tst_SupportLibrary::closedAnswer()
-{
+void tst_SupportLibrary::closedAnswer() {
     QFETCH(int, style);
     QFETCH(int, answer);
     // The default port stands for nobody at the screen: every box is closed unanswered.
     QCOMPARE(outside::Ui().MessageBox(QStringLiteral("?"), style), answer);
 }
 
-void tst_SupportLibrary::numericSettingReadsGarbageAsDefault_data()
-{
+void tst_SupportLibrary::numericSettingReadsGarbageAsDefault_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("read");
     QTest::newRow("number") << "1500" << 1500;
@@ -128,8 +150,7 @@ void tst_SupportLibrary::numericSettingReadsGarbageAsDefault_data()
     QTest::newRow("beyond 32 bits") << "99999999999" << 42;
 }
 
-void tst_SupportLibrary::numericSettingReadsGarbageAsDefault()
-{
+void tst_SupportLibrary::numericSettingReadsGarbageAsDefault() {
     QFETCH(QString, stored);
     QFETCH(int, read);
     {
@@ -140,15 +161,16 @@ void tst_SupportLibrary::numericSettingReadsGarbageAsDefault()
     QCOMPARE(store.ReadSetting(QStringLiteral("HTTP"), QStringLiteral("Timeout"), 1, 42).toInt(), read);
 }
 
-void tst_SupportLibrary::textSettingRoundTrip()
-{
+void tst_SupportLibrary::textSettingRoundTrip() {
     outside::SettingsStore store;
     const QString login = QStringLiteral("Пользователь & co");
     store.WriteSetting(QStringLiteral("Autorization"), QStringLiteral("Login"), 0, login);
-    QCOMPARE(store.ReadSetting(QStringLiteral("Autorization"), QStringLiteral("Login"), 0, QString()).toString(),
-             login);
+    QCOMPARE(
+        store.ReadSetting(QStringLiteral("Autorization"), QStringLiteral("Login"), 0, QString()).toString(),
+        login);
     QVERIFY(store.Sync());
-    QCOMPARE(store.ReadSetting(QStringLiteral("Nowhere"), QStringLiteral("Key"), 0, QStringLiteral("d")).toString(),
+    QCOMPARE(store.ReadSetting(QStringLiteral("Nowhere"), QStringLiteral("Key"), 0, QStringLiteral("d"))
+                 .toString(),
              QStringLiteral("d"));
 }
 

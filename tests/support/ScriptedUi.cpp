@@ -3,19 +3,21 @@
 
 namespace skellion::test {
 
-ScriptedUi::ScriptedUi() { outside::SetUi(this); }
-ScriptedUi::~ScriptedUi() { outside::SetUi(nullptr); }
+ScriptedUi::ScriptedUi() {
+    outside::SetUi(this);
+}
+ScriptedUi::~ScriptedUi() {
+    outside::SetUi(nullptr);
+}
 
-int ScriptedUi::MessageBox(const QString& text, int style)
-{
+int ScriptedUi::MessageBox(const QString& text, int style) {
     boxes.append({text, style});
     if (onBox)
         onBox(boxes.constLast());
     return answers.isEmpty() ? outside::mb::ClosedAnswer(style) : answers.takeFirst();
 }
 
-bool ScriptedUi::ShowFileDialog(outside::FileDialog& dialog, bool save)
-{
+bool ScriptedUi::ShowFileDialog(outside::FileDialog& dialog, bool save) {
     dialogs.append({dialog.Filter, dialog.InitialFileName, save});
     if (fileNames.isEmpty())
         return false;
@@ -26,8 +28,7 @@ bool ScriptedUi::ShowFileDialog(outside::FileDialog& dialog, bool save)
     return true;
 }
 
-bool ScriptedUi::InputBox(const QString& prompt, QString& value)
-{
+bool ScriptedUi::InputBox(const QString& prompt, QString& value) {
     prompts.append(prompt);
     if (inputs.isEmpty())
         return false;
@@ -40,7 +41,9 @@ bool ScriptedUi::ShowProxyDialog(outside::ProxySettings&) {
     return false;
 }
 
-void ScriptedUi::SetBusy(bool busy) { busyDepth += busy ? 1 : -1; }
+void ScriptedUi::SetBusy(bool busy) {
+    busyDepth += busy ? 1 : -1;
+}
 QString ScriptedUi::ClipboardText() {
     return clipboard;
 }
@@ -48,8 +51,7 @@ void ScriptedUi::Beep() {
     ++beeps;
 }
 
-QStringList ScriptedUi::Texts() const
-{
+QStringList ScriptedUi::Texts() const {
     QStringList texts;
     for (const Box& box : boxes)
         texts << box.text;

@@ -5,8 +5,8 @@
 #include "outside/UiPort.h"
 
 #include <QList>
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 namespace skellion::test {
 
@@ -31,11 +31,11 @@ public:
     ScriptedUi& operator=(const ScriptedUi&) = delete;
 
     QList<Box> boxes;
-    QList<int> answers;       // message box answers, first first
+    QList<int> answers; // message box answers, first first
     QList<Dialog> dialogs;
-    QStringList fileNames;    // names the file dialogs confirm; an empty name cancels
+    QStringList fileNames; // names the file dialogs confirm; an empty name cancels
     QStringList prompts;
-    QStringList inputs;       // input box texts; empty queue cancels
+    QStringList inputs; // input box texts; empty queue cancels
     int busyDepth = 0;
     QString clipboard;
     int beeps = 0;

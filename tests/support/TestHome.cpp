@@ -10,15 +10,15 @@ namespace {
 TestHome* current = nullptr;
 }
 
-TestHome::TestHome()
-{
+TestHome::TestHome() {
     Q_ASSERT(dir_.isValid());
     const struct {
         const char* name;
         QString path;
     } vars[] = {
-        {"XDG_DATA_HOME", DataHome()},     {"XDG_CONFIG_HOME", ConfigHome()}, {"XDG_CACHE_HOME", CacheHome()},
-        {"XDG_RUNTIME_DIR", RuntimeDir()}, {"TMPDIR", TempDir()},
+        {"XDG_DATA_HOME", DataHome()},   {"XDG_CONFIG_HOME", ConfigHome()},
+        {"XDG_CACHE_HOME", CacheHome()}, {"XDG_RUNTIME_DIR", RuntimeDir()},
+        {"TMPDIR", TempDir()},
     };
     for (const auto& v : vars) {
         QDir().mkpath(v.path);
@@ -29,6 +29,8 @@ TestHome::TestHome()
     current = this;
 }
 
-TestHome* TestHome::Current() { return current; }
+TestHome* TestHome::Current() {
+    return current;
+}
 
 } // namespace skellion::test

@@ -9,15 +9,14 @@
 
 #include <QTest>
 
-#define SKELLION_TEST_MAIN_IMPL(TestObject, AppClass)                                                     \
-    int main(int argc, char** argv)                                                                        \
-    {                                                                                                      \
-        skellion::test::TestHome home;                                                                     \
-        AppClass app(argc, argv);                                                                          \
-        outside::SetupApplication();                                                                       \
-        TestObject tc;                                                                                     \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                         \
-        return QTest::qExec(&tc, argc, argv);                                                              \
+#define SKELLION_TEST_MAIN_IMPL(TestObject, AppClass)                                                        \
+    int main(int argc, char** argv) {                                                                        \
+        skellion::test::TestHome home;                                                                       \
+        AppClass app(argc, argv);                                                                            \
+        outside::SetupApplication();                                                                         \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }
 
 // For tests of GUI-free code: a QCoreApplication, so that nothing of a window can be used.

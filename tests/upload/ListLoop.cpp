@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saves two different upload task lists and two different upload journals in turn, into the data
+// Saves two different upload task lists and writes two different upload journals in turn, into the data
 // folder and the XML folder named by its arguments, until it is killed; prints a line after every
 // pair of saves. The crash test of the list file and the journal kills it at random moments.
 
@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
     for (;;) {
         for (int variant = 0; variant < 2; ++variant) {
             lists[variant]->SaveTaskList();
-            if (!UploadJournal::Record(*journals[variant]))
+            // A journal is started whole and then grows entry by entry.
+            UploadJournal::Remove();
+            if (!UploadJournal::Record(*journals[variant], 0) ||
+                !UploadJournal::Record(*journals[variant], journals[variant]->Count() - 1))
                 return 1;
             std::fputs("saved\n", stdout);
             std::fflush(stdout);

@@ -41,16 +41,22 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(modMain::XmlFolder));
     }
 
-    // Killed at any moment, the list and the journal are each their old or their new content, and what
-    // the kill left beside them goes at the next start.
+    // Killed at any moment, the list is its old or its new content, the journal is missing, whole or
+    // whole with the start of its last append, and what the kill left beside them goes at the next
+    // start.
     void listAndJournalSurviveKill() {
         QByteArray lists[2];
-        QByteArray journals[2];
+        QByteArray journals[2]; // as started
+        QByteArray grown[2];    // after the append
         for (int variant = 0; variant < 2; ++variant) {
             skellion::test::SampleTaskList(variant)->SaveTaskList();
-            QVERIFY(UploadJournal::Record(*skellion::test::SampleJournal(variant)));
             lists[variant] = ReadFile(UploadTasks::TaskListPath());
+            const std::shared_ptr<CLinks> journal = skellion::test::SampleJournal(variant);
+            UploadJournal::Remove();
+            QVERIFY(UploadJournal::Record(*journal, 0));
             journals[variant] = ReadFile(UploadJournal::Path());
+            QVERIFY(UploadJournal::Record(*journal, journal->Count() - 1));
+            grown[variant] = ReadFile(UploadJournal::Path());
         }
         QVERIFY(lists[0] != lists[1] && journals[0] != journals[1]);
 
@@ -62,10 +68,15 @@ private Q_SLOTS:
                                                     {modMain::DataFolder, modMain::XmlFolder}, random, why),
                      qPrintable(why));
             const QByteArray list = ReadFile(UploadTasks::TaskListPath());
-            const QByteArray journal = ReadFile(UploadJournal::Path());
+            const QByteArray journal =
+                QFile::exists(UploadJournal::Path()) ? ReadFile(UploadJournal::Path()) : QByteArray();
             const QString where = QStringLiteral("round %1").arg(round);
             QVERIFY2(list == lists[0] || list == lists[1], qPrintable(where));
-            QVERIFY2(journal == journals[0] || journal == journals[1], qPrintable(where));
+            const auto within = [&journal](const QByteArray& started, const QByteArray& full) {
+                return journal.startsWith(started) && full.startsWith(journal);
+            };
+            QVERIFY2(journal.isEmpty() || within(journals[0], grown[0]) || within(journals[1], grown[1]),
+                     qPrintable(where));
             UploadTasks tasks;
             tasks.LoadTaskList();
             QCOMPARE(tasks.Count(), list == lists[0] ? 300 : 200);
@@ -75,7 +86,8 @@ private Q_SLOTS:
             outside::FileServices::RemoveLeftovers(modMain::DataFolder);
             outside::FileServices::RemoveLeftovers(modMain::XmlFolder);
             QCOMPARE(Files(modMain::DataFolder), QStringList{QStringLiteral("Uplods.LST")});
-            QCOMPARE(Files(modMain::XmlFolder), QStringList{QStringLiteral("Uploaded.XML")});
+            QCOMPARE(Files(modMain::XmlFolder),
+                     journal.isEmpty() ? QStringList() : QStringList{QStringLiteral("Uploaded.XML")});
         }
         qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     }

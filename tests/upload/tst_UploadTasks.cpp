@@ -488,6 +488,52 @@ private Q_SLOTS:
         UploadJournal::MergeLeftOver(); // nothing left to merge
         QCOMPARE(Backups().size(), 1);
     }
+
+    // What a power loss can leave of a journal: the base still loads, the whole entries join it, and a
+    // journal that cannot be read stays for the person to look at.
+    void leftOverJournalAsAPowerLossLeavesIt_data() {
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>";
+        const QByteArray one = "\r\n  <Link><image_link>http://i.tarnlow.example/1.png</image_link></Link>";
+        const QByteArray two = "\r\n  <Link><image_link>http://i.tarnlow.example/2.png</image_link></Link>";
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("message"); // the start of the one message box, or none
+        QTest::newRow("entries as appended, no end") << head + one + two << 2 << false << QString();
+        QTest::newRow("written whole with its end")
+            << head + one + two + "\r\n</Links>" << 2 << false << QString();
+        QTest::newRow("empty: removed") << QByteArray() << 0 << false << QString();
+        QTest::newRow("last entry cut short: the whole ones taken")
+            << head + one + two.left(30) << 1 << false << QStringLiteral("Журнал закачки \"");
+        QTest::newRow("cut inside its head: kept")
+            << head.left(20) << 0 << true << QStringLiteral("Не удаётся прочитать журнал закачки \"");
+        QTest::newRow("no XML: kept") << QByteArray("\0\0\0\0", 4) << 0 << true
+                                      << QStringLiteral("Не удаётся прочитать журнал закачки \"");
+    }
+    void leftOverJournalAsAPowerLossLeavesIt() {
+        QFETCH(QByteArray, journal);
+        QFETCH(int, taken);
+        QFETCH(bool, kept);
+        QFETCH(QString, message);
+        QVERIFY(WriteFile(modMain::LinksXmlPath,
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  "
+                          "<Link><image_link>http://i.tarnlow.example/0.png</image_link>"
+                          "</Link>\r\n</Links>"));
+        QVERIFY(WriteFile(UploadJournal::Path(), journal));
+        modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
+        QVERIFY(modMain::BaseLinks);
+
+        UploadJournal::MergeLeftOver();
+        QCOMPARE(modMain::BaseLinks->Count(), 1 + taken);
+        QCOMPARE(modXML::LoadLinks(modMain::LinksXmlPath)->Count(), 1 + taken);
+        QCOMPARE(modMain::BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/0.png"));
+        QCOMPARE(QFile::exists(UploadJournal::Path()), kept);
+        if (kept)
+            QCOMPARE(ReadFile(UploadJournal::Path()), journal);
+        QCOMPARE(ui->boxes.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(ui->boxes.at(0).text.startsWith(message), qPrintable(ui->boxes.at(0).text));
+    }
 };
 
 SKELLION_TEST_MAIN(tst_UploadTasks)
