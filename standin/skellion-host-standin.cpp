@@ -196,11 +196,12 @@ private:
             head += "Connection: close\r\n";
         const QPointer<QTcpSocket> target(socket);
         auto write = [target, head, reply, close, slow = options_.slowMs] {
-            if (!target)
+            QTcpSocket* const out = target.data();
+            if (!out)
                 return;
-            target->write(head + "\r\n");
+            out->write(head + "\r\n");
             if (slow <= 0) {
-                target->write(reply.body);
+                out->write(reply.body);
             } else {
                 // About 64 KB a second: the body in pieces of 4 KB every 1/16 s.
                 auto left = std::make_shared<QByteArray>(reply.body);
@@ -214,7 +215,7 @@ private:
                 timer->start(1000 / 16);
             }
             if (close)
-                target->disconnectFromHost();
+                out->disconnectFromHost();
         };
         if (options_.slowMs > 0)
             QTimer::singleShot(options_.slowMs, socket, write);
