@@ -8,6 +8,7 @@
 
 #include "app/Startup.h"
 #include "app/modMain.h"
+#include "bench/SampleBase.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "outside/Application.h"
@@ -35,24 +36,6 @@ constexpr int Entries = 100000;
 std::map<std::string, double> seconds;
 
 using Clock = std::chrono::steady_clock;
-
-std::shared_ptr<CLinks> MakeBase(int entries) {
-    auto links = std::make_shared<CLinks>();
-    for (int i = 0; i < entries; ++i) {
-        const QString key = QStringLiteral("history(%1).").arg(i);
-        const QString id = QString::number(i, 36);
-        links->AddEntry(key + QStringLiteral("Location"), QStringLiteral("Иван Петров"));
-        links->AddEntry(key + QStringLiteral("image_link"),
-                        QStringLiteral("http://i.tarnlow.example/") + id + QStringLiteral(".jpg"));
-        links->AddEntry(key + QStringLiteral("thumb_link"),
-                        QStringLiteral("http://t.tarnlow.example/") + id + QStringLiteral(".jpg"));
-        // Names of different lengths, so that the widest one is found among many.
-        links->AddEntry(
-            key + QStringLiteral("image_name"),
-            QStringLiteral("Снимок экрана %1%2.jpg").arg(i).arg(QString(i % 17, QLatin1Char('w'))));
-    }
-    return links;
-}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);

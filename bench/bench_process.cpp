@@ -7,6 +7,7 @@
 
 #include "app/Startup.h"
 #include "app/modMain.h"
+#include "bench/SampleBase.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "tests/support/TestHome.h"
@@ -39,24 +40,6 @@ struct Sample {
     double peakKb = 0;
 };
 std::map<int, std::vector<Sample>> samples; // by entries
-
-// Entries as the host hands them out, about 500 bytes each in the file.
-std::shared_ptr<CLinks> MakeBase(int entries) {
-    auto links = std::make_shared<CLinks>();
-    for (int i = 0; i < entries; ++i) {
-        const QString key = QStringLiteral("history(%1).").arg(i);
-        const QString id = QString::number(i, 36);
-        links->AddEntry(key + QStringLiteral("Location"), QStringLiteral("Иван Петров"));
-        links->AddEntry(key + QStringLiteral("image_link"),
-                        QStringLiteral("http://i.tarnlow.example/") + id + QStringLiteral(".jpg"));
-        links->AddEntry(key + QStringLiteral("thumb_link"),
-                        QStringLiteral("http://t.tarnlow.example/") + id + QStringLiteral(".jpg"));
-        links->AddEntry(
-            key + QStringLiteral("image_name"),
-            QStringLiteral("Снимок экрана %1%2.jpg").arg(i).arg(QString(i % 17, QLatin1Char('w'))));
-    }
-    return links;
-}
 
 // A figure of /proc/PID/status, in kB.
 double StatusKb(pid_t pid, const std::string& field) {

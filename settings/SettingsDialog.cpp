@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
@@ -15,19 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-// Tahoma where installed, else the desktop's font. Debian's fonts-wine holds a Tahoma with Cyrillic in a
-// folder that fontconfig does not scan.
-QFont DialogFont() {
-    static const bool haveTahoma = [] {
-        const QString family = QStringLiteral("Tahoma");
-        if (QFontDatabase::families().contains(family))
-            return true;
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
-        return QFontDatabase::families().contains(family);
-    }();
-    return haveTahoma ? QFont(QStringLiteral("Tahoma"), 9) : QApplication::font();
-}
 
 // The decoration behind the controls: a raised plate with rounded corners and a thin light edge.
 class BackShape : public QWidget {
@@ -57,7 +43,7 @@ SettingsDialog::SettingsDialog(const QString& caption, QSize clientSize, int but
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(caption);
-    setFont(DialogFont());
+    setFont(outside::WindowFont());
     setFixedSize(clientSize);
 
     shpBack = new BackShape(this);

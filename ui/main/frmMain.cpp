@@ -29,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
@@ -69,22 +68,6 @@ const QVariantMap ProgressPanelDescription = {
 
 int HimetricToPixels(int himetric) {
     return qRound(himetric * 1440.0 / 2540.0 / 15.0);
-}
-
-// Tahoma where installed, else the desktop's font. Debian's fonts-wine holds a Tahoma with Cyrillic in a
-// folder that fontconfig does not scan.
-QFont WindowFont() {
-    static const bool haveTahoma = [] {
-        const QString family = QStringLiteral("Tahoma");
-        if (QFontDatabase::families().contains(family))
-            return true;
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"));
-        return QFontDatabase::families().contains(family);
-    }();
-    if (!haveTahoma)
-        return QApplication::font();
-    return QFont(QStringLiteral("Tahoma"), 9);
 }
 
 // Widths of names as the list draws them, summed from per-character advances that are measured once:
@@ -195,7 +178,7 @@ void frmMain::CatchUpView() {
 
 void frmMain::BuildControls() {
     setWindowTitle(QStringLiteral("Skellion"));
-    setFont(WindowFont());
+    setFont(outside::WindowFont());
 
     auto* client = new QWidget(this);
     client->setFixedSize(Px(7815), Px(5175));
