@@ -346,6 +346,9 @@ QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 m
         error = file.errorString();
         return QString();
     }
+    // QFile::read takes room for the whole limit at once: a small file asks for no more than it holds.
+    if (maxBytes >= 0 && !file.isSequential())
+        maxBytes = std::min(maxBytes, file.size());
     const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         error = file.errorString();
