@@ -236,15 +236,29 @@ BENCHMARK(BM_Export)->Iterations(5)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_Unpack)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check10000Entries)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void Summary(const char* what, const Result& result) {
-    const double ratio = Median(result.cp) / Median(result.ours);
-    std::printf("%-7s %.2f of cp's throughput (goal >= 0.70) %s", what, ratio,
-                ratio >= 0.70 ? "met" : "MISSED");
-    if (!result.cpSynced.empty())
-        std::printf(", %.2f of cp's with the copies flushed to disk",
-                    Median(result.cpSynced) / Median(result.ours));
-    std::printf("; peak memory growth %.1f MB (goal <= 64) %s\n", result.peakGrowthMb,
-                result.peakGrowthMb <= 64 ? "met" : "MISSED");
+// One line a goal, as scripts/bench.sh collects them: work, figure, goal, met or missed.
+void Goal(const std::string& task, const std::string& figure, const char* goal, bool met) {
+    std::printf("GOAL\t%s\t%s\t%s\t%s\n", task.c_str(), figure.c_str(), goal, met ? "met" : "missed");
+}
+
+std::string Number(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// The export flushes what it writes, so its baseline is cp with its copies flushed too, the same work;
+// an unflushed cp is shown beside it.
+void Summary(const std::string& what, const Result& result) {
+    const double plain = Median(result.cp) / Median(result.ours);
+    const bool flushed = !result.cpSynced.empty();
+    const double ratio = flushed ? Median(result.cpSynced) / Median(result.ours) : plain;
+    const std::string figure = flushed ? Number(ratio, 2) + " of cp's throughput with the copies flushed (" +
+                                             Number(plain, 2) + " of an unflushed cp)"
+                                       : Number(ratio, 2) + " of cp's throughput";
+    Goal(what + " of a sync file", figure, ">= 0.70", ratio >= 0.70);
+    Goal(what + " of a sync file, peak memory growth", Number(result.peakGrowthMb, 1) + " MB", "<= 64 MB",
+         result.peakGrowthMb <= 64);
 }
 
 } // namespace
@@ -256,12 +270,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!exportResult.ours.empty())
-        Summary("export", exportResult);
+        Summary("Export", exportResult);
     if (!unpackResult.ours.empty())
-        Summary("unpack", unpackResult);
+        Summary("Unpack", unpackResult);
     if (checkMs > 0)
-        std::printf("check   %.2f ms for 10,000 entries (goal <= 20) %s\n", checkMs,
-                    checkMs <= 20 ? "met" : "MISSED");
+        Goal("CheckSyncFile of 10,000 entries", Number(checkMs, 2) + " ms", "<= 20 ms", checkMs <= 20);
     QDir(work).removeRecursively();
     return 0;
 }
