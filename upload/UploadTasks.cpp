@@ -173,6 +173,20 @@ bool UploadTasks::AddTaskFromText(QString Text) {
     return AddFileTask(Text, false);
 }
 
+bool UploadTasks::AddStoredTask(const QString& piece) {
+    // A name comes back as the window wrote it: taken as pasted text, an address typed with a quote or a
+    // blank at its end would lose it on every load, and one such as "ab:\"" would be dropped. Only what
+    // is neither an address nor an existing file as it stands (a hand-edited line) is taken as pasted.
+    if (piece.size() <= MaxAddressLength && modMain::IsURL(piece)) {
+        AddTask(piece, QLatin1Char('/') + outside::qsGetFileName(piece), QStringLiteral("--"),
+                QStringLiteral("--"));
+        return true;
+    }
+    if (QFileInfo(piece).isFile())
+        return AddFileTask(piece, false);
+    return AddTaskFromText(piece);
+}
+
 void UploadTasks::AddTaskFiles(const QStringList& paths) {
     for (const QString& path : paths)
         AddFileTask(path, true);
@@ -233,7 +247,7 @@ void UploadTasks::LoadTaskList() {
         // character is no name the window wrote.
         if (piece.isEmpty() || HasControlCharacter(piece))
             continue;
-        AddTaskFromText(piece);
+        AddStoredTask(piece);
     }
 }
 

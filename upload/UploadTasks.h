@@ -90,6 +90,8 @@ Q_SIGNALS:
 
 private:
     bool AddFileTask(const QString& path, bool tellRefusal);
+    // One line of the list file.
+    bool AddStoredTask(const QString& piece);
     void SetStatus(const QString& text);
     // Whether a piece of a transfer is shown: at most every ProgressMs, and always the last one.
     bool ShowProgress(qint64 done, qint64 total);

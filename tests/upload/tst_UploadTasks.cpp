@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -129,6 +130,30 @@ private Q_SLOTS:
         QCOMPARE(FullNames(tasks), QStringList{kept});
         QCOMPARE(tasks.At(0).Flags, 0);
         QCOMPARE(tasks.At(0).MimeType, QStringLiteral("image/png"));
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
+    void listFileNamesComeBackAsWritten_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("address ending in a quote") << QStringLiteral("http://a.example/1.png\"");
+        QTest::newRow("address that only a quote makes one") << QStringLiteral("ab:\"");
+        QTest::newRow("address typed with blanks at its end") << QStringLiteral("http://a.example/2.png  ");
+        QTest::newRow("file whose name starts with a blank") << QStringLiteral(" blank.png");
+    }
+    void listFileNamesComeBackAsWritten() {
+        QFETCH(QString, name);
+        const auto back = qScopeGuard([before = QDir::currentPath()] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(pictures));
+        Picture(QStringLiteral(" blank.png"));
+        Picture(QStringLiteral("blank.png"));
+        QVERIFY(WriteFile(UploadTasks::TaskListPath(), name.toUtf8()));
+        for (int round = 0; round < 2; ++round) {
+            UploadTasks tasks;
+            tasks.LoadTaskList();
+            QCOMPARE(FullNames(tasks), QStringList{name});
+            tasks.SaveTaskList();
+            QCOMPARE(ReadFile(UploadTasks::TaskListPath()), name.toUtf8());
+        }
         QVERIFY(ui->boxes.isEmpty());
     }
 

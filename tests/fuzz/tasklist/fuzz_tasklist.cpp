@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the upload window's task list, Uplods.LST, in a data folder that holds a picture and a
 // file of another kind. Aborts when a task is neither an address nor an existing file, or holds a
-// control character; when a save and a load lose or add a task, or the list does not settle after one
-// save; or when loading changes a file.
+// control character; when a save and a load lose, add or change a task or the bytes of the list; or
+// when loading changes a file.
 
 #include "app/modMain.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -33,16 +33,18 @@ QStringList Load() {
     return Tasks(tasks);
 }
 
-QByteArray Save(const QStringList& names) {
+// The upload window opened and closed: the list loaded, then saved as it stands.
+QStringList OpenAndClose() {
     UploadTasks tasks;
-    for (const QString& name : names)
-        if (!tasks.AddTaskFromText(name))
-            Fail("a loaded task was refused when added again");
+    {
+        CountingUi ui;
+        tasks.LoadTaskList();
+    }
     CountingUi ui;
     tasks.SaveTaskList();
     if (!ui.texts.isEmpty())
         Fail("saving the list showed a message");
-    return ReadAll(listPath);
+    return Tasks(tasks);
 }
 
 } // namespace
@@ -82,16 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded.size() > input.count('\n') + 1)
         Fail("more tasks than lines");
 
-    // A reloaded task is judged again (a quoted address keeps the spaces inside the quotes until then),
-    // so the list settles after one save: no task is lost on the way, and from then on it stays.
-    Save(loaded);
-    const QStringList again = Load();
-    if (again.size() != loaded.size())
-        Fail("a save and a load lost or added a task");
-    const QByteArray saved = Save(again);
-    if (Load() != again)
-        Fail("the list, saved and loaded twice, gave other tasks");
-    if (Save(again) != saved)
+    // What the window saved comes back as it was: from the first close on, the list and its bytes stay.
+    if (OpenAndClose() != loaded)
+        Fail("a list loaded twice gave other tasks");
+    const QByteArray saved = ReadAll(listPath);
+    if (OpenAndClose() != loaded)
+        Fail("a save and a load lost, added or changed a task");
+    if (ReadAll(listPath) != saved)
         Fail("a second save gave other bytes");
     return 0;
 }
