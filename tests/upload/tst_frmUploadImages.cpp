@@ -242,6 +242,28 @@ private Q_SLOTS:
         QCOMPARE(main.lstPictures->currentIndex().row(), 0);
     }
 
+    void picturesThatComeDuringADownloadWaitForItsEnd() {
+        frmMain main;
+        main.show();
+        main.DownloadMode(true);
+        main.UploadImages({Picture(QStringLiteral("x.png"))});
+        main.UploadImages({Picture(QStringLiteral("y.gif"))});
+        QVERIFY(!main.UploadWindow);
+        main.DownloadMode(false);
+        QStringList seen;
+        // Queued after the window's own opening, so it runs inside the upload window's loop.
+        QTimer::singleShot(0, &main, [&] {
+            QVERIFY(main.UploadWindow);
+            for (qint32 i = 0; i < main.UploadWindow->Tasks.Count(); ++i)
+                seen << main.UploadWindow->Tasks.At(i).Name;
+            main.UploadWindow->close();
+        });
+        QTRY_VERIFY(!seen.isEmpty());
+        QCOMPARE(seen, (QStringList{QStringLiteral("x.png"), QStringLiteral("y.gif")}));
+        QTRY_VERIFY(!main.UploadWindow);
+        QVERIFY(main.PicturesAfterTransfer.isEmpty());
+    }
+
     void closingAfterAnUploadRefreshesTheMainList() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(7)));
         frmMain main;

@@ -538,6 +538,9 @@ void frmMain::DownloadMode(bool value) {
         if (FocusBeforeTransfer)
             FocusBeforeTransfer->setFocus(Qt::OtherFocusReason);
         outside::Ui().ProcessEvents();
+        // The upload window is modal: it opens from the event loop, not inside the download's end.
+        if (!PicturesAfterTransfer.isEmpty())
+            QTimer::singleShot(0, this, [this] { UploadImages(std::exchange(PicturesAfterTransfer, {})); });
     }
 }
 
@@ -757,8 +760,10 @@ void frmMain::Unload() {
 }
 
 void frmMain::UploadImages(const QStringList& pictures) {
-    if (InTransfer)
+    if (InTransfer) {
+        PicturesAfterTransfer += pictures;
         return;
+    }
     if (UploadWindow) {
         UploadWindow->AddTaskFiles(pictures);
         UploadWindow->raise();

@@ -71,8 +71,8 @@ public:
     void SyncImport();
     void FocusPictureList() override;
     // "Закачать на сервер...": the upload window, modal and new for each use, with pictures added to it
-    // (from the command line). With the window open, the pictures join it; the list is refilled when
-    // the window's closing added entries to the base.
+    // (from the command line). With the window open, the pictures join it; during a download they wait
+    // for its end. The list is refilled when the window's closing added entries to the base.
     void UploadImages(const QStringList& pictures = {});
     // Настройки: the proxy dialog, then its settings stored under "HTTP Proxy" whatever was done in it;
     // frmLogin; frmSettings. Each dialog is a fresh one, shown modally.
@@ -125,6 +125,8 @@ public:
     std::unique_ptr<CacheDownloads> Downloads;
     std::unique_ptr<PictureCommands> Commands;
     QPointer<frmUploadImages> UploadWindow;
+    // Pictures that came during a download, for the upload window once it has ended.
+    QStringList PicturesAfterTransfer;
 
 protected:
     bool event(QEvent* event) override;
