@@ -13,6 +13,7 @@
 #include "outside/CommonUi.h"
 #include "outside/ImageSize.h"
 #include "outside/ProxySettings.h"
+#include "outside/SettingsStore.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 #include "outside/WindowSupport.h"
@@ -751,8 +752,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
-    modSettings::SaveSettings();
-    modSettings::SaveListPosition(*this);
+    {
+        // The settings and the list position reach the disk in one write of the file.
+        const outside::SettingsStore::Batch batch;
+        modSettings::SaveSettings();
+        modSettings::SaveListPosition(*this);
+    }
     modXML::SaveLinks();
 }
 
