@@ -7,6 +7,7 @@
 #include "outside/SingleInstanceGuard.h"
 #include "outside/TerminationSignals.h"
 #include "outside/WidgetUiPort.h"
+#include "outside/WindowSupport.h"
 #include "ui/main/CleanEnd.h"
 #include "ui/main/frmMain.h"
 #include "upload/modTarnlowUpload.h"
@@ -16,6 +17,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -69,6 +72,10 @@ int main(int argc, char** argv) {
         std::fputs(line.Text.toUtf8().constData(), refused ? stderr : stdout);
         return refused ? UsageExitCode : 0;
     }
+    // The fonts are found (the font configuration read, the window's font added) on another core while
+    // this one loads the base; the window then finds them ready. With one core there is nothing to gain.
+    if (QThread::idealThreadCount() > 1)
+        QThreadPool::globalInstance()->start([] { outside::WindowFont(); });
     // From here on a termination signal waits for the main window, which then closes as usual.
     outside::TerminationSignals terminationSignals;
     outside::InstallQtTranslations();

@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QStringListModel>
 #include <QTest>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -142,10 +143,24 @@ int main(int argc, char** argv) {
     const auto ratio = [](const char* name, const char* baseline) {
         return seconds.count(name) && seconds.count(baseline) ? seconds[name] / seconds[baseline] : 0.0;
     };
-    std::printf("RefreshList of %d entries: %.1f ms (goal <= 100), %.2f x a plain list fill\n", Entries,
-                seconds["RefreshList"] * 1000, ratio("RefreshList", "PlainListFill"));
-    std::printf("Start-up to the window shown: %.1f ms (goal <= 1000), %.2f x a raw parse of Links.XML\n",
-                seconds["StartUp"] * 1000, ratio("StartUp", "RawParse"));
+    // One line per goal, for scripts/bench.sh: work, figure, goal, met or missed.
+    const int cores = QThread::idealThreadCount();
+    const QByteArray onCores = QByteArray::number(cores) + (cores == 1 ? " core" : " cores");
+    const auto goal = [](const QByteArray& work, double figure, const char* unit, double limit) {
+        const bool met = figure > 0 && figure <= limit;
+        std::printf("GOAL\t%s\t%.1f%s\t<= %g%s\t%s\n", work.constData(), figure, unit, limit, unit,
+                    met ? "met" : "missed");
+        return met;
+    };
+    bool met =
+        goal("RefreshList of " + QByteArray::number(Entries) + " entries, " + onCores + ", " +
+                 QByteArray::number(ratio("RefreshList", "PlainListFill"), 'f', 2) + " x a plain list fill",
+             seconds["RefreshList"] * 1000, " ms", 100);
+    met =
+        goal("Start-up to the window shown, " + QByteArray::number(Entries) + " entries, " + onCores + ", " +
+                 QByteArray::number(ratio("StartUp", "RawParse"), 'f', 2) + " x a raw parse of Links.XML",
+             seconds["StartUp"] * 1000, " ms", 1000) &&
+        met;
     modMain::InstanceGuard.reset(); // its lock lies in the temporary home
-    return ui.boxes.isEmpty() ? 0 : 1;
+    return ui.boxes.isEmpty() && met ? 0 : 1;
 }

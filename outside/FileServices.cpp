@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,12 +238,32 @@ bool FileServices::IsTemporaryName(const QString& name) {
 }
 
 void FileServices::RemoveLeftovers(const QString& folder) {
-    const QDir dir(folder);
-    // Only plain files: a link of that name is not the writer's, whatever it points to.
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        if (IsTemporaryName(name))
-            QFile::remove(dir.filePath(name));
+    // The caches hold a file per picture, a hundred thousand of them in a large base: only the names
+    // are read, and only an entry of a temporary name is looked at further.
+    DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    QStringList leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        // Every temporary name starts with a dot.
+        if (entry->d_name[0] != '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!IsTemporaryName(name))
+            continue;
+        // No folder, and no link to something that is there: such a link is not the writer's, whatever
+        // it points to. One that leads nowhere goes with the files.
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+            continue;
+        if (S_ISLNK(info.st_mode) && ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0)
+            continue;
+        leftovers << name;
     }
+    ::closedir(dir);
+    const QDir named(folder);
+    for (const QString& name : leftovers)
+        QFile::remove(named.filePath(name));
 }
 
 FileReplacement::FileReplacement(const QString& path, int mode, Durability durability)

@@ -8,9 +8,21 @@
 namespace outside {
 
 namespace {
-QSettings Open() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                     QCoreApplication::applicationName());
+std::unique_ptr<QSettings> Open() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QCoreApplication::organizationName(),
+                                       QCoreApplication::applicationName());
+}
+
+// The values of the batch that runs on this thread; none outside a batch.
+thread_local QSettings* batchSettings = nullptr;
+
+// Runs use on the batch's values, or else on values opened for it alone (written when it returns).
+template <typename Use> auto WithSettings(Use use) {
+    if (batchSettings)
+        return use(*batchSettings);
+    const std::unique_ptr<QSettings> settings = Open();
+    return use(*settings);
 }
 QString Path(const QString& section, const QString& key) {
     return section + QLatin1Char('/') + key;
@@ -19,7 +31,8 @@ QString Path(const QString& section, const QString& key) {
 
 QVariant SettingsStore::ReadSetting(const QString& section, const QString& key, int flag,
                                     const QVariant& defaultValue) const {
-    const QVariant stored = Open().value(Path(section, key));
+    const QVariant stored =
+        WithSettings([&](QSettings& settings) { return settings.value(Path(section, key)); });
     if (!stored.isValid())
         return defaultValue;
     if (flag == 1) {
@@ -34,16 +47,16 @@ QVariant SettingsStore::ReadSetting(const QString& section, const QString& key, 
 
 void SettingsStore::WriteSetting(const QString& section, const QString& key, int flag,
                                  const QVariant& value) {
-    QSettings settings = Open();
-    if (flag == 1)
-        settings.setValue(Path(section, key), value.toInt());
-    else
-        settings.setValue(Path(section, key), value.toString());
+    WithSettings([&](QSettings& settings) {
+        if (flag == 1)
+            settings.setValue(Path(section, key), value.toInt());
+        else
+            settings.setValue(Path(section, key), value.toString());
+    });
 }
 
 void SettingsStore::RemoveSetting(const QString& section, const QString& key) {
-    QSettings settings = Open();
-    settings.remove(Path(section, key));
+    WithSettings([&](QSettings& settings) { settings.remove(Path(section, key)); });
 }
 
 namespace {
@@ -73,9 +86,25 @@ void SettingsStore::SaveColumnWidths(const QString& name, const QList<int>& widt
 }
 
 bool SettingsStore::Sync() {
-    QSettings settings = Open();
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return WithSettings([](QSettings& settings) {
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    });
+}
+
+SettingsStore::Batch::Batch() {
+    if (batchSettings)
+        return;
+    settings_ = Open();
+    batchSettings = settings_.get();
+}
+
+SettingsStore::Batch::~Batch() {
+    if (!settings_)
+        return;
+    batchSettings = nullptr;
+    // Writes the file.
+    settings_.reset();
 }
 
 } // namespace outside

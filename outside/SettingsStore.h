@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class QSettings;
+
 namespace outside {
 
 // Per-user values of this application, in sections and keys (an INI file of QSettings).
@@ -21,6 +25,21 @@ public:
     void SaveColumnWidths(const QString& name, const QList<int>& widths);
     // True when the last write reached the disk.
     bool Sync();
+
+    // While a batch lives, every store on its thread works on one set of values, which reaches the disk
+    // when the batch ends: a row of writes (the settings and the list position at the close) costs one
+    // write of the file, each with its flushes, instead of one per value. A batch inside another one
+    // leaves the writing to the outer one.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        std::unique_ptr<QSettings> settings_;
+    };
 };
 
 } // namespace outside

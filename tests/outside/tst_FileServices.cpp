@@ -257,12 +257,38 @@ private Q_SLOTS:
         QVERIFY(WriteFile(folder_ + QStringLiteral("/.Links.XML.a1B2c3.tmp.keep"), "alike"));
         QVERIFY(QFile::link(outsideFile, folder_ + QStringLiteral("/.a.jpg.Zz09Ab.tmp")));
         QVERIFY(QDir().mkdir(folder_ + QStringLiteral("/.b.jpg.Zz09Ab.tmp")));
+        // A link that leads nowhere and a special file of that name go with the files.
+        QVERIFY(QFile::link(folder_ + QStringLiteral("/nowhere"),
+                            folder_ + QStringLiteral("/.c.jpg.Zz09Ab.tmp")));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(folder_ + QStringLiteral("/.d.jpg.Zz09Ab.tmp")).constData(), 0600), 0);
 
         FileServices::RemoveLeftovers(folder_);
         QCOMPARE(Names(), (QStringList{QStringLiteral(".Links.XML.a1B2c3.tmp.keep"),
                                        QStringLiteral(".a.jpg.Zz09Ab.tmp"),
                                        QStringLiteral(".b.jpg.Zz09Ab.tmp"), QStringLiteral("Links.XML")}));
         QCOMPARE(ReadFile(outsideFile), QByteArray("kept"));
+    }
+
+    // A cache of many pictures keeps every one of them; the leftovers among them go.
+    void removeLeftoversAmongManyFiles() {
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(WriteFile(folder_ + QStringLiteral("/http~~~t.example~%1.jpg").arg(i), "p"));
+        QVERIFY(WriteFile(folder_ + QStringLiteral("/.http~~~t.example~7.jpg.Qw3rT9.tmp"), "half"));
+        QVERIFY(WriteFile(folder_ + QStringLiteral("/.Снимок.jpg.a1B2c3.tmp"), "half"));
+        QVERIFY(WriteFile(folder_ + QStringLiteral("/.hidden"), "kept"));
+
+        FileServices::RemoveLeftovers(folder_);
+        const QStringList names = Names();
+        QCOMPARE(names.size(), 3001);
+        QVERIFY(names.contains(QStringLiteral(".hidden")));
+        QVERIFY(!names.contains(QStringLiteral(".Снимок.jpg.a1B2c3.tmp")));
+        QVERIFY(names.contains(QStringLiteral("http~~~t.example~2999.jpg")));
+    }
+
+    void removeLeftoversOfAMissingFolder() {
+        FileServices::RemoveLeftovers(folder_ + QStringLiteral("/none"));
+        QVERIFY(!QFileInfo::exists(folder_ + QStringLiteral("/none")));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "app/modMain.h"
 #include "outside/ProxySettings.h"
 #include "outside/SecretStore.h"
+#include "outside/SettingsStore.h"
 #include "settings/ListPosition.h"
 #include "settings/modSettings.h"
 #include "tests/support/ScriptedUi.h"
@@ -13,7 +14,10 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFile>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 using skellion::test::ScriptedUi;
 using skellion::test::SecretServiceAnswers;
@@ -41,6 +45,18 @@ void Store(const QString& key, const QString& value) {
 
 QVariant Stored(const QString& key) {
     return Settings().value(key);
+}
+
+// The bytes on the disk, past the values that QSettings holds in memory.
+QByteArray FileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A write of the file puts a new file in its place.
+ino_t Inode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 const QString NotRead = QStringLiteral(
@@ -341,6 +357,42 @@ private Q_SLOTS:
         modSettings::SaveListPosition(list);
         QCOMPARE(Stored(QStringLiteral("List/Last Selected")).toString(), lastSelected);
         QCOMPARE(Stored(QStringLiteral("List/Top Index")).toString(), topIndex);
+    }
+
+    // What the close saves, in one batch: nothing reaches the file until the batch ends, every value is
+    // read back meanwhile, and then the file is written once with all of them.
+    void aBatchWritesTheFileOnceWhenItEnds() {
+        Store(QStringLiteral("HTTP/Timeout"), QStringLiteral("1000"));
+        const QString path = Settings().fileName();
+        const QByteArray before = FileText(path);
+        const ino_t inode = Inode(path);
+        QVERIFY(inode != 0);
+        modMain::RequestTimeout = 4321;
+        modMain::AccountLogin = QStringLiteral("anna");
+        modMain::AccountPassword.clear();
+        FakeList list(10, 7, 4);
+        {
+            const outside::SettingsStore::Batch batch;
+            modSettings::SaveSettings();
+            {
+                const outside::SettingsStore::Batch inner;
+                modSettings::SaveListPosition(list);
+            }
+            QCOMPARE(FileText(path), before);
+            QCOMPARE(Inode(path), inode);
+            const outside::SettingsStore store;
+            QCOMPARE(store.ReadSetting(QStringLiteral("HTTP"), QStringLiteral("Timeout"), 1, 0).toInt(),
+                     4321);
+            QCOMPARE(store.ReadSetting(QStringLiteral("List"), QStringLiteral("Top Index"), 1, 0).toInt(), 4);
+        }
+        QVERIFY(Inode(path) != inode);
+        const QByteArray after = FileText(path);
+        for (const char* line : {"Timeout=4321", "Login=anna", "Last%20Selected=7", "Top%20Index=4"})
+            QVERIFY2(after.contains(line), line);
+
+        // After the batch every write goes to the file at once again.
+        outside::SettingsStore().WriteSetting(QStringLiteral("HTTP"), QStringLiteral("Timeout"), 1, 5000);
+        QVERIFY(FileText(path).contains("Timeout=5000"));
     }
 
     void restoreListPosition_data() {

@@ -8,11 +8,13 @@
 #include "app/SetHorizontalExtent.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "linkbase/InParts.h"
 #include "linkbase/LinkCodes.h"
 #include "linkbase/modXML.h"
 #include "outside/CommonUi.h"
 #include "outside/ImageSize.h"
 #include "outside/ProxySettings.h"
+#include "outside/SettingsStore.h"
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 #include "outside/WindowSupport.h"
@@ -41,6 +43,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -58,6 +61,9 @@ constexpr Qt::KeyboardModifiers ShiftCtrlAlt = Qt::ShiftModifier | Qt::ControlMo
 // batch comes to a new line every few milliseconds: the view catches up every ViewInterval ms, which is
 // all that the eye follows.
 constexpr int ViewInterval = 40;
+
+// Below this many names a part, measuring them on another thread costs more than it saves.
+constexpr qint64 NamesPerPart = 10000;
 
 // The stored description of pnlProgress: a saved Panel keeps only its extent (in HIMETRIC, as a saved
 // form does), so every property of the panel takes its default.
@@ -81,10 +87,15 @@ public:
 
     qreal Of(const QString& text) {
         qreal width = 0;
+        const qreal* const direct = m_direct.data();
         for (const QChar c : text) {
-            const qreal advance = Advance(c);
-            if (advance < 0)
-                return m_metrics.horizontalAdvance(text);
+            // The common case inline: a character of the direct range, measured before.
+            qreal advance = c.unicode() < DirectRange ? direct[c.unicode()] : Unknown;
+            if (advance < 0) [[unlikely]] {
+                advance = Advance(c);
+                if (advance < 0)
+                    return m_metrics.horizontalAdvance(text);
+            }
             width += advance;
         }
         return width;
@@ -94,7 +105,7 @@ private:
     static constexpr char16_t DirectRange = 0x0500; // Latin, Greek and Cyrillic
     static constexpr qreal Unknown = -2;
 
-    qreal Advance(QChar c) {
+    [[gnu::noinline]] qreal Advance(QChar c) {
         const char16_t u = c.unicode();
         if (u < DirectRange) {
             qreal& advance = m_direct[u];
@@ -409,10 +420,21 @@ void frmMain::RefreshList() {
     const qint32 count = ListCount();
     qreal widest = 0;
     if (count > 0) {
-        NameWidths widths(font());
-        const qreal spaces = widths.Of(QStringLiteral("   "));
-        for (qint32 i = 0; i < count; ++i)
-            widest = std::max(widest, widths.Of(modMain::BaseLinks->Item(i)->image_name) + spaces);
+        // A large base is measured in parts side by side, each part with measures of its own; every
+        // name is measured as it would be alone, so the widest one is the same.
+        const QFont listFont = font();
+        const CLinks& links = *modMain::BaseLinks;
+        std::vector<qreal> widestOfPart(static_cast<size_t>(PartsFor(count, NamesPerPart)), 0);
+        InParts(count, static_cast<qint64>(widestOfPart.size()), [&](qint64 part, qint64 begin, qint64 end) {
+            NameWidths widths(listFont);
+            const qreal spaces = widths.Of(QStringLiteral("   "));
+            qreal partWidest = 0;
+            for (qint64 i = begin; i < end; ++i)
+                partWidest =
+                    std::max(partWidest, widths.Of(links.Item(static_cast<qint32>(i))->image_name) + spaces);
+            widestOfPart[static_cast<size_t>(part)] = partWidest;
+        });
+        widest = *std::max_element(widestOfPart.begin(), widestOfPart.end());
     }
 
     if (count > 0) {
@@ -754,8 +776,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
-    modSettings::SaveSettings();
-    modSettings::SaveListPosition(*this);
+    {
+        // The settings and the list position reach the disk in one write of the file.
+        const outside::SettingsStore::Batch batch;
+        modSettings::SaveSettings();
+        modSettings::SaveListPosition(*this);
+    }
     modXML::SaveLinks();
 }
 

@@ -737,6 +737,36 @@ private Q_SLOTS:
 
         QVERIFY(!modMain::SetHorizontalExtent(w->cmdAdd, 500));
     }
+
+    // A large base is measured in parts side by side: the list scrolls exactly as far as with the
+    // widest name alone, wherever that name stands.
+    void horizontalExtentOfALargeBase_data() {
+        QTest::addColumn<QString>("widest");
+        QTest::addColumn<int>("position");
+        const QString latin(90, QLatin1Char('w'));
+        // Arabic letters join: such a name is measured whole.
+        const QString joined = QString(30, QChar(0x0645)) + QStringLiteral(".jpg");
+        QTest::newRow("first line") << latin << 0;
+        QTest::newRow("middle") << latin << 12500;
+        QTest::newRow("last line") << latin << 24999;
+        QTest::newRow("joined letters, last line") << joined << 24999;
+    }
+    void horizontalExtentOfALargeBase() {
+        QFETCH(QString, widest);
+        QFETCH(int, position);
+        MakeBase(3, {QStringLiteral("a.jpg"), widest, QStringLiteral("b.jpg")});
+        const auto w = Open();
+        // The grid's width is how far the list scrolls.
+        const int alone = w->lstPictures->gridSize().width();
+        QVERIFY(alone > w->lstPictures->viewport()->width());
+
+        QStringList names;
+        for (int i = 0; i < 25000; ++i)
+            names << (i == position ? widest : QStringLiteral("Снимок %1.jpg").arg(i));
+        MakeBase(25000, names);
+        w->RefreshList();
+        QCOMPARE(w->lstPictures->gridSize().width(), alone);
+    }
 };
 
 SKELLION_GUI_TEST_MAIN(tst_frmMain)
