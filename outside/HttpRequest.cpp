@@ -649,17 +649,24 @@ bool HttpRequest::ParseUrl(const QString& address, QString& Host, quint16& Port,
     Host = url.host();
     Port = static_cast<quint16>(url.port(DefaultPort(scheme)));
     Path = url.path(QUrl::FullyEncoded);
-    if (Path.isEmpty())
+    const bool noPath = Path.isEmpty();
+    if (noPath)
         Path = QStringLiteral("/");
     if (url.hasQuery())
         Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
     // What Send makes of these parts: the same address without its login and fragment, the scheme's own
-    // port left out, and "/" for a missing path.
-    QUrl sent = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
-    sent.setScheme(scheme);
+    // port left out, and "/" for a missing path. Each change copies the address, so only what differs
+    // is changed.
+    QUrl sent = url;
+    if (sent.scheme() != scheme)
+        sent.setScheme(scheme);
+    if (sent.hasFragment())
+        sent.setFragment(QString());
+    if (address.contains(QLatin1Char('@')))
+        sent.setUserInfo(QString());
     if (sent.port() == DefaultPort(scheme))
         sent.setPort(-1);
-    if (sent.path().isEmpty())
+    if (noPath)
         sent.setPath(QStringLiteral("/"));
     Parsed_ = {scheme, Host, Port, Path, std::move(sent)};
     return true;

@@ -584,6 +584,7 @@ private Q_SLOTS:
         QTest::newRow("no path") << QString();
         QTest::newRow("empty query") << QStringLiteral("/a?");
         QTest::newRow("fragment") << QStringLiteral("/a.jpg?k=v#part");
+        QTest::newRow("empty fragment") << QStringLiteral("/a.jpg#");
         QTest::newRow("raw space and Cyrillic") << QStringLiteral("/кот 1.jpg?имя=кот&x=a b");
         QTest::newRow("encoded letters and slash") << QStringLiteral("/%41b%2fc%2F?q=%7e%3d");
         QTest::newRow("dot segments") << QStringLiteral("/a/../b/./c.jpg");
