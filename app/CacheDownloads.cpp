@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -148,23 +149,29 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
 
 qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& fileName) {
     const int style = outside::mb::AbortRetryIgnore | outside::mb::Critical;
-    while (CacheFileExists(fileName)) {
-        if (QFile::remove(fileName))
-            continue;
-        const int answer = outside::Ui().MessageBox(DeleteFailedText, style);
-        if (answer == Abort || answer == Ignore)
-            return answer;
-    }
-    if (body.isEmpty())
-        return Saved;
-    for (;;) {
-        QString error;
-        if (WriteNewFile(fileName, body, error))
+    // A batch mostly fetches files that are not cached yet: the new file is tried first, and only a path
+    // that is taken sends the batch to delete what is there.
+    int code =
+        body.isEmpty() ? EEXIST : outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
+    if (code == EEXIST) {
+        while (CacheFileExists(fileName)) {
+            if (QFile::remove(fileName))
+                continue;
+            const int answer = outside::Ui().MessageBox(DeleteFailedText, style);
+            if (answer == Abort || answer == Ignore)
+                return answer;
+        }
+        if (body.isEmpty())
             return Saved;
-        const int answer = outside::ErrorReporter::ShowError(error, style, SaveFailedText);
+        code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
+    }
+    while (code != 0) {
+        const int answer = outside::ErrorReporter::ShowError(qt_error_string(code), style, SaveFailedText);
         if (answer == Abort || answer == Ignore)
             return answer;
+        code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
     }
+    return Saved;
 }
 
 void CacheDownloads::BlockSent(const QByteArray&, qint64, qint64, bool&) {}

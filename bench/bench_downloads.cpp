@@ -167,19 +167,29 @@ double TimeCurl(bool& ok) {
     return total;
 }
 
+double TimeOurs(CacheDownloads& downloads, benchmark::State& state) {
+    QDir(modMain::ThumbsFolder).removeRecursively();
+    QDir().mkpath(modMain::ThumbsFolder);
+    host->ClearRecords();
+    const auto start = std::chrono::steady_clock::now();
+    downloads.DownloadAll(CacheDownloads::AllThumbnails, false);
+    const double ours = Seconds(start);
+    if (host->RequestCount() != FileCount ||
+        QDir(modMain::ThumbsFolder).entryList(QDir::Files).size() != FileCount)
+        state.SkipWithError("the batch did not fetch every thumbnail");
+    return ours;
+}
+
+// The two sides take turns at going first: what one leaves behind (connections winding down, files just
+// deleted, which make creating files slower for a while) falls on both alike.
 void RunBatch(benchmark::State& state, CacheDownloads& downloads, Result& result) {
     for (auto _ : state) {
-        QDir(modMain::ThumbsFolder).removeRecursively();
-        QDir().mkpath(modMain::ThumbsFolder);
-        host->ClearRecords();
-        const auto start = std::chrono::steady_clock::now();
-        downloads.DownloadAll(CacheDownloads::AllThumbnails, false);
-        const double ours = Seconds(start);
-        if (host->RequestCount() != FileCount ||
-            QDir(modMain::ThumbsFolder).entryList(QDir::Files).size() != FileCount)
-            state.SkipWithError("the batch did not fetch every thumbnail");
+        const bool curlFirst = result.rounds % 2 == 1;
         bool curlOk = false;
-        const double baseline = TimeCurl(curlOk);
+        double baseline = curlFirst ? TimeCurl(curlOk) : 0;
+        const double ours = TimeOurs(downloads, state);
+        if (!curlFirst)
+            baseline = TimeCurl(curlOk);
         if (!curlOk)
             state.SkipWithError("curl failed");
         state.SetIterationTime(ours);

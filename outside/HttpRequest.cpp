@@ -45,7 +45,8 @@ quint16 DefaultPort(const QString& scheme) {
 }
 
 QByteArray WithoutLineBreaks(QByteArray value) {
-    value.replace('\r', "").replace('\n', "");
+    if (value.contains('\r') || value.contains('\n'))
+        value.replace('\r', "").replace('\n', "");
     return value;
 }
 
@@ -405,7 +406,9 @@ size_t HttpRequest::Exchange::OnWrite(char* data, size_t size, size_t count, voi
 bool HttpRequest::Exchange::Deliver() {
     if (Unreported_ == 0 || !Callback_ || Stop_ != Stop::None)
         return Stop_ == Stop::None;
-    const QByteArray block = Owner_.Body_.right(Unreported_);
+    // The block is the body's tail itself, not a copy: it is valid during the call only.
+    const QByteArray block =
+        QByteArray::fromRawData(Owner_.Body_.constData() + Owner_.Body_.size() - Unreported_, Unreported_);
     Unreported_ = 0;
     bool cancel = false;
     Callback_->BlockReceived(block, QByteArray(), Owner_.Body_.size(), Announced_, cancel);
@@ -646,10 +649,26 @@ bool HttpRequest::ParseUrl(const QString& address, QString& Host, quint16& Port,
     Host = url.host();
     Port = static_cast<quint16>(url.port(DefaultPort(scheme)));
     Path = url.path(QUrl::FullyEncoded);
-    if (Path.isEmpty())
+    const bool noPath = Path.isEmpty();
+    if (noPath)
         Path = QStringLiteral("/");
     if (url.hasQuery())
         Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    // What Send makes of these parts: the same address without its login and fragment, the scheme's own
+    // port left out, and "/" for a missing path. Each change copies the address, so only what differs
+    // is changed.
+    QUrl sent = url;
+    if (sent.scheme() != scheme)
+        sent.setScheme(scheme);
+    if (sent.hasFragment())
+        sent.setFragment(QString());
+    if (address.contains(QLatin1Char('@')))
+        sent.setUserInfo(QString());
+    if (sent.port() == DefaultPort(scheme))
+        sent.setPort(-1);
+    if (noPath)
+        sent.setPath(QStringLiteral("/"));
+    Parsed_ = {scheme, Host, Port, Path, std::move(sent)};
     return true;
 }
 
@@ -744,17 +763,22 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
     };
 
     QUrl url;
-    url.setScheme(Scheme);
-    url.setHost(Host);
-    if (Port != DefaultPort(Scheme))
-        url.setPort(Port);
-    QString path = Path.section(QLatin1Char('#'), 0, 0);
-    const qsizetype question = path.indexOf(QLatin1Char('?'));
-    if (question >= 0) {
-        url.setQuery(path.mid(question + 1), QUrl::TolerantMode);
-        path.truncate(question);
+    if (!Parsed_.url.isEmpty() && Scheme == Parsed_.scheme && Host == Parsed_.host && Port == Parsed_.port &&
+        Path == Parsed_.path) {
+        url = Parsed_.url;
+    } else {
+        url.setScheme(Scheme);
+        url.setHost(Host);
+        if (Port != DefaultPort(Scheme))
+            url.setPort(Port);
+        QString path = Path.section(QLatin1Char('#'), 0, 0);
+        const qsizetype question = path.indexOf(QLatin1Char('?'));
+        if (question >= 0) {
+            url.setQuery(path.mid(question + 1), QUrl::TolerantMode);
+            path.truncate(question);
+        }
+        url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path, QUrl::TolerantMode);
     }
-    url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path, QUrl::TolerantMode);
     if (Scheme != QLatin1String("http") && Scheme != QLatin1String("https"))
         return fail(
             OtherFailure,

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <memory>
@@ -114,6 +115,17 @@ public:
 
 private:
     class Exchange;
+
+    // The address that ParseUrl split last, as Send builds it of the parts that ParseUrl gave: a Send of
+    // those parts takes it instead of building it again.
+    struct ParsedAddress {
+        QString scheme;
+        QString host;
+        quint16 port = 0;
+        QString path;
+        QUrl url;
+    };
+    ParsedAddress Parsed_;
 
     std::shared_ptr<ProxySettings> Proxy_;
     qint32 Completion_ = Completed;

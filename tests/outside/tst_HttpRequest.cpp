@@ -42,7 +42,8 @@ public:
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
                        qint64 TotalBytes, bool& Cancel) override {
         QVERIFY(RemoveBlock.isEmpty());
-        received.append({Block, ReceivedBytes, TotalBytes});
+        // The block is valid during the call only: kept, it is copied.
+        received.append({QByteArray(Block.constData(), Block.size()), ReceivedBytes, TotalBytes});
         Cancel = received.size() - 1 == cancelAtReceived;
     }
     QByteArray ReceivedBytes() const {
@@ -574,6 +575,43 @@ private Q_SLOTS:
                  0);
         QCOMPARE(request.ResponseBody(), QByteArray("jpeg"));
         QCOMPARE(host.Requests().first().target, QByteArray("/pics/a%20b.jpg?x=1"));
+    }
+
+    // A Send of the parts that ParseUrl gave goes to the address that the parts make by themselves.
+    void parsedAddressGoesOutAsItsParts_data() {
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("encoded space and query") << QStringLiteral("/pics/a%20b.jpg?x=1");
+        QTest::newRow("no path") << QString();
+        QTest::newRow("empty query") << QStringLiteral("/a?");
+        QTest::newRow("fragment") << QStringLiteral("/a.jpg?k=v#part");
+        QTest::newRow("empty fragment") << QStringLiteral("/a.jpg#");
+        QTest::newRow("raw space and Cyrillic") << QStringLiteral("/кот 1.jpg?имя=кот&x=a b");
+        QTest::newRow("encoded letters and slash") << QStringLiteral("/%41b%2fc%2F?q=%7e%3d");
+        QTest::newRow("dot segments") << QStringLiteral("/a/../b/./c.jpg");
+        QTest::newRow("brackets and quotes") << QStringLiteral("/[x]/\"y\"/<z>.jpg?a[]=1");
+    }
+    void parsedAddressGoesOutAsItsParts() {
+        QFETCH(QString, tail);
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        const QString address = QStringLiteral("http://user:secret@127.0.0.1:%1").arg(host.Port()) + tail;
+        QList<QByteArray> targets;
+        for (const bool parsedFirst : {true, false}) {
+            HttpRequest parsing;
+            QString name;
+            quint16 port = 0;
+            QString path;
+            QVERIFY(parsing.ParseUrl(address, name, port, path));
+            HttpRequest request;
+            HttpRequest& sender = parsedFirst ? parsing : request;
+            QCOMPARE(sender.Send(name, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"),
+                                 QString(), QString(), QByteArray(), 5000, QString(), nullptr),
+                     0);
+            targets << host.Requests().constLast().target;
+            QCOMPARE(host.Requests().constLast().Header("Host"),
+                     QByteArray("127.0.0.1:") + QByteArray::number(host.Port()));
+        }
+        QCOMPARE(targets[0], targets[1]);
     }
 
     void userAgentNamesProgramAndPlatform() {

@@ -160,6 +160,39 @@ protected:
 
 } // namespace
 
+class frmMain::TransferUi : public outside::UiPort {
+public:
+    TransferUi(frmMain& window, outside::UiPort& before)
+        : window_(window)
+        , before_(before) {}
+    outside::UiPort& Before() const { return before_; }
+
+    int MessageBox(const QString& text, int style) override {
+        window_.ShowPendingProgress();
+        return before_.MessageBox(text, style);
+    }
+    bool ShowFileDialog(outside::FileDialog& dialog, bool save) override {
+        window_.ShowPendingProgress();
+        return before_.ShowFileDialog(dialog, save);
+    }
+    bool InputBox(const QString& prompt, QString& value) override {
+        window_.ShowPendingProgress();
+        return before_.InputBox(prompt, value);
+    }
+    bool ShowProxyDialog(outside::ProxySettings& proxy) override {
+        window_.ShowPendingProgress();
+        return before_.ShowProxyDialog(proxy);
+    }
+    void SetBusy(bool busy) override { before_.SetBusy(busy); }
+    void ProcessEvents() override { before_.ProcessEvents(); }
+    QString ClipboardText() override { return before_.ClipboardText(); }
+    void Beep() override { before_.Beep(); }
+
+private:
+    frmMain& window_;
+    outside::UiPort& before_;
+};
+
 frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)
     , Downloads(std::make_unique<CacheDownloads>(*this))
@@ -171,7 +204,10 @@ frmMain::frmMain(QWidget* parent)
     Load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    if (m_transferUi && &outside::Ui() == m_transferUi.get())
+        outside::SetUi(&m_transferUi->Before());
+}
 
 bool frmMain::event(QEvent* event) {
     // During a transfer what changed stays marked and is painted when the view catches up.
@@ -182,6 +218,7 @@ bool frmMain::event(QEvent* event) {
 
 void frmMain::CatchUpView() {
     ShowPendingLine();
+    ShowPendingProgress();
     // The update request that event() held back.
     QEvent update(QEvent::UpdateRequest);
     QMainWindow::event(&update);
@@ -539,8 +576,11 @@ void frmMain::DownloadMode(bool value) {
         FocusBeforeTransfer = QApplication::focusWidget();
         InTransfer = true;
         StopRequested = false;
+        m_transferUi = std::make_unique<TransferUi>(*this, outside::Ui());
+        outside::SetUi(m_transferUi.get());
         outside::Ui().SetBusy(true);
         EnableControls(false, true);
+        m_progressWaits = false;
         lblProgress->setText(QStringLiteral("..."));
         pnlProgress->show();
         CatchUpView();
@@ -553,6 +593,9 @@ void frmMain::DownloadMode(bool value) {
         pnlProgress->hide();
         EnableControls(true, true);
         outside::Ui().SetBusy(false);
+        // A port put in since (another person in front of the program) stays.
+        if (&outside::Ui() == m_transferUi.get())
+            outside::SetUi(&m_transferUi->Before());
         InTransfer = false;
         if (FocusBeforeTransfer == picThumb)
             FocusBeforeTransfer = lstPictures;
@@ -580,7 +623,18 @@ QString frmMain::ThumbLinkText() const {
 }
 
 void frmMain::SetProgressText(const QString& text) {
+    // A batch of small files sets the text on every block, many times between two paints.
+    if (InTransfer) {
+        m_pendingProgress = text;
+        m_progressWaits = true;
+        return;
+    }
     lblProgress->setText(text);
+}
+
+void frmMain::ShowPendingProgress() {
+    if (std::exchange(m_progressWaits, false))
+        lblProgress->setText(m_pendingProgress);
 }
 
 bool frmMain::IsStopRequested() const {

@@ -31,6 +31,10 @@ namespace PanelControl {
 class Panel;
 }
 
+namespace outside {
+class UiPort;
+}
+
 // The program's only permanent window: the picture list, the codes of the selected entry, its cached
 // thumbnail, and every command through the menus, the right-click menus, "Дополнить" and a few keys.
 // Closing it saves the settings, the list position and the link base.
@@ -89,6 +93,8 @@ public:
     QString SelectedLineText() const override;
     QString DirectLinkText() const override;
     QString ThumbLinkText() const override;
+    // During a transfer the text waits like the rest of the view: lblProgress takes it when the view
+    // catches up, when the transfer ends, and before the person is asked anything (a box, a dialog).
     void SetProgressText(const QString& text) override;
     bool IsStopRequested() const override;
     void ClearStopRequest() override;
@@ -139,6 +145,7 @@ private:
     void ShowCodes(const LinkCodes& codes);
     void ShowThumbnail(qint32 index);
     void ShowPendingLine();
+    void ShowPendingProgress();
     void CatchUpView();
     void BuildMenus();
     void Load();
@@ -152,4 +159,11 @@ private:
     qint32 m_pendingLine = -1;
     // Runs while a transfer does: the view catches up every ViewInterval ms.
     QTimer m_viewTimer;
+    // During a transfer: the progress text that lblProgress does not show yet.
+    QString m_pendingProgress;
+    bool m_progressWaits = false;
+    // The port in use during a transfer, which puts the waiting progress text into lblProgress before it
+    // passes a box or a dialog on to the port that was in use before.
+    class TransferUi;
+    std::unique_ptr<TransferUi> m_transferUi;
 };

@@ -6,6 +6,8 @@
 #include "app/Startup.h"
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "outside/FileDialog.h"
+#include "outside/ProxySettings.h"
 #include "panel/Panel.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
@@ -201,6 +203,56 @@ private Q_SLOTS:
         w->lblTag[7]->setText(QStringLiteral("after"));
         QApplication::processEvents();
         QCOMPARE(hint.lastPainted, QStringLiteral("after"));
+    }
+
+    // During a transfer the progress text waits for the view, but whatever asks the person meanwhile
+    // finds it in the label; the asking still goes to the port in use before the transfer.
+    void progressTextWhenThePersonIsAsked_data() {
+        QTest::addColumn<int>("ask");
+        QTest::newRow("message box") << 0;
+        QTest::newRow("input box") << 1;
+        QTest::newRow("file dialog") << 2;
+        QTest::newRow("proxy dialog") << 3;
+    }
+    void progressTextWhenThePersonIsAsked() {
+        QFETCH(int, ask);
+        const auto w = Open();
+        QString atBox;
+        m_ui->onBox = [&](const ScriptedUi::Box&) { atBox = w->lblProgress->text(); };
+        const QString text = QStringLiteral("100 / 200\r\n-#");
+        w->DownloadMode(true);
+        w->SetProgressText(QStringLiteral("50 / 200\r\n#"));
+        w->SetProgressText(text);
+        QString value;
+        outside::FileDialog dialog;
+        outside::ProxySettings proxy;
+        const qsizetype prompts = m_ui->prompts.size();
+        const int proxyDialogs = m_ui->proxyDialogs;
+        switch (ask) {
+        case 0:
+            outside::Ui().MessageBox(QStringLiteral("?"), outside::mb::OkOnly);
+            QCOMPARE(atBox, text);
+            QCOMPARE(m_ui->boxes.size(), 1);
+            break;
+        case 1:
+            QVERIFY(!outside::Ui().InputBox(QStringLiteral("?"), value));
+            QCOMPARE(m_ui->prompts.size(), prompts + 1);
+            break;
+        case 2:
+            QVERIFY(!outside::Ui().ShowFileDialog(dialog, false));
+            QCOMPARE(m_ui->dialogs.size(), 1);
+            break;
+        default:
+            QVERIFY(!outside::Ui().ShowProxyDialog(proxy));
+            QCOMPARE(m_ui->proxyDialogs, proxyDialogs + 1);
+            break;
+        }
+        QCOMPARE(w->lblProgress->text(), text);
+        QCOMPARE(m_ui->busyDepth, 1);
+        w->DownloadMode(false);
+        QCOMPARE(&outside::Ui(), static_cast<outside::UiPort*>(m_ui.get()));
+        QCOMPARE(m_ui->busyDepth, 0);
+        QCOMPARE(w->lblProgress->text(), QString());
     }
 
     void focusAfterATransfer_data() {
