@@ -55,6 +55,25 @@ long StatusKilobytes(const char* key) {
     return -1;
 }
 
+// A real host gives every picture an address of its own, so every cache copy is a new file. The answers
+// of one turn are queued before it starts, outside the time taken; both sides get them alike.
+int answered = 0;
+void QueueAnswers(int count) {
+    for (int i = 0; i < count; ++i) {
+        host->Enqueue("/index.php", skellion::test::HostStandIn::Ok(
+                                        "<links><image_link>http://i.tarnlow.example/p" +
+                                        QByteArray::number(++answered) + ".png</image_link></links>"));
+    }
+}
+
+// What a turn left behind (cache copies, the journal) is taken away before the next, outside the time
+// taken: every turn starts as a run does after the window's last merge.
+void ClearRunFiles() {
+    QDir(modMain::PicturesFolder).removeRecursively();
+    QDir().mkpath(modMain::PicturesFolder);
+    QFile::remove(QDir(modMain::XmlFolder).filePath(QStringLiteral("Uploaded.XML")));
+}
+
 bool Run(const QStringList& names) {
     modMain::BaseLinks = std::make_shared<CLinks>();
     UploadTasks tasks;
@@ -65,6 +84,8 @@ bool Run(const QStringList& names) {
 
 void WindowRun(benchmark::State& state) {
     for (auto _ : state) {
+        ClearRunFiles();
+        QueueAnswers(Files);
         const auto start = Clock::now();
         if (!Run(files)) {
             state.SkipWithError("the run failed");
@@ -89,6 +110,7 @@ void Curl(benchmark::State& state) {
                   << QStringLiteral("http://%1/index.php").arg(host->HostName());
     }
     for (auto _ : state) {
+        QueueAnswers(Files);
         QProcess curl;
         const auto start = Clock::now();
         curl.start(QStringLiteral("curl"), arguments);
@@ -115,9 +137,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     outside::SetupApplication();
     // The repetitions of the two take turns, so that both see the same load of the machine.
-    std::vector<char*> arguments(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
+    // The program's name, the interleaving, then the arguments given.
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+        if (i == 0)
+            arguments.push_back(interleave);
+    }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     if (!modMain::InitDataLocations())

@@ -276,6 +276,7 @@ FileReplacement::FileReplacement(const QString& path, int mode, Durability durab
 
     struct stat old {};
     const bool exists = ::stat(target_.constData(), &old) == 0;
+    existed_ = exists;
     if (exists && S_ISDIR(old.st_mode)) {
         error_ = EISDIR;
         return;
@@ -322,8 +323,8 @@ int FileReplacement::Commit() {
     if (fd_ < 0)
         return error_ != 0 ? error_ : EBADF;
     int error = durability_ == Durability::Flushed && ::fsync(fd_) != 0 ? errno : 0;
+    bool placed = false; // linked at the target's name itself
     if (error == 0 && temporary_.isEmpty()) {
-        // The unnamed file gets a name of the pattern first: a link cannot replace the target.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
         const int fd = fd_;
         const auto link = [&self, fd](const QByteArray& name) {
@@ -334,12 +335,23 @@ int FileReplacement::Commit() {
             // Without /proc: needs a privilege that most users lack.
             return ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
         };
-        if (OnTemporaryName(target_, temporary_, link) < 0)
+        // A target that was not there gets the unnamed file at its name at once: a link refuses a name
+        // that is taken, so it never lands over a file made meanwhile, and no rename over a file is
+        // needed. Otherwise the file gets a name of the pattern first, to be renamed over the target.
+        if (!existed_ && link(target_) == 0)
+            placed = true;
+        else if (!existed_ && errno != EEXIST)
+            error = errno;
+        else if (OnTemporaryName(target_, temporary_, link) < 0)
             error = errno;
     }
     if (::close(std::exchange(fd_, -1)) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(temporary_.constData(), target_.constData()) != 0)
+    if (error != 0 && placed) {
+        ::unlink(target_.constData());
+        placed = false;
+    }
+    if (error == 0 && !placed && ::rename(temporary_.constData(), target_.constData()) != 0)
         error = errno;
     if (error != 0) {
         error_ = error;

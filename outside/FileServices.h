@@ -13,8 +13,9 @@ namespace outside {
 //
 // A replacement is written to a file of its own in the target's folder (one without a name where the
 // file system has such files, else one named as IsTemporaryName says), flushed to disk, renamed over
-// the target and the folder flushed: at every moment the target holds its old bytes or all of the new
-// ones. A target that is a symbolic link has the file it names replaced; the link stays.
+// the target (a missing target gets the unnamed file at its name directly) and the folder flushed: at
+// every moment the target holds its old bytes or all of the new ones. A target that is a symbolic link has
+// the file it names replaced; the link stays.
 //
 // Unflushed, a replacement skips both flushes: it is as atomic for every reader and survives the
 // program's own end (a crash, a kill, a signal), as the kernel keeps what was written, but a power loss
@@ -95,6 +96,7 @@ private:
     QByteArray temporary_;
     int fd_ = -1;
     int error_ = 0;
+    bool existed_ = true; // the target was there when the replacement began
     Durability durability_;
 };
 

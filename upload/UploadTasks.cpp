@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <cerrno>
@@ -276,6 +277,7 @@ void UploadTasks::RunUpload() {
     Uploading = true;
     for (;;) {
         if (tasks_.isEmpty()) {
+            EndCacheCopy();
             SetStatus(Succeeded);
             outside::Ui().Beep();
             break;
@@ -301,12 +303,13 @@ void UploadTasks::RunUpload() {
         }
         if (UploadedLinks->Count() > before) {
             UploadJournal::Record(*UploadedLinks, before);
-            CopyLocalImageToBase(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link);
+            BeginCacheCopy(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link, true);
         }
         tasks_.removeFirst();
         selected_ = -1;
         Q_EMIT taskRemoved(0);
     }
+    EndCacheCopy();
     Q_EMIT taskEditingEnabled(true);
     Uploading = false;
 }
@@ -348,15 +351,36 @@ void UploadTasks::TakeStop(bool& Cancel) {
 }
 
 void UploadTasks::CopyLocalImageToBase(const QString& FileName, const QString& URL) {
+    BeginCacheCopy(FileName, URL, false);
+    EndCacheCopy();
+}
+
+void UploadTasks::BeginCacheCopy(const QString& FileName, const QString& URL, bool beside) {
+    EndCacheCopy();
     const QString target = modMain::PictureCachePath(URL);
     const QFileInfo old(target);
     if (old.exists() && !old.isSymLink())
         QFile::setPermissions(target, old.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const int rc = CopyIntoCache(FileName, target) ? 1 : 0;
+    copy_.FileName = FileName;
+    copy_.URL = URL;
+    copy_.Target = target;
+    auto copied = std::make_shared<std::promise<bool>>();
+    copy_.Copied = copied->get_future();
+    // On a thread of Qt's pool, kept between the copies; with none free, here and now.
+    if (beside && QThreadPool::globalInstance()->tryStart(
+                      [copied, FileName, target] { copied->set_value(CopyIntoCache(FileName, target)); }))
+        return;
+    copied->set_value(CopyIntoCache(FileName, target));
+}
+
+void UploadTasks::EndCacheCopy() {
+    if (!copy_.Copied.valid())
+        return;
+    const int rc = copy_.Copied.get() ? 1 : 0;
     outside::qsDebugPrint(QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"));
-    outside::qsDebugPrint(QStringLiteral("   FileName:       ") + FileName);
-    outside::qsDebugPrint(QStringLiteral("   URL:            ") + URL);
-    outside::qsDebugPrint(QStringLiteral("   TargetFileName: ") + target);
+    outside::qsDebugPrint(QStringLiteral("   FileName:       ") + copy_.FileName);
+    outside::qsDebugPrint(QStringLiteral("   URL:            ") + copy_.URL);
+    outside::qsDebugPrint(QStringLiteral("   TargetFileName: ") + copy_.Target);
     outside::qsDebugPrint(QStringLiteral("   RC:             ") + QString::number(rc));
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <future>
 #include <memory>
 
 class CLinks;
@@ -63,6 +64,7 @@ public:
     void RunUpload();
     // Esc or the stop button during a run.
     void Stop() { CancelRequested = true; }
+    // Copies a picture into the cache under the name of its address, and says so in the debug output.
     void CopyLocalImageToBase(const QString& FileName, const QString& URL);
     // The last step of closing the window: the uploaded entries join the link base.
     void MergeUploadedLinks();
@@ -98,6 +100,19 @@ private:
     // A stop asked for ends the transfer once.
     void TakeStop(bool& Cancel);
     static constexpr qint64 ProgressMs = 40;
+
+    // The cache copy of an accepted picture. In a run it goes on beside the next upload, on a thread of
+    // Qt's pool: on a fast link a copy costs half as much as an upload. It is ended before the next copy
+    // begins and before the run ends.
+    struct CacheCopy {
+        QString FileName;
+        QString URL;
+        QString Target;
+        std::future<bool> Copied;
+    };
+    void BeginCacheCopy(const QString& FileName, const QString& URL, bool beside);
+    void EndCacheCopy();
+    CacheCopy copy_;
 
     QList<Task> tasks_;
     qint32 selected_ = -1;

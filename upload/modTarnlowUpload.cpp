@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -84,10 +85,13 @@ QByteArray FormEncoded(const QString& text) {
 
 void WriteDebugFile(const QString& prefix, const QString& extension, const QByteArray& data) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    // A copy for whoever looks into the temporary folder; the upload does not depend on it, so it is not
-    // worth a flush to disk.
-    outside::FileServices::SaveFile(outside::qsBuildFileName(modMain::TempFolder, prefix + stamp + extension),
-                                    data, outside::Durability::Unflushed);
+    const QString path = outside::qsBuildFileName(modMain::TempFolder, prefix + stamp + extension);
+    // A copy for whoever looks into the temporary folder; the upload does not depend on it, so it is
+    // neither flushed nor replaced in one step. Uploads within one second share the name: the older file
+    // goes first and a new one is written, since a rename over a file makes the file system write the
+    // new one out at once (ext4 does), which costs more than the upload of a small picture.
+    QFile::remove(path);
+    outside::FileServices::WriteNewFile(path, data, 0666);
 }
 
 // Lets events run for milliseconds; false as soon as the callback asks to stop.

@@ -196,6 +196,39 @@ private Q_SLOTS:
         QCOMPARE(Names(), before);
     }
 
+    // A missing target gets the new file at its name; one that turns up while the replacement is
+    // written is replaced whole, a link there as the link itself, and what it names is left alone.
+    void replacementOfAMissingTarget_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<Durability>("durability");
+        QTest::newRow("nothing there") << "" << Durability::Unflushed;
+        QTest::newRow("flushed, nothing there") << "" << Durability::Flushed;
+        QTest::newRow("a file made meanwhile") << "file" << Durability::Unflushed;
+        QTest::newRow("a link made meanwhile") << "link" << Durability::Unflushed;
+        QTest::newRow("a dangling link there from the start") << "dangling" << Durability::Unflushed;
+    }
+    void replacementOfAMissingTarget() {
+        QFETCH(QString, meanwhile);
+        QFETCH(Durability, durability);
+        const QString real =
+            dir_.filePath(QStringLiteral("real-") + QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(WriteFile(real, "kept"));
+        if (meanwhile == QLatin1String("dangling"))
+            QVERIFY(QFile::link(folder_ + QStringLiteral("/nowhere"), target_));
+        outside::FileReplacement replacement(target_, FileServices::KeepMode, durability);
+        QCOMPARE(replacement.Error(), 0);
+        QCOMPARE(replacement.Write("new bytes"), 0);
+        if (meanwhile == QLatin1String("file"))
+            QVERIFY(WriteFile(target_, "made meanwhile"));
+        else if (meanwhile == QLatin1String("link"))
+            QVERIFY(QFile::link(real, target_));
+        QCOMPARE(replacement.Commit(), 0);
+        QVERIFY(!QFileInfo(target_).isSymLink());
+        QCOMPARE(ReadFile(target_), QByteArray("new bytes"));
+        QCOMPARE(ReadFile(real), QByteArray("kept"));
+        QCOMPARE(Names(), QStringList{QStringLiteral("Links.XML")});
+    }
+
     // A new file is never made through whatever lies at its name already.
     void writeNewFile_data() {
         QTest::addColumn<QString>("existing");

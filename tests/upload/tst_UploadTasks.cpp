@@ -379,6 +379,44 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(UploadJournal::Path()));
     }
 
+    // The cache copies go on beside the uploads that follow; each is whole, and told of in the order of
+    // the pictures, when the run ends.
+    void runLeavesACacheCopyOfEveryPicture() {
+        QStringList files;
+        for (int n = 1; n <= 3; ++n) {
+            host->Enqueue("/index.php", HostStandIn::Ok(Answer(n)));
+            files << Picture(QStringLiteral("%1.png").arg(n), QByteArray("picture ").repeated(n * 10000));
+        }
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler old = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
+        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        UploadTasks tasks;
+        tasks.AddTaskFiles(files);
+        tasks.RunUpload();
+        qInstallMessageHandler(old);
+        QCOMPARE(tasks.StatusText(), Succeeded);
+        QStringList expected;
+        for (int n = 1; n <= 3; ++n) {
+            const QString url = QStringLiteral("http://i.tarnlow.example/%1.png").arg(n);
+            QCOMPARE(ReadFile(modMain::PictureCachePath(url)), ReadFile(files.at(n - 1)));
+            expected << QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>")
+                     << QStringLiteral("   FileName:       ") + files.at(n - 1)
+                     << QStringLiteral("   URL:            ") + url
+                     << QStringLiteral("   TargetFileName: ") + modMain::PictureCachePath(url)
+                     << QStringLiteral("   RC:             1");
+        }
+        QCOMPARE(lines.filter(QStringLiteral("CopyLocalImageToBase")).size(), 3);
+        QStringList copyLines;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i) == expected.first())
+                copyLines << lines.mid(i, 5);
+        }
+        QCOMPARE(copyLines, expected);
+        QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
     void copyDebugLines_data() {
         QTest::addColumn<bool>("transload");
         QTest::addColumn<QString>("rc");

@@ -11,6 +11,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -379,6 +380,41 @@ private Q_SLOTS:
                 files[0].endsWith(QStringLiteral(".HDR")));
         QVERIFY(files[1].startsWith(QStringLiteral("Transload ")) &&
                 files[1].endsWith(QStringLiteral(".XML")));
+    }
+
+    void laterUploadOfTheSameSecondReplacesTheDebugFiles() {
+        // Links planted at the names of the coming seconds are replaced; what they point to is not
+        // written.
+        const QString victim = File(QStringLiteral("victim"), "keep me");
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 4; ++second) {
+            const QString stamp = now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+            for (const QString& extension : {QStringLiteral(".HDR"), QStringLiteral(".XML")})
+                QVERIFY(QFile::link(
+                    victim,
+                    QDir(modMain::TempFolder).filePath(QStringLiteral("Upload ") + stamp + extension)));
+        }
+        const QByteArray second = QByteArray(Accepted).replace("p.png", "q.png");
+        host->Enqueue("/index.php", HostStandIn::Ok(Accepted));
+        host->Enqueue("/index.php", HostStandIn::Ok(second));
+        CLinks links;
+        QVERIFY(
+            up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(
+            up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QCOMPARE(skellion::test::ReadFile(victim), QByteArray("keep me"));
+        const QDir folder(modMain::TempFolder);
+        QStringList written;
+        for (const QFileInfo& file :
+             folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            QVERIFY2(!file.fileName().startsWith(QLatin1Char('.')), qPrintable(file.fileName()));
+            if (!file.isSymLink())
+                written << file.fileName();
+        }
+        // One pair, or more when the second ticked meanwhile; the last holds the last answer.
+        QVERIFY2(written.size() >= 2 && written.size() <= 4, qPrintable(written.join(QLatin1Char('|'))));
+        QVERIFY(written.last().endsWith(QStringLiteral(".XML")));
+        QCOMPARE(skellion::test::ReadFile(folder.filePath(written.last())), second);
     }
 
     void busyHostIsAskedAgain() {
