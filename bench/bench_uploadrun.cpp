@@ -205,15 +205,15 @@ int main(int argc, char** argv) {
     const double curl = Median(seconds["curl"]);
     if (run > 0 && curl > 0) {
         const double ratio = curl / run;
-        Goal("upload run, 100 files of 1 MB, 1 core", QStringLiteral("%1x curl").arg(ratio, 0, 'f', 2),
+        Goal("upload run, 100 files of 1 MB, 2 cores", QStringLiteral("%1x curl").arg(ratio, 0, 'f', 2),
              ">= 0.9", ratio >= 0.9);
     }
     if (reset && bigDone) {
         const double growthMB = static_cast<double>(peak - before) / 1024.0;
-        Goal("upload run, one 4 GB file, 1 core",
+        Goal("upload run, one 4 GB file, 2 cores",
              QStringLiteral("%1 MB peak growth").arg(growthMB, 0, 'f', 0), "<= 64 MB", growthMB <= 64);
     } else {
-        Goal("upload run, one 4 GB file, 1 core", QStringLiteral("not measured"), "<= 64 MB", false);
+        Goal("upload run, one 4 GB file, 2 cores", QStringLiteral("not measured"), "<= 64 MB", false);
     }
     return 0;
 }
