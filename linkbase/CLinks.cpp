@@ -138,6 +138,7 @@ void CLinks::Adopt(CLinks&& part) {
         return;
     }
     madeNewKeys_ = madeNewKeys_ || part.madeNewKeys_;
+    packed_ = packed_ || part.packed_;
     // The room grows geometrically, so that joining many parts stays linear.
     const size_t room = entries_.size() + part.entries_.size();
     if (entries_.capacity() < room)
@@ -171,6 +172,14 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
         lastAdded_ = position;
     }
     entries_[static_cast<size_t>(position)].link->SetField(field, std::move(Text));
+}
+
+void CLinks::OwnTexts(CLink& link) {
+    for (QString* text : {&link.ad_link, &link.image_bb, &link.image_bb2, &link.image_html, &link.image_link,
+                          &link.image_name, &link.thumb_bb, &link.thumb_bb2, &link.thumb_html, &link.Location,
+                          &link.thumb_link_})
+        if (!text->isEmpty())
+            *text = QString(text->constData(), text->size());
 }
 
 void CLinks::SetCurrentLocation() {
@@ -223,6 +232,10 @@ qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& 
     for (qint32 i = 0; i < incoming; ++i) {
         const std::shared_ptr<CLink>& L = TempLinks.entries_[static_cast<size_t>(i)].link;
         if (known.IsNew(incomingAddresses[static_cast<size_t>(i)])) {
+            // An entry read from a file shares its memory with the rest of the file's entries: merged, it
+            // gets texts of its own, so that the memory of the others goes with their collection.
+            if (TempLinks.packed_)
+                OwnTexts(*L);
             AppendNew(L);
             ++added;
         }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/LinkElements.h"
 
-#include <cstring>
-
 namespace modXML {
 
 namespace {
@@ -17,9 +15,13 @@ constexpr int ThumbLink = 10;
 } // namespace
 
 int FieldPosition(const char* name) {
-    // The first letters pick the candidate: this runs for every element of the file.
+    // The first letters pick the candidate: this runs for every element of the file. The names are
+    // short, so that comparing them in place costs less than calling strcmp.
     const auto is = [](const char* text, const char* expected, int position) {
-        return std::strcmp(text, expected) == 0 ? position : -1;
+        for (; *expected; ++text, ++expected)
+            if (*text != *expected)
+                return -1;
+        return *text == 0 ? position : -1;
     };
     switch (name[0]) {
     case 'L':
@@ -29,9 +31,10 @@ int FieldPosition(const char* name) {
     case 'i':
     case 't': {
         const bool image = name[0] == 'i';
-        if (std::strncmp(name, image ? "image_" : "thumb_", 6) != 0)
-            return -1;
-        const char* rest = name + 6;
+        const char* rest = name + 1;
+        for (const char* expected = image ? "mage_" : "humb_"; *expected; ++rest, ++expected)
+            if (*rest != *expected)
+                return -1;
         const int first = image ? 2 : 7;
         switch (rest[0]) {
         case 'b':
