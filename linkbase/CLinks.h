@@ -2,6 +2,7 @@
 #pragma once
 
 #include "linkbase/CLink.h"
+#include "linkbase/TextBlocks.h"
 
 #include <QHash>
 #include <QString>
@@ -42,8 +43,8 @@ private:
         std::shared_ptr<CLink> link;
     };
 
-    // Appends under the next free key "new_history(Count() + 1)".
-    void AppendNew(std::shared_ptr<CLink> link);
+    // Appends under the next free key "new_history(Count() + 1)", made in keys.
+    void AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys);
     // Adds the keys of the entries that the index does not know yet.
     void CompleteIndex();
     const Entry& At(qint32 Index) const;

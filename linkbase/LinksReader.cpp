@@ -5,21 +5,16 @@
 #include "linkbase/FieldText.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkElements.h"
+#include "linkbase/TextBlocks.h"
 
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -95,60 +90,6 @@ QString FieldText(const pugi::xml_node& element) {
 } // namespace modXML
 
 namespace {
-
-// The texts of many entries, kept side by side in shared blocks: one allocation for thousands of
-// fields instead of one each, which is what reading a large base mostly spent. A QString may point
-// into the middle of its block, as Qt's own strings do after a prepend. Each text holds a reference to
-// its block, which goes when the last of them does; a text that is written to is copied out first, as
-// any shared one is, or, the last one left, has the block to itself. Each ends in a '\0', as Qt expects
-// of its strings.
-class TextBlocks {
-public:
-    // Room for size characters.
-    char16_t* Room(qsizetype size) {
-        if (end_ - used_ <= size)
-            NewBlock(size + 1);
-        return used_;
-    }
-    // The text written from Room() to end; not empty.
-    QString Take(char16_t* end) {
-        *end = u'\0';
-        block_.d_ptr()->ref();
-        QString text(QStringPrivate(block_.d_ptr(), used_, end - used_));
-        used_ = end + 1;
-        return text;
-    }
-
-private:
-    void NewBlock(qsizetype least) {
-        // The blocks grow from 64 KB to just under 8 MB, so that a small file takes little memory and a
-        // large one few blocks. The largest are backed by huge pages where the system has them: their
-        // first touch then costs a fault for 2 MB instead of one for every 4 KB, which is much of what
-        // reading a large base costs. Just under: a block mapped on its own is then on 2 MB boundaries.
-        constexpr qsizetype largest = (8 * 1024 * 1024 - 128) / 2;
-        blockSize_ = std::min(2 * blockSize_, largest);
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(std::max(least, blockSize_));
-        if (!header)
-            qBadAlloc();
-        // This holds a reference of its own while it fills the block.
-        block_ = QStringPrivate(header, data, 0);
-        used_ = data;
-        end_ = data + header->allocatedCapacity();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (blockSize_ == largest) {
-            const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-            const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
-            ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<std::uintptr_t>(end_) - start,
-                      MADV_HUGEPAGE);
-        }
-#endif
-    }
-
-    qsizetype blockSize_ = 16 * 1024; // in characters; the first block is twice as large
-    QStringPrivate block_;
-    char16_t* used_ = nullptr;
-    char16_t* end_ = nullptr;
-};
 
 // What a part of the reading carries from one entry to the next.
 struct ReadState {
