@@ -5,11 +5,13 @@
 #include "linkbase/FieldText.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkElements.h"
+#include "outside/FileServices.h"
 
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace modXML {
 
@@ -39,6 +41,9 @@ public:
         used_ = 0;
         return std::exchange(bytes_, QByteArray());
     }
+    QByteArrayView View() const { return QByteArrayView(bytes_.constData(), used_); }
+    // Empties the text and keeps the room.
+    void Clear() { used_ = 0; }
 
 private:
     QByteArray bytes_; // its size is the room; used_ bytes of it are text
@@ -62,6 +67,8 @@ public:
         out_.Append("\r\n  </Link>");
     }
     QByteArray Take() { return out_.Take(); }
+    QByteArrayView View() const { return out_.View(); }
+    void Clear() { out_.Clear(); }
 
 private:
     // A field's text in UTF-8, with what XML reserves escaped. A CR is written as a reference: a raw
@@ -124,19 +131,29 @@ private:
 
 } // namespace
 
-QByteArrayList LinksFileText(const CLinks& links) {
-    // The entries are written in parts side by side for a large base.
-    const qint64 parts = PartsFor(links.Count(), 4096);
-    QByteArrayList blocks(parts + 2);
-    blocks.first() = LinksFileHead();
-    InParts(links.Count(), parts, [&](qint64 part, qint64 begin, qint64 end) {
-        LinkText text;
-        for (qint64 i = begin; i < end; ++i)
-            text.Append(*links.Item(static_cast<qint32>(i)));
-        blocks[part + 1] = text.Take();
-    });
-    blocks.last() = LinksFileTail();
-    return blocks;
+int WriteLinksFile(outside::FileReplacement& file, const CLinks& links) {
+    // The text is made in rounds, a piece of about a megabyte for each part side by side, and the pieces
+    // written in order: they stay in the processor's cache, and after the first round no memory is
+    // touched for the first time.
+    constexpr qint64 perPiece = 1024; // entries
+    const qint64 count = links.Count();
+    const qint64 parts = PartsFor(count, 4096);
+    std::vector<LinkText> pieces(static_cast<size_t>(parts));
+    if (const int error = file.Write(LinksFileHead()); error != 0)
+        return error;
+    for (qint64 first = 0; first < count; first += parts * perPiece) {
+        const qint64 round = std::min(count - first, parts * perPiece);
+        InParts(round, parts, [&](qint64 part, qint64 begin, qint64 end) {
+            LinkText& text = pieces[static_cast<size_t>(part)];
+            text.Clear();
+            for (qint64 i = first + begin; i < first + end; ++i)
+                text.Append(*links.Item(static_cast<qint32>(i)));
+        });
+        for (const LinkText& text : pieces)
+            if (const int error = file.Write(text.View()); error != 0)
+                return error;
+    }
+    return file.Write(LinksFileTail());
 }
 
 QByteArray LinksFileHead() {
