@@ -3,17 +3,6 @@
 
 namespace modXML {
 
-namespace {
-
-// The plain fields in the order of FieldNames; thumb_link, the last, is a property.
-constexpr std::array<QString CLink::*, 10> PlainFields = {
-    &CLink::Location,   &CLink::ad_link,    &CLink::image_bb, &CLink::image_bb2, &CLink::image_html,
-    &CLink::image_link, &CLink::image_name, &CLink::thumb_bb, &CLink::thumb_bb2, &CLink::thumb_html,
-};
-constexpr int ThumbLink = 10;
-
-} // namespace
-
 int FieldPosition(const char* name) {
     // The first letters pick the candidate: this runs for every element of the file. The names are
     // short, so that comparing them in place costs less than calling strcmp.
@@ -42,7 +31,7 @@ int FieldPosition(const char* name) {
         case 'h':
             return is(rest, "html", first + 2);
         case 'l':
-            return is(rest, "link", image ? 5 : ThumbLink);
+            return is(rest, "link", image ? 5 : ThumbLinkPosition);
         case 'n':
             return image ? is(rest, "name", 6) : -1;
         default:
@@ -55,11 +44,12 @@ int FieldPosition(const char* name) {
 }
 
 QString FieldAt(const CLink& link, int position) {
-    return position == ThumbLink ? link.thumb_link() : link.*PlainFields[static_cast<size_t>(position)];
+    return position == ThumbLinkPosition ? link.thumb_link()
+                                         : link.*PlainFields[static_cast<size_t>(position)];
 }
 
 void SetFieldAt(CLink& link, int position, QString text) {
-    if (position == ThumbLink)
+    if (position == ThumbLinkPosition)
         link.set_thumb_link(text);
     else
         link.*PlainFields[static_cast<size_t>(position)] = std::move(text);

@@ -55,11 +55,13 @@ class LinkText {
 public:
     void Append(const CLink& link) {
         out_.Append("\r\n  <Link>");
+        // The plain fields are read where they are, without a copy that counts its owners up and down.
+        const QString thumbLink = link.thumb_link();
         for (size_t i = 0; i < FieldNames.size(); ++i) {
             out_.Append("\r\n    <");
             out_.Append(FieldNames[i]);
             out_.Append(">");
-            AppendValue(FieldAt(link, static_cast<int>(i)));
+            AppendValue(i == ThumbLinkPosition ? thumbLink : link.*PlainFields[i]);
             out_.Append("</");
             out_.Append(FieldNames[i]);
             out_.Append(">");
