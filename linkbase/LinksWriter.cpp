@@ -79,52 +79,59 @@ private:
     void AppendValue(QStringView value) {
         const char16_t* at = value.utf16();
         const char16_t* const end = at + value.size();
-        if (!HasSpecial(value)) {
-            out_.Reserve(3 * static_cast<size_t>(value.size()));
-            out_.Grow(encoder_.appendToBuffer(out_.End(), value));
+        // At most five bytes for a character: "&amp;".
+        out_.Reserve(5 * static_cast<size_t>(value.size()));
+        char* out = out_.End();
+        // Most values are ASCII without anything to escape (addresses), or need only one of the two.
+        // Branch-free and in 16 bits, so that the compiler takes eight characters at a time.
+        quint16 wide = 0;
+        quint16 special = 0;
+        for (const char16_t* c = at; c < end; ++c) {
+            wide |= quint16(*c >= 0x80);
+            special |= quint16(*c < 0x20) | quint16(*c == u'&') | quint16((*c | 2) == u'>');
+        }
+        if (!special) {
+            if (wide) {
+                out = encoder_.appendToBuffer(out, value);
+            } else {
+                for (qsizetype i = 0; i < value.size(); ++i)
+                    out[i] = static_cast<char>(at[i]);
+                out += value.size();
+            }
+            out_.Grow(out);
             return;
         }
         while (at < end) {
-            const char16_t* run = at;
-            while (at < end && !IsSpecial(*at))
-                ++at;
-            if (at > run) {
-                out_.Reserve(3 * static_cast<size_t>(at - run));
-                out_.Grow(encoder_.appendToBuffer(out_.End(), QStringView(run, at)));
+            if (*at >= 0x80) {
+                // Up to the next ASCII character: a pair of surrogates stays together.
+                const char16_t* const run = at;
+                while (at < end && *at >= 0x80)
+                    ++at;
+                out = encoder_.appendToBuffer(out, QStringView(run, at));
+                continue;
             }
-            if (at == end)
+            const char c = static_cast<char>(*at++);
+            switch (c) {
+            case '&':
+                out = std::copy_n("&amp;", 5, out);
                 break;
-            switch (*at++) {
-            case u'&':
-                out_.Append("&amp;");
+            case '<':
+                out = std::copy_n("&lt;", 4, out);
                 break;
-            case u'<':
-                out_.Append("&lt;");
+            case '>':
+                out = std::copy_n("&gt;", 4, out);
                 break;
-            case u'>':
-                out_.Append("&gt;");
+            case '\r':
+                out = std::copy_n("&#13;", 5, out);
                 break;
-            case u'\r':
-                out_.Append("&#13;");
-                break;
-            default: // a control character
+            default:
+                // Tab and line feed are written as they are; the other control characters left out.
+                if (c >= 0x20 || c == '\t' || c == '\n')
+                    *out++ = c;
                 break;
             }
         }
-    }
-    // Most values (addresses, names) need no escape. Branch-free, so that the compiler takes several
-    // characters at a time.
-    static bool HasSpecial(QStringView value) {
-        const char16_t* const data = value.utf16();
-        unsigned special = 0;
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            const unsigned c = data[i];
-            special |= unsigned(c < 0x20) | unsigned(c == u'&') | unsigned((c | 2) == u'>');
-        }
-        return special != 0;
-    }
-    static bool IsSpecial(char16_t c) {
-        return c < 0x20 ? c != u'\t' && c != u'\n' : c == u'&' || c == u'<' || c == u'>';
+        out_.Grow(out);
     }
 
     TextBuffer out_;
