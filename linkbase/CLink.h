@@ -30,5 +30,7 @@ public:
     QString Field(QStringView name) const;
 
 private:
+    // Gives texts read from a file copies of their own (CLinks::Update).
+    friend class CLinks;
     QString thumb_link_;
 };

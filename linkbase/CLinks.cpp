@@ -53,10 +53,10 @@ public:
         std::vector<Address> addresses(entries.size());
         for (size_t at = 0; at < entries.size(); ++at) {
             // Asks for the address of an entry some steps ahead while this one is looked at.
+            if (at + 32 < entries.size())
+                __builtin_prefetch(&entries[at + 32].link->image_link);
             if (at + 16 < entries.size())
-                __builtin_prefetch(&entries[at + 16].link->image_link);
-            if (at + 8 < entries.size())
-                __builtin_prefetch(entries[at + 8].link->image_link.constData());
+                __builtin_prefetch(entries[at + 16].link->image_link.constData());
             QString storage;
             QStringView text = Lowered(entries[at].link->image_link, storage);
             if (!storage.isNull()) {
@@ -68,6 +68,10 @@ public:
         return addresses;
     }
 
+    // Asks for the slot where IsNew starts to look for address.
+    void Prefetch(const Address& address) const {
+        __builtin_prefetch(&slots_[address.hash & (slots_.size() - 1)]);
+    }
     // True when no equal address was seen before; it is seen from then on. Its text must outlive the
     // index.
     bool IsNew(const Address& address) {
@@ -138,6 +142,7 @@ void CLinks::Adopt(CLinks&& part) {
         return;
     }
     madeNewKeys_ = madeNewKeys_ || part.madeNewKeys_;
+    packed_ = packed_ || part.packed_;
     // The room grows geometrically, so that joining many parts stays linear.
     const size_t room = entries_.size() + part.entries_.size();
     if (entries_.capacity() < room)
@@ -173,18 +178,27 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
     entries_[static_cast<size_t>(position)].link->SetField(field, std::move(Text));
 }
 
+void CLinks::OwnTexts(CLink& link) {
+    for (QString* text : {&link.ad_link, &link.image_bb, &link.image_bb2, &link.image_html, &link.image_link,
+                          &link.image_name, &link.thumb_bb, &link.thumb_bb2, &link.thumb_html, &link.Location,
+                          &link.thumb_link_})
+        if (!text->isEmpty())
+            *text = QString(text->constData(), text->size());
+}
+
 void CLinks::SetCurrentLocation() {
     const QString name = outside::qsGetFullUserName(0);
     for (const Entry& entry : entries_)
         entry.link->Location = name;
 }
 
-void CLinks::AppendNew(std::shared_ptr<CLink> link) {
-    const auto keyOf = [](qint32 number) {
+void CLinks::AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys) {
+    const auto keyOf = [&keys](qint32 number) {
         char text[32] = "new_history(";
         char* end = std::to_chars(text + 12, text + sizeof text - 1, number).ptr;
         *end++ = ')';
-        return QString::fromLatin1(text, end - text);
+        char16_t* const out = keys.Room(end - text);
+        return keys.Take(std::copy(text, end, out));
     };
     // The numbers that this makes only grow, so its keys can only meet one that AddEntry made. Without
     // such a key the index is spared here, and catches up when a key is next looked for.
@@ -216,15 +230,33 @@ qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& 
         known.IsNew(address);
     const std::vector<AddressIndex::Address> incomingAddresses = known.Addresses(TempLinks.entries_);
 
-    qint32 added = 0;
     // TempLinks may be this very collection: the bound is taken once, and the room reserved above
     // keeps the reference valid while entries are appended.
     const qint32 incoming = TempLinks.Count();
+    std::vector<qint32> fresh; // the positions of the entries to add
+    fresh.reserve(static_cast<size_t>(incoming));
+    for (qint32 i = 0; i < incoming; ++i) {
+        // The slot of an address some steps ahead is fetched while this one is looked at.
+        if (i + 16 < incoming)
+            known.Prefetch(incomingAddresses[static_cast<size_t>(i + 16)]);
+        if (known.IsNew(incomingAddresses[static_cast<size_t>(i)]))
+            fresh.push_back(i);
+    }
+    // The keys of the entries added, side by side: a merge may add a whole large file.
+    TextBlocks keys(static_cast<qsizetype>(fresh.size()) * 24);
+    size_t next = 0;
     for (qint32 i = 0; i < incoming; ++i) {
         const std::shared_ptr<CLink>& L = TempLinks.entries_[static_cast<size_t>(i)].link;
-        if (known.IsNew(incomingAddresses[static_cast<size_t>(i)])) {
-            AppendNew(L);
-            ++added;
+        if (next < fresh.size() && fresh[next] == i) {
+            // The entry some steps ahead, whose count of owners goes up, is fetched meanwhile.
+            if (next + 16 < fresh.size())
+                __builtin_prefetch(TempLinks.entries_[static_cast<size_t>(fresh[next + 16])].link.get());
+            ++next;
+            // An entry read from a file shares its memory with the rest of the file's entries: merged, it
+            // gets texts of its own, so that the memory of the others goes with their collection.
+            if (TempLinks.packed_)
+                OwnTexts(*L);
+            AppendNew(L, keys);
         }
         if (!SyncPath.isEmpty()) {
             CopyFromSync(outside::qsBuildFileName(SyncPath, QStringLiteral("Pictures_") +
@@ -236,5 +268,5 @@ qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& 
                 modMain::ThumbCachePath(thumb), ThumbsUpdated);
         }
     }
-    return added;
+    return static_cast<qint32>(fresh.size());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "linkbase/CLink.h"
+#include "linkbase/TextBlocks.h"
 
 #include <QHash>
 #include <QString>
@@ -42,11 +43,13 @@ private:
         std::shared_ptr<CLink> link;
     };
 
-    // Appends under the next free key "new_history(Count() + 1)".
-    void AppendNew(std::shared_ptr<CLink> link);
+    // Appends under the next free key "new_history(Count() + 1)", made in keys.
+    void AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys);
     // Adds the keys of the entries that the index does not know yet.
     void CompleteIndex();
     const Entry& At(qint32 Index) const;
+    // Gives each text of link a copy of its own, which shares its memory with no other text.
+    static void OwnTexts(CLink& link);
 
     std::vector<Entry> entries_;
     // The position of every key of entries_[0, indexed_). Entries that the reader and Update append
@@ -55,6 +58,9 @@ private:
     qint32 indexed_ = 0;
     // Whether AddEntry made a key of the form that AppendNew makes.
     bool madeNewKeys_ = false;
+    // Whether the texts of entries lie in blocks of memory shared with other entries, as the reader
+    // keeps them.
+    bool packed_ = false;
     // Consecutive AddEntry calls mostly name the same entry; this spares the lookup.
     qint32 lastAdded_ = -1;
 };

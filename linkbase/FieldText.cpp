@@ -5,17 +5,16 @@
 
 namespace {
 
-// Whether text is ASCII without capitals, which lowering leaves as it is. Branch-free, so that the
-// compiler takes several characters at a time: a merge looks at every address of the base.
+// Whether text is ASCII without capitals, which lowering leaves as it is. Branch-free and in 16 bits,
+// so that the compiler takes eight characters at a time: a merge looks at every address of the base.
 bool IsLowerAscii(QStringView text) {
     const char16_t* const data = text.utf16();
-    unsigned high = 0;
-    unsigned capitals = 0;
+    quint16 other = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        high |= data[i] & 0xFF80u;
-        capitals |= static_cast<unsigned>(data[i] - u'A') < 26u;
+        const quint16 c = data[i];
+        other |= quint16(c >= 0x80) | quint16(quint16(c - u'A') < 26);
     }
-    return high == 0 && capitals == 0;
+    return other == 0;
 }
 
 } // namespace

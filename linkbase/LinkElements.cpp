@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/LinkElements.h"
 
-#include <cstring>
-
 namespace modXML {
 
-namespace {
-
-// The plain fields in the order of FieldNames; thumb_link, the last, is a property.
-constexpr std::array<QString CLink::*, 10> PlainFields = {
-    &CLink::Location,   &CLink::ad_link,    &CLink::image_bb, &CLink::image_bb2, &CLink::image_html,
-    &CLink::image_link, &CLink::image_name, &CLink::thumb_bb, &CLink::thumb_bb2, &CLink::thumb_html,
-};
-constexpr int ThumbLink = 10;
-
-} // namespace
-
 int FieldPosition(const char* name) {
-    // The first letters pick the candidate: this runs for every element of the file.
+    // The first letters pick the candidate: this runs for every element of the file. The names are
+    // short, so that comparing them in place costs less than calling strcmp.
     const auto is = [](const char* text, const char* expected, int position) {
-        return std::strcmp(text, expected) == 0 ? position : -1;
+        for (; *expected; ++text, ++expected)
+            if (*text != *expected)
+                return -1;
+        return *text == 0 ? position : -1;
     };
     switch (name[0]) {
     case 'L':
@@ -29,9 +20,10 @@ int FieldPosition(const char* name) {
     case 'i':
     case 't': {
         const bool image = name[0] == 'i';
-        if (std::strncmp(name, image ? "image_" : "thumb_", 6) != 0)
-            return -1;
-        const char* rest = name + 6;
+        const char* rest = name + 1;
+        for (const char* expected = image ? "mage_" : "humb_"; *expected; ++rest, ++expected)
+            if (*rest != *expected)
+                return -1;
         const int first = image ? 2 : 7;
         switch (rest[0]) {
         case 'b':
@@ -39,7 +31,7 @@ int FieldPosition(const char* name) {
         case 'h':
             return is(rest, "html", first + 2);
         case 'l':
-            return is(rest, "link", image ? 5 : ThumbLink);
+            return is(rest, "link", image ? 5 : ThumbLinkPosition);
         case 'n':
             return image ? is(rest, "name", 6) : -1;
         default:
@@ -52,11 +44,12 @@ int FieldPosition(const char* name) {
 }
 
 QString FieldAt(const CLink& link, int position) {
-    return position == ThumbLink ? link.thumb_link() : link.*PlainFields[static_cast<size_t>(position)];
+    return position == ThumbLinkPosition ? link.thumb_link()
+                                         : link.*PlainFields[static_cast<size_t>(position)];
 }
 
 void SetFieldAt(CLink& link, int position, QString text) {
-    if (position == ThumbLink)
+    if (position == ThumbLinkPosition)
         link.set_thumb_link(text);
     else
         link.*PlainFields[static_cast<size_t>(position)] = std::move(text);

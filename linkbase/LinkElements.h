@@ -19,6 +19,13 @@ constexpr std::array<QLatin1StringView, 11> FieldNames = {
     QLatin1StringView("thumb_html"), QLatin1StringView("thumb_link"),
 };
 
+// The plain fields in the order of FieldNames; thumb_link, the last, is a property.
+inline constexpr std::array<QString CLink::*, 10> PlainFields = {
+    &CLink::Location,   &CLink::ad_link,    &CLink::image_bb, &CLink::image_bb2, &CLink::image_html,
+    &CLink::image_link, &CLink::image_name, &CLink::thumb_bb, &CLink::thumb_bb2, &CLink::thumb_html,
+};
+constexpr int ThumbLinkPosition = 10;
+
 // The position in FieldNames of an element name as the file spells it (case matters), or -1.
 int FieldPosition(const char* name);
 // The field of link at a position in FieldNames; thumb_link goes through its property.

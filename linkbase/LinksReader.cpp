@@ -5,6 +5,9 @@
 #include "linkbase/FieldText.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkElements.h"
+#include "linkbase/TextBlocks.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -13,25 +16,71 @@
 #include <mutex>
 #include <vector>
 
+namespace {
+
+// Writes the text of a field's UTF-8 bytes to out, which has room for size characters: as
+// QString::fromUtf8 reads them, but with a byte-order mark at the start kept as text (in a field it is
+// text), and without the control characters that are dropped. Answers the end of the text.
+char16_t* DecodeField(const char* __restrict text, qsizetype size, char16_t* __restrict out) {
+    // Most fields are ASCII addresses: the bytes are widened, and looked at in the same pass for what
+    // needs more (a byte above 127, a control character). Branch-free, so that the compiler takes many
+    // bytes at a time.
+    unsigned char high = 0;
+    unsigned char lowest = 0xFF;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        high |= c;
+        lowest = std::min(lowest, c);
+        out[i] = c;
+    }
+    char16_t* end = out + size;
+    if (high & 0x80) {
+        // Letters of two bytes (Cyrillic, accented Latin) are taken here; anything else (a byte-order
+        // mark, three or four bytes, a byte that is no UTF-8) by Qt's decoder, for the whole text.
+        end = out;
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80) {
+                *end++ = c;
+                continue;
+            }
+            const auto next = i + 1 < size ? static_cast<unsigned char>(text[i + 1]) : 0;
+            if (c < 0xC2 || c > 0xDF || (next & 0xC0) != 0x80) {
+                QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                                 QStringDecoder::Flag::ConvertInitialBom);
+                end = reinterpret_cast<char16_t*>(
+                    decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(text, size)));
+                break;
+            }
+            *end++ = static_cast<char16_t>((c & 0x1Fu) << 6 | (next & 0x3Fu));
+            ++i;
+        }
+    }
+    // Only a byte below 0x20 decodes to a control character.
+    if (lowest < 0x20)
+        end = std::remove_if(out, end, [](char16_t c) { return IsDroppedControl(c); });
+    return end;
+}
+
+// The first text child (text or CDATA) of element, from which on FieldText looks.
+pugi::xml_node FirstText(pugi::xml_node child) {
+    while (child && child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+        child = child.next_sibling();
+    return child;
+}
+
+} // namespace
+
 namespace modXML {
 
 QString FieldText(const pugi::xml_node& element) {
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
-            continue;
+    for (pugi::xml_node child = FirstText(element.first_child()); child;
+         child = FirstText(child.next_sibling())) {
         const char* text = child.value();
         const auto size = static_cast<qsizetype>(std::strlen(text));
-        // The lowest byte tells whether a control character may be there; branch-free, so that the
-        // compiler takes many bytes at a time.
-        unsigned char lowest = 0xFF;
-        for (qsizetype i = 0; i < size; ++i)
-            lowest = std::min(lowest, static_cast<unsigned char>(text[i]));
-        QString value = QString::fromUtf8(text, size);
-        // fromUtf8 takes a byte-order mark at the start for one; in a field it is text.
-        if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
-            value.prepend(QChar(0xFEFF));
-        if (lowest < 0x20)
-            value = WithoutControlCharacters(std::move(value));
+        QString value(size, Qt::Uninitialized);
+        auto* const data = reinterpret_cast<char16_t*>(value.data());
+        value.truncate(DecodeField(text, size, data) - data);
         if (!value.isEmpty())
             return value;
     }
@@ -42,15 +91,52 @@ QString FieldText(const pugi::xml_node& element) {
 
 namespace {
 
-// Texts that many entries share (the user's name, an address that is also the thumbnail's) are kept
-// once: a large base holds hundreds of thousands of them.
-void ShareEqual(QString& text, const QString& other) {
-    if (!text.isNull() && text == other)
-        text = other;
+// What a part of the reading carries from one entry to the next.
+struct ReadState {
+    TextBlocks texts;
+    // The Location of the last entry and the bytes it was read from: the user's name is mostly the
+    // same in every entry, and kept once.
+    QString location;
+    const char* locationBytes = nullptr;
+    size_t locationSize = 0;
+};
+
+// The text of the UTF-8 bytes of a field of FieldNames' position, in the blocks of state; a null text
+// when nothing is left of them.
+QString ReadText(const char* text, int position, ReadState& state) {
+    const size_t size = std::strlen(text);
+    const bool location = position == 0;
+    if (location && !state.location.isEmpty() && size == state.locationSize &&
+        std::memcmp(text, state.locationBytes, size) == 0)
+        return state.location;
+    char16_t* const out = state.texts.Room(static_cast<qsizetype>(size));
+    char16_t* const end = DecodeField(text, static_cast<qsizetype>(size), out);
+    if (end == out)
+        return QString();
+    QString value = state.texts.Take(end);
+    if (location) {
+        // Equal texts of other bytes are kept once all the same.
+        if (value == state.location)
+            value = state.location;
+        state.location = value;
+        state.locationBytes = text;
+        state.locationSize = size;
+    }
+    return value;
+}
+
+// The text of a field element as modXML::FieldText reads it.
+QString ReadField(const pugi::xml_node& element, int position, ReadState& state) {
+    // Mostly the first text child holds the value, which pugixml finds in one call.
+    QString value = ReadText(element.child_value(), position, state);
+    for (pugi::xml_node child = FirstText(element.first_child()); value.isNull() && child;
+         child = FirstText(child.next_sibling()))
+        value = ReadText(child.value(), position, state);
+    return value;
 }
 
 // The entry of one Link element, its children read in one pass; nullptr when no field has text.
-std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, const QString& lastLocation) {
+std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, ReadState& state) {
     std::shared_ptr<CLink> link;
     unsigned found = 0; // a bit for each position in FieldNames
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
@@ -59,7 +145,7 @@ std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, const QString& la
         const int position = modXML::FieldPosition(child.name());
         if (position < 0 || (found & (1u << position)))
             continue;
-        QString text = modXML::FieldText(child);
+        QString text = ReadField(child, position, state);
         if (text.isNull())
             continue;
         found |= 1u << position;
@@ -67,22 +153,20 @@ std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, const QString& la
             link = std::make_shared<CLink>();
         modXML::SetFieldAt(*link, position, std::move(text));
     }
-    if (link) {
-        ShareEqual(link->Location, lastLocation);
-        // The writer writes out the address of the picture when no thumbnail address is stored: an equal
-        // stored one shares its text.
-        constexpr unsigned thumbLink = 1u << (modXML::FieldNames.size() - 1);
-        if ((found & thumbLink) && link->thumb_link() == link->image_link)
-            link->set_thumb_link(link->image_link);
-    }
+    // The writer writes out the address of the picture when no thumbnail address is stored: an equal
+    // stored one shares its text.
+    constexpr unsigned thumbLink = 1u << (modXML::FieldNames.size() - 1);
+    if ((found & thumbLink) && link->thumb_link() == link->image_link)
+        link->set_thumb_link(link->image_link);
     return link;
 }
 
-QString HistoryKey(qint32 position) {
+QString HistoryKey(qint32 position, TextBlocks& texts) {
     char text[32] = "history(";
     char* end = std::to_chars(text + 8, text + sizeof text - 1, position).ptr;
     *end++ = ')';
-    return QString::fromLatin1(text, end - text);
+    char16_t* const out = texts.Room(end - text);
+    return texts.Take(std::copy(text, end, out));
 }
 
 } // namespace
@@ -104,7 +188,7 @@ std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fil
     std::vector<std::vector<Batch>> batches(static_cast<size_t>(parts));
     InParts(parts, parts, [&](qint64 part, qint64, qint64) {
         std::array<pugi::xml_node, batchSize> nodes;
-        QString lastLocation;
+        ReadState state;
         for (;;) {
             Batch batch{0, {}};
             int taken = 0;
@@ -118,12 +202,11 @@ std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fil
             if (taken == 0)
                 return;
             batch.links.entries_.reserve(static_cast<size_t>(taken));
+            batch.links.packed_ = true;
             for (int i = 0; i < taken; ++i) {
-                std::shared_ptr<CLink> link = ReadLink(nodes[static_cast<size_t>(i)], lastLocation);
-                if (!link)
-                    continue;
-                lastLocation = link->Location;
-                batch.links.AppendUnique(HistoryKey(batch.first + i), std::move(link));
+                std::shared_ptr<CLink> link = ReadLink(nodes[static_cast<size_t>(i)], state);
+                if (link)
+                    batch.links.AppendUnique(HistoryKey(batch.first + i, state.texts), std::move(link));
             }
             batches[static_cast<size_t>(part)].push_back(std::move(batch));
         }

@@ -5,11 +5,13 @@
 #include "linkbase/FieldText.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkElements.h"
+#include "outside/FileServices.h"
 
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace modXML {
 
@@ -39,6 +41,9 @@ public:
         used_ = 0;
         return std::exchange(bytes_, QByteArray());
     }
+    QByteArrayView View() const { return QByteArrayView(bytes_.constData(), used_); }
+    // Empties the text and keeps the room.
+    void Clear() { used_ = 0; }
 
 private:
     QByteArray bytes_; // its size is the room; used_ bytes of it are text
@@ -50,11 +55,13 @@ class LinkText {
 public:
     void Append(const CLink& link) {
         out_.Append("\r\n  <Link>");
+        // The plain fields are read where they are, without a copy that counts its owners up and down.
+        const QString thumbLink = link.thumb_link();
         for (size_t i = 0; i < FieldNames.size(); ++i) {
             out_.Append("\r\n    <");
             out_.Append(FieldNames[i]);
             out_.Append(">");
-            AppendValue(FieldAt(link, static_cast<int>(i)));
+            AppendValue(i == ThumbLinkPosition ? thumbLink : link.*PlainFields[i]);
             out_.Append("</");
             out_.Append(FieldNames[i]);
             out_.Append(">");
@@ -62,6 +69,8 @@ public:
         out_.Append("\r\n  </Link>");
     }
     QByteArray Take() { return out_.Take(); }
+    QByteArrayView View() const { return out_.View(); }
+    void Clear() { out_.Clear(); }
 
 private:
     // A field's text in UTF-8, with what XML reserves escaped. A CR is written as a reference: a raw
@@ -70,52 +79,59 @@ private:
     void AppendValue(QStringView value) {
         const char16_t* at = value.utf16();
         const char16_t* const end = at + value.size();
-        if (!HasSpecial(value)) {
-            out_.Reserve(3 * static_cast<size_t>(value.size()));
-            out_.Grow(encoder_.appendToBuffer(out_.End(), value));
+        // At most five bytes for a character: "&amp;".
+        out_.Reserve(5 * static_cast<size_t>(value.size()));
+        char* out = out_.End();
+        // Most values are ASCII without anything to escape (addresses), or need only one of the two.
+        // Branch-free and in 16 bits, so that the compiler takes eight characters at a time.
+        quint16 wide = 0;
+        quint16 special = 0;
+        for (const char16_t* c = at; c < end; ++c) {
+            wide |= quint16(*c >= 0x80);
+            special |= quint16(*c < 0x20) | quint16(*c == u'&') | quint16((*c | 2) == u'>');
+        }
+        if (!special) {
+            if (wide) {
+                out = encoder_.appendToBuffer(out, value);
+            } else {
+                for (qsizetype i = 0; i < value.size(); ++i)
+                    out[i] = static_cast<char>(at[i]);
+                out += value.size();
+            }
+            out_.Grow(out);
             return;
         }
         while (at < end) {
-            const char16_t* run = at;
-            while (at < end && !IsSpecial(*at))
-                ++at;
-            if (at > run) {
-                out_.Reserve(3 * static_cast<size_t>(at - run));
-                out_.Grow(encoder_.appendToBuffer(out_.End(), QStringView(run, at)));
+            if (*at >= 0x80) {
+                // Up to the next ASCII character: a pair of surrogates stays together.
+                const char16_t* const run = at;
+                while (at < end && *at >= 0x80)
+                    ++at;
+                out = encoder_.appendToBuffer(out, QStringView(run, at));
+                continue;
             }
-            if (at == end)
+            const char c = static_cast<char>(*at++);
+            switch (c) {
+            case '&':
+                out = std::copy_n("&amp;", 5, out);
                 break;
-            switch (*at++) {
-            case u'&':
-                out_.Append("&amp;");
+            case '<':
+                out = std::copy_n("&lt;", 4, out);
                 break;
-            case u'<':
-                out_.Append("&lt;");
+            case '>':
+                out = std::copy_n("&gt;", 4, out);
                 break;
-            case u'>':
-                out_.Append("&gt;");
+            case '\r':
+                out = std::copy_n("&#13;", 5, out);
                 break;
-            case u'\r':
-                out_.Append("&#13;");
-                break;
-            default: // a control character
+            default:
+                // Tab and line feed are written as they are; the other control characters left out.
+                if (c >= 0x20 || c == '\t' || c == '\n')
+                    *out++ = c;
                 break;
             }
         }
-    }
-    // Most values (addresses, names) need no escape. Branch-free, so that the compiler takes several
-    // characters at a time.
-    static bool HasSpecial(QStringView value) {
-        const char16_t* const data = value.utf16();
-        unsigned special = 0;
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            const unsigned c = data[i];
-            special |= unsigned(c < 0x20) | unsigned(c == u'&') | unsigned((c | 2) == u'>');
-        }
-        return special != 0;
-    }
-    static bool IsSpecial(char16_t c) {
-        return c < 0x20 ? c != u'\t' && c != u'\n' : c == u'&' || c == u'<' || c == u'>';
+        out_.Grow(out);
     }
 
     TextBuffer out_;
@@ -124,19 +140,29 @@ private:
 
 } // namespace
 
-QByteArrayList LinksFileText(const CLinks& links) {
-    // The entries are written in parts side by side for a large base.
-    const qint64 parts = PartsFor(links.Count(), 4096);
-    QByteArrayList blocks(parts + 2);
-    blocks.first() = LinksFileHead();
-    InParts(links.Count(), parts, [&](qint64 part, qint64 begin, qint64 end) {
-        LinkText text;
-        for (qint64 i = begin; i < end; ++i)
-            text.Append(*links.Item(static_cast<qint32>(i)));
-        blocks[part + 1] = text.Take();
-    });
-    blocks.last() = LinksFileTail();
-    return blocks;
+int WriteLinksFile(outside::FileReplacement& file, const CLinks& links) {
+    // The text is made in rounds, a piece of about a megabyte for each part side by side, and the pieces
+    // written in order: they stay in the processor's cache, and after the first round no memory is
+    // touched for the first time.
+    constexpr qint64 perPiece = 1024; // entries
+    const qint64 count = links.Count();
+    const qint64 parts = PartsFor(count, 4096);
+    std::vector<LinkText> pieces(static_cast<size_t>(parts));
+    if (const int error = file.Write(LinksFileHead()); error != 0)
+        return error;
+    for (qint64 first = 0; first < count; first += parts * perPiece) {
+        const qint64 round = std::min(count - first, parts * perPiece);
+        InParts(round, parts, [&](qint64 part, qint64 begin, qint64 end) {
+            LinkText& text = pieces[static_cast<size_t>(part)];
+            text.Clear();
+            for (qint64 i = first + begin; i < first + end; ++i)
+                text.Append(*links.Item(static_cast<qint32>(i)));
+        });
+        for (const LinkText& text : pieces)
+            if (const int error = file.Write(text.View()); error != 0)
+                return error;
+    }
+    return file.Write(LinksFileTail());
 }
 
 QByteArray LinksFileHead() {

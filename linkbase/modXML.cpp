@@ -13,7 +13,6 @@
 #include "outside/SupportLibrary.h"
 #include "outside/UiPort.h"
 
-#include <QByteArrayList>
 #include <QFile>
 #include <QFileInfo>
 
@@ -149,12 +148,16 @@ bool SaveLinks() {
     // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
     if (!modMain::BaseLinks)
         return false;
-    const QByteArrayList blocks = LinksFileText(*modMain::BaseLinks);
-
     for (;;) {
         int error = RefuseReadOnly(modMain::LinksXmlPath);
-        if (error == 0)
-            error = outside::FileServices::ReplaceFile(modMain::LinksXmlPath, blocks);
+        if (error == 0) {
+            outside::FileReplacement file(modMain::LinksXmlPath);
+            error = file.Error();
+            if (error == 0)
+                error = WriteLinksFile(file, *modMain::BaseLinks);
+            if (error == 0)
+                error = file.Commit();
+        }
         if (error == 0)
             return true;
         const int answer = outside::ErrorReporter::ShowSystemError(

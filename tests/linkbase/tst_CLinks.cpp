@@ -66,6 +66,7 @@ private Q_SLOTS:
     void updateSeesAddressesChangedAfterInsertion();
     void updateOfItself();
     void keysAfterLoadAndMerge();
+    void mergedEntriesOutliveTheirFile();
     void updateStepsOverAKeyInUse();
 
     void syncCopies_data();
@@ -311,6 +312,34 @@ void tst_CLinks::keysAfterLoadAndMerge() {
     QCOMPARE(KeysOf(*base), (QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)"),
                                          QStringLiteral("history(2)"), QStringLiteral("new_history(4)"),
                                          QStringLiteral("new_history(5)")}));
+    QVERIFY(ui.boxes.isEmpty());
+}
+
+void tst_CLinks::mergedEntriesOutliveTheirFile() {
+    // The entries of a file share memory with each other: those merged keep their texts when the rest
+    // goes.
+    skellion::test::ScriptedUi ui;
+    std::shared_ptr<CLinks> file =
+        modXML::LoadLinks(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"));
+    QVERIFY(file);
+    QCOMPARE(file->Count(), 3);
+    QList<QStringList> expected;
+    for (qint32 i = 1; i < 3; ++i) {
+        const CLink& link = *file->Item(i);
+        expected << QStringList{link.Location, link.image_link, link.image_name, link.thumb_link()};
+    }
+    CLinks base = SetOf({AddressesOf(*file)[0]});
+    qint32 pictures = 0;
+    qint32 thumbs = 0;
+    QCOMPARE(base.Update(*file, QString(), pictures, thumbs), 2);
+    QCOMPARE(base.Item(1).get(), file->Item(1).get());
+    file.reset();
+    QList<QStringList> merged;
+    for (qint32 i = 1; i < 3; ++i) {
+        const CLink& link = *base.Item(i);
+        merged << QStringList{link.Location, link.image_link, link.image_name, link.thumb_link()};
+    }
+    QCOMPARE(merged, expected);
     QVERIFY(ui.boxes.isEmpty());
 }
 

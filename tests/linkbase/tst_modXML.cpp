@@ -108,6 +108,9 @@ private Q_SLOTS:
     void loadHugeTextNode();
     void controlCharactersDropped_data();
     void controlCharactersDropped();
+    void fieldTextDecoded_data();
+    void fieldTextDecoded();
+    void loadedTextsBehaveAsAnyText();
     void saveLoadIsFixedPoint_data();
     void saveLoadIsFixedPoint();
     void loadLargeFile();
@@ -443,6 +446,88 @@ void tst_modXML::controlCharactersDropped() {
     QCOMPARE(links->Count(), 1);
     QCOMPARE(links->Item(0)->Field(field), value);
     QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::fieldTextDecoded_data() {
+    QTest::addColumn<QByteArray>("bytes"); // of the field, in UTF-8
+    QTest::addColumn<QString>("value");
+    QTest::newRow("ASCII") << QByteArray("http://i.tarnlow.example/a.jpg?x=1&amp;y=2")
+                           << QStringLiteral("http://i.tarnlow.example/a.jpg?x=1&y=2");
+    QTest::newRow("letters of two bytes")
+        << QByteArray("Снимок экрана 7.jpg, café") << QStringLiteral("Снимок экрана 7.jpg, café");
+    QTest::newRow("three and four bytes")
+        << QByteArray("€ 5 \xF0\x9F\x98\x80 Ж") << QStringView(u"€ 5 \U0001F600 Ж").toString();
+    QTest::newRow("byte-order mark at the start is text")
+        << QByteArray("\xEF\xBB\xBFЖ") << QStringView(u"\uFEFFЖ").toString();
+    QTest::newRow("byte-order mark in the middle is text")
+        << QByteArray("a\xEF\xBB\xBF") << QStringView(u"a\uFEFF").toString();
+    QTest::newRow("byte that is no UTF-8 replaced")
+        << QByteArray("Ж\xFF!") << QStringView(u"Ж\uFFFD!").toString();
+    QTest::newRow("letter cut short at the end replaced")
+        << QByteArray("aЖ\xD0") << QStringView(u"aЖ\uFFFD").toString();
+    QTest::newRow("lead byte of two without its second")
+        << QByteArray("\xD0!") << QStringView(u"\uFFFD!").toString();
+    QTest::newRow("control character among letters dropped")
+        << QByteArray("Ж&#1;\x01Ж\tЖ") << QStringView(u"ЖЖ\tЖ").toString();
+}
+
+void tst_modXML::fieldTextDecoded() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, value);
+    QVERIFY(WriteFile(modMain::LinksXmlPath, OneLink("<image_name>" + bytes + "</image_name>")));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QCOMPARE(links->Count(), 1);
+    QCOMPARE(links->Item(0)->image_name, value);
+}
+
+void tst_modXML::loadedTextsBehaveAsAnyText() {
+    // The reader keeps the texts of many entries in shared blocks of memory: each must behave as a text
+    // of its own, and its neighbours must not see what is done to it.
+    modMain::BaseLinks = skellion::test::SampleBase(0);
+    QVERIFY(modXML::SaveLinks());
+    std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(links);
+    QCOMPARE(links->Count(), 300);
+    const auto address = [](int i) { return QStringLiteral("http://i.tarnlow.example/0/%1.jpg").arg(i); };
+
+    CLink& first = *links->Item(0);
+    first.image_link += QStringLiteral("?more");
+    first.image_name[0] = QLatin1Char('s');
+    first.image_html.prepend(QLatin1Char('>'));
+    QCOMPARE(first.image_link, address(0) + QStringLiteral("?more"));
+    QCOMPARE(first.image_name, QStringLiteral("sнимок 0 & <0>.jpg"));
+    QVERIFY(first.image_html.startsWith(QStringLiteral("><a href")));
+    QCOMPARE(links->Item(1)->image_link, address(1));
+    QCOMPARE(links->Item(1)->image_name, QStringLiteral("Снимок 1 & <0>.jpg"));
+    QCOMPARE(links->Key(1), QStringLiteral("history(1)"));
+
+    const QString& second = links->Item(1)->image_link;
+    QCOMPARE(second.utf16()[second.size()], u'\0');
+    QCOMPARE(qHash(second), qHash(address(1)));
+    QSet<QString> set{second, address(1)};
+    QCOMPARE(set.size(), 1);
+    QVERIFY(second < links->Item(2)->image_link);
+    QCOMPARE(second.toUpper(), address(1).toUpper());
+
+    // Copies outlive the base, and the last one of a block may grow in place.
+    QString kept = links->Item(299)->image_link;
+    QString location = links->Item(150)->Location;
+    QStringList all;
+    for (int i = 0; i < 300; ++i)
+        all << links->Item(i)->image_link;
+    links.reset();
+    all.clear();
+    QCOMPARE(kept, address(299));
+    QCOMPARE(location, QStringLiteral("Иван Петров"));
+    location.clear();
+    for (int i = 0; i < 1000; ++i)
+        kept += QLatin1Char('x');
+    QCOMPARE(kept.size(), address(299).size() + 1000);
+    QVERIFY(kept.startsWith(address(299)));
+    kept.chop(1000);
+    kept.squeeze();
+    QCOMPARE(kept, address(299));
 }
 
 void tst_modXML::saveLoadIsFixedPoint_data() {
