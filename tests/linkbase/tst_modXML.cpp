@@ -5,6 +5,7 @@
 #include "linkbase/CLinks.h"
 #include "outside/FileServices.h"
 #include "tests/linkbase/SampleBases.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
@@ -705,17 +706,12 @@ void tst_modXML::saveOntoFullDisk() {
     QVERIFY(WriteFile(source, ReadFile(modMain::LinksXmlPath).replace("Иван Петров", "Пётр Иванов")));
 
     // The disk fills up 4 KB into the new file.
-    QProcess child;
-    child.start(QStringLiteral(SKELLION_FULL_DISK),
-                {QStringLiteral("4096"), QStringLiteral("links"), source, modMain::LinksXmlPath});
-    QVERIFY(child.waitForFinished());
-    QCOMPARE(child.exitCode(), 0);
-    QStringList shown;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty())
-            shown << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
-    QCOMPARE(shown, QStringList{SaveMessage(modMain::LinksXmlPath) + QStringLiteral("\r\n\r\n") +
-                                QString::fromLocal8Bit(std::strerror(EFBIG))});
+    const skellion::test::FullDiskRun run = skellion::test::RunFullDisk(
+        {QStringLiteral("4096"), QStringLiteral("links"), source, modMain::LinksXmlPath});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.shown, QStringList{SaveMessage(modMain::LinksXmlPath) + QStringLiteral("\r\n\r\n") +
+                                    QString::fromLocal8Bit(std::strerror(EFBIG))});
     QCOMPARE(ReadFile(modMain::LinksXmlPath), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Links.XML")});

@@ -8,6 +8,7 @@
 #include "linkbase/modXML.h"
 #include "outside/Application.h"
 #include "outside/UiPort.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -572,19 +573,15 @@ private Q_SLOTS:
         QVERIFY(PutFile(target, "the earlier export"));
 
         // The disk fills up 8 KB into the new file.
-        QProcess child;
-        child.start(QStringLiteral(SKELLION_FULL_DISK),
-                    {QStringLiteral("8192"), QStringLiteral("export"), target, modMain::LinksXmlPath,
-                     modMain::ThumbsFolder, modMain::PicturesFolder});
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitCode(), 0);
-        QStringList shown;
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-            if (!line.isEmpty())
-                shown << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
-        QCOMPARE(shown, QStringList{QStringLiteral("Не удалось экспортировать файл синхронизации. Возможно, "
-                                                   "на диске остался повредлённый файл синхронизации \"") +
-                                    target + QStringLiteral("\".")});
+        const skellion::test::FullDiskRun run = skellion::test::RunFullDisk(
+            {QStringLiteral("8192"), QStringLiteral("export"), target, modMain::LinksXmlPath,
+             modMain::ThumbsFolder, modMain::PicturesFolder});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.shown,
+                 QStringList{QStringLiteral("Не удалось экспортировать файл синхронизации. Возможно, "
+                                            "на диске остался повредлённый файл синхронизации \"") +
+                             target + QStringLiteral("\".")});
         QFile kept(target);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("the earlier export"));

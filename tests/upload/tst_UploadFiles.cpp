@@ -4,6 +4,7 @@
 
 #include "app/modMain.h"
 #include "outside/FileServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
@@ -97,17 +98,12 @@ private Q_SLOTS:
         const QByteArray old = ReadFile(UploadTasks::TaskListPath());
 
         // The disk fills up 1 KB into the new file.
-        QProcess child;
-        child.start(QStringLiteral(SKELLION_FULL_DISK),
-                    {QStringLiteral("1024"), QStringLiteral("list"), modMain::DataFolder});
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitCode(), 0);
-        QStringList shown;
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-            if (!line.isEmpty())
-                shown << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
-        QCOMPARE(shown, QStringList{QStringLiteral("Не удалось сохранить список закачек.\r\n\r\n") +
-                                    QString::fromLocal8Bit(std::strerror(EFBIG))});
+        const skellion::test::FullDiskRun run = skellion::test::RunFullDisk(
+            {QStringLiteral("1024"), QStringLiteral("list"), modMain::DataFolder});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.shown, QStringList{QStringLiteral("Не удалось сохранить список закачек.\r\n\r\n") +
+                                        QString::fromLocal8Bit(std::strerror(EFBIG))});
         QCOMPARE(ReadFile(UploadTasks::TaskListPath()), old);
         QCOMPARE(Files(modMain::DataFolder), QStringList{QStringLiteral("Uplods.LST")});
     }
