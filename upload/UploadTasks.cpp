@@ -93,6 +93,11 @@ void UploadTasks::AddTask(const QString& FullName, const QString& Name, const QS
     Select(Count() - 1);
 }
 
+void UploadTasks::AddAddressTask(const QString& address) {
+    AddTask(address, QLatin1Char('/') + outside::qsGetFileName(address), QStringLiteral("--"),
+            QStringLiteral("--"));
+}
+
 bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
     // The name must survive the list file, and only a regular file is ever opened: a pipe or a device
     // would block the window, a folder cannot be sent.
@@ -142,8 +147,7 @@ void UploadTasks::AddTaskFromAddress() {
                                  outside::mb::Critical);
         return;
     }
-    AddTask(address, QLatin1Char('/') + outside::qsGetFileName(address), QStringLiteral("--"),
-            QStringLiteral("--"));
+    AddAddressTask(address);
 }
 
 bool UploadTasks::AddTaskFromText(QString Text) {
@@ -165,8 +169,7 @@ bool UploadTasks::AddTaskFromText(QString Text) {
     if (Text.isEmpty() || HasLineBreak(Text) || Text.size() > MaxAddressLength)
         return false;
     if (modMain::IsURL(Text)) {
-        AddTask(Text, QLatin1Char('/') + outside::qsGetFileName(Text), QStringLiteral("--"),
-                QStringLiteral("--"));
+        AddAddressTask(Text);
         return true;
     }
     if (!QFileInfo(Text).isFile())
@@ -179,8 +182,7 @@ bool UploadTasks::AddStoredTask(const QString& piece) {
     // blank at its end would lose it on every load, and one such as "ab:\"" would be dropped. Only what
     // is neither an address nor an existing file as it stands (a hand-edited line) is taken as pasted.
     if (piece.size() <= MaxAddressLength && modMain::IsURL(piece)) {
-        AddTask(piece, QLatin1Char('/') + outside::qsGetFileName(piece), QStringLiteral("--"),
-                QStringLiteral("--"));
+        AddAddressTask(piece);
         return true;
     }
     if (QFileInfo(piece).isFile())

@@ -91,6 +91,8 @@ Q_SIGNALS:
     void taskEditingEnabled(bool enabled);
 
 private:
+    // An address task: its name is "/" and the address's last part, size and MIME type "--".
+    void AddAddressTask(const QString& address);
     bool AddFileTask(const QString& path, bool tellRefusal);
     // One line of the list file.
     bool AddStoredTask(const QString& piece);
