@@ -5,8 +5,12 @@
 #include "linkbase/FieldText.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkElements.h"
+#include "linkbase/LinksMarkup.h"
 #include "linkbase/TextBlocks.h"
+#include "linkbase/XmlEncoding.h"
+#include "linkbase/modXML.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -89,25 +93,28 @@ QString FieldText(const pugi::xml_node& element) {
 
 } // namespace modXML
 
-namespace {
+namespace {} // namespace
 
 // What a part of the reading carries from one entry to the next.
-struct ReadState {
+struct LinksReader::ReadState {
     TextBlocks texts;
     // The Location of the last entry and the bytes it was read from: the user's name is mostly the
     // same in every entry, and kept once.
     QString location;
-    const char* locationBytes = nullptr;
-    size_t locationSize = 0;
+    QByteArray locationBytes; // a copy: the parsed text goes with its portion
 };
+
+namespace {
+
+using ReadState = LinksReader::ReadState;
 
 // The text of the UTF-8 bytes of a field of FieldNames' position, in the blocks of state; a null text
 // when nothing is left of them.
 QString ReadText(const char* text, int position, ReadState& state) {
     const size_t size = std::strlen(text);
     const bool location = position == 0;
-    if (location && !state.location.isEmpty() && size == state.locationSize &&
-        std::memcmp(text, state.locationBytes, size) == 0)
+    if (location && !state.location.isEmpty() &&
+        QByteArrayView(text, static_cast<qsizetype>(size)) == QByteArrayView(state.locationBytes))
         return state.location;
     char16_t* const out = state.texts.Room(static_cast<qsizetype>(size));
     char16_t* const end = DecodeField(text, static_cast<qsizetype>(size), out);
@@ -119,8 +126,7 @@ QString ReadText(const char* text, int position, ReadState& state) {
         if (value == state.location)
             value = state.location;
         state.location = value;
-        state.locationBytes = text;
-        state.locationSize = size;
+        state.locationBytes = QByteArray(text, static_cast<qsizetype>(size));
     }
     return value;
 }
@@ -171,46 +177,24 @@ QString HistoryKey(qint32 position, TextBlocks& texts) {
 
 } // namespace
 
-std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fileSize) {
-    // Turning a large file's texts into entries costs as much as parsing it: the document is only read
-    // from here on, so batches of its Link elements are read side by side into collections of their own
-    // and joined in order. Taking the next batch walks the elements under a lock; that walk is short
-    // beside the reading of a batch.
-    struct Batch {
-        qint32 first;
-        CLinks links;
-    };
-    constexpr int batchSize = 1024;
-    std::mutex mutex;
-    pugi::xml_node next = root.child("Link");
-    qint32 nextIndex = 0;
-    const qint64 parts = PartsFor(fileSize / 1024, 4096); // about a kilobyte per entry
-    std::vector<std::vector<Batch>> batches(static_cast<size_t>(parts));
-    InParts(parts, parts, [&](qint64 part, qint64, qint64) {
-        std::array<pugi::xml_node, batchSize> nodes;
-        ReadState state;
-        for (;;) {
-            Batch batch{0, {}};
-            int taken = 0;
-            {
-                const std::lock_guard lock(mutex);
-                batch.first = nextIndex;
-                for (; next && taken < batchSize; next = next.next_sibling("Link"))
-                    nodes[static_cast<size_t>(taken++)] = next;
-                nextIndex += taken;
-            }
-            if (taken == 0)
-                return;
-            batch.links.entries_.reserve(static_cast<size_t>(taken));
-            batch.links.packed_ = true;
-            for (int i = 0; i < taken; ++i) {
-                std::shared_ptr<CLink> link = ReadLink(nodes[static_cast<size_t>(i)], state);
-                if (link)
-                    batch.links.AppendUnique(HistoryKey(batch.first + i, state.texts), std::move(link));
-            }
-            batches[static_cast<size_t>(part)].push_back(std::move(batch));
-        }
-    });
+// The entries of one run of Link elements, the first of them at position first among all.
+struct LinksReader::Batch {
+    qint32 first;
+    CLinks links;
+};
+
+qint32 LinksReader::ReadLinks(pugi::xml_node link, Batch& batch, ReadState& state, qint32 most) {
+    qint32 read = 0;
+    batch.links.packed_ = true;
+    for (; link && read < most; link = link.next_sibling("Link"), ++read) {
+        std::shared_ptr<CLink> entry = ReadLink(link, state);
+        if (entry)
+            batch.links.AppendUnique(HistoryKey(batch.first + read, state.texts), std::move(entry));
+    }
+    return read;
+}
+
+std::shared_ptr<CLinks> LinksReader::Join(std::vector<std::vector<Batch>>& batches) {
     std::vector<Batch*> results;
     for (std::vector<Batch>& ofPart : batches)
         for (Batch& batch : ofPart)
@@ -221,4 +205,184 @@ std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fil
     for (Batch* batch : results)
         links->Adopt(std::move(batch->links));
     return links;
+}
+
+namespace {
+
+// A Links file taken a portion of whole Link elements at a time, by the parts that read them side by
+// side. What stands before and after the elements is kept, to be parsed as a document of its own.
+class Portions {
+public:
+    Portions(QIODevice& file, qsizetype portionBytes)
+        : file_(file)
+        , portionBytes_(portionBytes) {}
+
+    // Fills portion with the next run of whole children of the document element, a line break after
+    // them for the parser to drop; first is the position of their first Link element among all, count
+    // how many they hold. False when no portion is left, or the file is not one that portions fit.
+    bool Take(QByteArray& portion, qint32& first, qint32& count) {
+        const std::lock_guard lock(mutex_);
+        while (!failed_ && !ended_) {
+            if (pending_.size() < want_ && !atEnd_) {
+                failed_ = !ReadMore();
+                continue;
+            }
+            if (!inside_) {
+                TakeHead();
+                continue;
+            }
+            const LinksMarkup::Children scan =
+                LinksMarkup::ScanChildren(pending_.constData(), static_cast<size_t>(pending_.size()));
+            const bool rootEnds = scan.found == LinksMarkup::Found::Yes;
+            const auto cut = static_cast<qsizetype>(rootEnds ? scan.rootEnd : scan.cut);
+            if (scan.found == LinksMarkup::Found::Unusual || (!rootEnds && atEnd_)) {
+                failed_ = true;
+            } else if (!rootEnds && cut == 0) {
+                WantMore(); // a child larger than what was read
+            } else {
+                // The rest goes into the buffer that portion brings, and portion takes the read bytes.
+                portion.resize(0);
+                portion.append(pending_.constData() + cut, pending_.size() - cut);
+                std::swap(portion, pending_);
+                portion.truncate(cut);
+                portion.append('\n');
+                first = links_;
+                count = scan.links;
+                links_ += scan.links;
+                want_ = portionBytes_;
+                if (rootEnds)
+                    TakeTail();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Fail() {
+        const std::lock_guard lock(mutex_);
+        failed_ = true;
+    }
+    // Once no portion is left: whether every portion was taken and read.
+    bool Whole() const { return ended_ && !failed_; }
+    // The text before the first child and after the last, as one document.
+    QByteArray Envelope() const { return head_ + tail_; }
+
+private:
+    void WantMore() { want_ = pending_.size() + std::max(pending_.size(), portionBytes_); }
+
+    bool ReadMore() {
+        const qsizetype old = pending_.size();
+        const qsizetype more = want_ - old;
+        pending_.reserve(old + more + 1); // and the line break of the portion
+        pending_.resize(old + more);
+        const qint64 read = file_.read(pending_.data() + old, more);
+        pending_.truncate(old + std::max<qint64>(read, 0));
+        atEnd_ = read == 0;
+        return read >= 0;
+    }
+
+    // Up to the start tag of the document element, which must be in UTF-8 as it stands.
+    void TakeHead() {
+        const LinksMarkup::Head head =
+            LinksMarkup::FindHead(pending_.constData(), static_cast<size_t>(pending_.size()));
+        if (head.found == LinksMarkup::Found::NeedMore) {
+            failed_ = atEnd_;
+            WantMore();
+            return;
+        }
+        head_ = pending_.left(static_cast<qsizetype>(head.end));
+        failed_ =
+            head.found == LinksMarkup::Found::Unusual || !modXML::ReadAsUtf8(head_) || head_.contains('\0');
+        pending_.remove(0, head_.size());
+        inside_ = true;
+    }
+
+    // From the end tag of the document element to the end of the file.
+    void TakeTail() {
+        tail_ = std::move(pending_);
+        pending_ = QByteArray();
+        tail_ += file_.readAll();
+        ended_ = true;
+    }
+
+    QIODevice& file_;
+    const qsizetype portionBytes_;
+    std::mutex mutex_;
+    QByteArray pending_; // read and not yet taken
+    qsizetype want_ = portionBytes_;
+    QByteArray head_;
+    QByteArray tail_;
+    qint32 links_ = 0;
+    bool inside_ = false; // the head has been taken
+    bool atEnd_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fileSize) {
+    // Turning a large file's texts into entries costs as much as parsing it: the document is only read
+    // from here on, so batches of its Link elements are read side by side into collections of their own
+    // and joined in order. Taking the next batch walks the elements under a lock; that walk is short
+    // beside the reading of a batch.
+    constexpr qint32 batchSize = 1024;
+    std::mutex mutex;
+    pugi::xml_node next = root.child("Link");
+    qint32 nextIndex = 0;
+    const qint64 parts = PartsFor(fileSize / 1024, 4096); // about a kilobyte per entry
+    std::vector<std::vector<Batch>> batches(static_cast<size_t>(parts));
+    InParts(parts, parts, [&](qint64 part, qint64, qint64) {
+        ReadState state;
+        for (;;) {
+            Batch batch{0, {}};
+            pugi::xml_node first;
+            {
+                const std::lock_guard lock(mutex);
+                first = next;
+                batch.first = nextIndex;
+                qint32 taken = 0;
+                for (; next && taken < batchSize; next = next.next_sibling("Link"))
+                    ++taken;
+                nextIndex += taken;
+            }
+            if (!first || ReadLinks(first, batch, state, batchSize) == 0)
+                return;
+            batches[static_cast<size_t>(part)].push_back(std::move(batch));
+        }
+    });
+    return Join(batches);
+}
+
+std::shared_ptr<CLinks> LinksReader::ReadInPortions(QIODevice& file, qint64 fileSize,
+                                                    qsizetype portionBytes) {
+    Portions portions(file, portionBytes);
+    const qint64 parts = PartsFor(fileSize / 1024, 4096);
+    std::vector<std::vector<Batch>> batches(static_cast<size_t>(parts));
+    InParts(parts, parts, [&](qint64 part, qint64, qint64) {
+        // The document's nodes and the portion's bytes are made again in the same memory each time.
+        pugi::xml_document document;
+        QByteArray portion;
+        ReadState state;
+        Batch batch{0, {}};
+        qint32 count = 0;
+        while (portions.Take(portion, batch.first, count)) {
+            modXML::DropControlReferences(portion);
+            // The parser takes a NUL for the end of its text, which in a portion is not the file's end.
+            if (std::memchr(portion.constData(), 0, static_cast<size_t>(portion.size())) ||
+                !document.load_buffer_inplace(portion.data(), static_cast<size_t>(portion.size()),
+                                              modXML::ParseOptions | pugi::parse_fragment,
+                                              pugi::encoding_utf8) ||
+                ReadLinks(document.child("Link"), batch, state, count + 1) != count) {
+                portions.Fail();
+                return;
+            }
+            batches[static_cast<size_t>(part)].push_back(std::move(batch));
+            batch = Batch{0, {}};
+        }
+    });
+    // The text around the elements decides, as in a document read whole, whether the file is one.
+    if (!portions.Whole() || !modXML::ParseXmlText(portions.Envelope()))
+        return nullptr;
+    return Join(batches);
 }

@@ -7,8 +7,10 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <vector>
 
 class CLinks;
+class QIODevice;
 
 namespace modXML {
 
@@ -25,4 +27,20 @@ public:
     // N being the element's position among the Link children. Each entry is built once from its
     // element; fileSize, in bytes, says how much work there is to share out.
     static std::shared_ptr<CLinks> Read(const pugi::xml_node& root, qint64 fileSize);
+    // The same entries, read from file a portion of whole Link elements at a time, so that the file is
+    // never held whole and the memory of one portion's nodes serves the next. nullptr when the file is
+    // not one that portions fit (not UTF-8, anything but elements and text inside the document element,
+    // or not well-formed): a parse of the whole file then decides what it is.
+    static std::shared_ptr<CLinks> ReadInPortions(QIODevice& file, qint64 fileSize,
+                                                  qsizetype portionBytes = 1024 * 1024);
+
+    struct ReadState;
+    struct Batch;
+
+private:
+    // Reads at most most Link elements from link on into batch, each under the key of its position;
+    // answers how many it read.
+    static qint32 ReadLinks(pugi::xml_node link, Batch& batch, ReadState& state, qint32 most);
+    // The batches of all parts joined in the order of their elements.
+    static std::shared_ptr<CLinks> Join(std::vector<std::vector<Batch>>& batches);
 };

@@ -173,6 +173,34 @@ void DropControlReferences(QByteArray& bytes) {
     bytes = std::move(out);
 }
 
+namespace {
+
+bool Starts(const QByteArray& bytes, std::initializer_list<unsigned char> mark) {
+    if (bytes.size() < static_cast<qsizetype>(mark.size()))
+        return false;
+    qsizetype i = 0;
+    for (const unsigned char c : mark)
+        if (static_cast<unsigned char>(bytes[i++]) != c)
+            return false;
+    return true;
+}
+
+bool DeclaredUtf8(const QByteArray& declared) {
+    return declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared == "us-ascii" ||
+           declared == "ascii";
+}
+
+} // namespace
+
+bool ReadAsUtf8(const QByteArray& start) {
+    if (Starts(start, {0xEF, 0xBB, 0xBF}))
+        return true;
+    if (Starts(start, {0xFE, 0xFF}) || Starts(start, {0xFF, 0xFE}) || Starts(start, {0x00, 0x00}) ||
+        Starts(start, {0x00, 0x3C}) || Starts(start, {0x3C, 0x00}))
+        return false;
+    return DeclaredUtf8(DeclaredEncoding(start));
+}
+
 bool PrepareEncoding(QByteArray& bytes, pugi::xml_encoding& encoding) {
     const auto starts = [&bytes](std::initializer_list<unsigned char> mark) {
         if (bytes.size() < static_cast<qsizetype>(mark.size()))
@@ -194,8 +222,7 @@ bool PrepareEncoding(QByteArray& bytes, pugi::xml_encoding& encoding) {
         return true;
     }
     const QByteArray declared = DeclaredEncoding(bytes);
-    if (declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared == "us-ascii" ||
-        declared == "ascii") {
+    if (DeclaredUtf8(declared)) {
         encoding = pugi::encoding_utf8;
         return true;
     }

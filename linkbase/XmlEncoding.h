@@ -13,6 +13,9 @@ namespace modXML {
 // encoding that the declaration names. Encodings that pugixml does not know are converted to UTF-8;
 // false when the named encoding is unknown or the bytes are not of it.
 bool PrepareEncoding(QByteArray& bytes, pugi::xml_encoding& encoding);
+// Whether PrepareEncoding has the bytes of a file that begins with start read as UTF-8 as they stand.
+// start must hold the declaration, if the file has one.
+bool ReadAsUtf8(const QByteArray& start);
 
 // Removes the character references to the control characters that XML cannot hold ("&#0;", "&#x1F;")
 // from the bytes of a file in UTF-8 or another encoding that is ASCII's in its first half, outside

@@ -192,6 +192,18 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path) {
         return links;
 
     QFile file(path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        links = LinksReader::ReadInPortions(file, file.size());
+        if (links) {
+#if defined(__GLIBC__)
+            ::malloc_trim(0);
+#endif
+            return links;
+        }
+        // Any other file is parsed whole, which says what is wrong with it.
+        links = std::make_shared<CLinks>();
+        file.close();
+    }
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) {
         // Read into room for the parser's line break, so that a large file is not copied to add it.

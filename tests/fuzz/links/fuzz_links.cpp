@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as Links.XML. Aborts when a refused file shows other than exactly one message or is
-// changed; when a loaded base does not come back the same after a save and a load; when a second save
-// does not give the bytes of the first; or when a save leaves anything beside the file.
+// changed; when a file read a portion at a time gives other entries than the same file parsed whole,
+// or is taken where the whole parse refuses it; when a loaded base does not come back the same after
+// a save and a load; when a second save does not give the bytes of the first; or when a save leaves
+// anything beside the file.
 
 #include "app/modMain.h"
 #include "linkbase/CLinks.h"
+#include "linkbase/LinksReader.h"
 #include "linkbase/modXML.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QBuffer>
+
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 using namespace skellion::fuzz;
 
@@ -71,6 +77,28 @@ std::shared_ptr<CLinks> LoadSaved() {
     return links;
 }
 
+// The portions of a file are cut wherever its markup allows, down to a few bytes each: they must
+// give what a parse of the whole text gives.
+void ComparePortions(const QByteArray& input) {
+    std::shared_ptr<CLinks> whole;
+    if (const auto document = modXML::ParseXmlText(input)) {
+        const pugi::xml_node root = document->document_element();
+        whole = std::strcmp(root.name(), "Links") == 0 ? LinksReader::Read(root, input.size())
+                                                       : std::make_shared<CLinks>();
+    }
+    for (const qsizetype portionBytes : {1, 16, 1024 * 1024}) {
+        QByteArray bytes = input;
+        QBuffer file(&bytes);
+        file.open(QIODevice::ReadOnly);
+        const std::shared_ptr<CLinks> portions =
+            LinksReader::ReadInPortions(file, input.size(), portionBytes);
+        if (portions && !whole)
+            Fail("read in portions a file that is no document");
+        if (portions && !SameEntries(*portions, *whole, true))
+            Fail("read in portions, a file gave other entries");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -88,6 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     WriteAll(inputPath, input);
+    ComparePortions(input);
 
     std::shared_ptr<CLinks> loaded;
     {
