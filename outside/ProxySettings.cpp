@@ -5,8 +5,6 @@
 #include "outside/SettingsStore.h"
 #include "outside/UiPort.h"
 
-#include <QNetworkProxyFactory>
-
 namespace outside {
 
 QString ProxySettings::SecretKey(const QString& section) {
@@ -51,29 +49,6 @@ bool ProxySettings::Save(const QString& section, bool withPassword) const {
 
 void ProxySettings::ShowDialog() {
     Ui().ShowProxyDialog(*this);
-}
-
-QNetworkProxy ProxySettings::Proxy(const QUrl& target) const {
-    switch (Type) {
-    case Kind::System: {
-        // On Linux the system's settings are the proxy variables of the environment (no_proxy included).
-        const QList<QNetworkProxy> found =
-            QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(target));
-        return found.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : found.first();
-    }
-    case Kind::Http:
-    case Kind::Socks5: {
-        if (Host.isEmpty() || Port == 0)
-            return QNetworkProxy(QNetworkProxy::NoProxy);
-        QNetworkProxy proxy(Type == Kind::Http ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy, Host,
-                            Port, UserName, Password);
-        return proxy;
-    }
-    case Kind::Https:
-    case Kind::None:
-        break;
-    }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
 } // namespace outside

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QNetworkProxy>
 #include <QString>
-#include <QUrl>
 #include <QtGlobal>
 
 namespace outside {
@@ -30,10 +28,6 @@ public:
 
     // The proxy dialog over the active window, which edits these settings; nothing is stored.
     void ShowDialog();
-
-    // The proxy for a request to target as Qt describes one; NoProxy for None, Https (Qt has no such
-    // kind) or an incomplete entry.
-    QNetworkProxy Proxy(const QUrl& target) const;
 
 private:
     static QString SecretKey(const QString& section);

@@ -35,7 +35,6 @@ private Q_SLOTS:
         ProxySettings proxy;
         QVERIFY(!proxy.Load(Section, true));
         QCOMPARE(proxy.Type, Kind::None);
-        QCOMPARE(proxy.Proxy(QUrl(QStringLiteral("http://www.example.com/"))).type(), QNetworkProxy::NoProxy);
     }
 
     void roundTrip_data() {
@@ -85,60 +84,9 @@ private Q_SLOTS:
         store.WriteSetting(Section, QStringLiteral("Port"), 0, port);
         ProxySettings proxy;
         proxy.Load(Section, false);
-        // Whatever was stored, the proxy is none or incomplete: requests go direct, never to a wrong port.
-        QCOMPARE(proxy.Proxy(QUrl(QStringLiteral("http://www.example.com/"))).type(), QNetworkProxy::NoProxy);
-    }
-
-    void proxyForAnAddress_data() {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");
-        QTest::addColumn<int>("type");
-        QTest::newRow("none") << int(Kind::None) << QStringLiteral("p.example") << 3128
-                              << int(QNetworkProxy::NoProxy);
-        QTest::newRow("http") << int(Kind::Http) << QStringLiteral("p.example") << 3128
-                              << int(QNetworkProxy::HttpProxy);
-        QTest::newRow("socks5") << int(Kind::Socks5) << QStringLiteral("p.example") << 1080
-                                << int(QNetworkProxy::Socks5Proxy);
-        QTest::newRow("http without host")
-            << int(Kind::Http) << QString() << 3128 << int(QNetworkProxy::NoProxy);
-        QTest::newRow("http without port")
-            << int(Kind::Http) << QStringLiteral("p.example") << 0 << int(QNetworkProxy::NoProxy);
-    }
-    void proxyForAnAddress() {
-        QFETCH(int, kind);
-        QFETCH(QString, host);
-        QFETCH(int, port);
-        QFETCH(int, type);
-        ProxySettings proxy;
-        proxy.Type = static_cast<Kind>(kind);
-        proxy.Host = host;
-        proxy.Port = static_cast<quint16>(port);
-        proxy.UserName = QStringLiteral("u");
-        proxy.Password = QStringLiteral("p");
-        const QNetworkProxy got = proxy.Proxy(QUrl(QStringLiteral("http://www.example.com/")));
-        QCOMPARE(int(got.type()), type);
-        if (type != QNetworkProxy::NoProxy) {
-            QCOMPARE(got.hostName(), host);
-            QCOMPARE(int(got.port()), port);
-            QCOMPARE(got.user(), QStringLiteral("u"));
-            QCOMPARE(got.password(), QStringLiteral("p"));
-        }
-    }
-
-    void systemSettingsComeFromTheEnvironment() {
-        qputenv("http_proxy", "http://envproxy.example:8123");
-        qputenv("no_proxy", "inside.example");
-        ProxySettings proxy;
-        proxy.Type = Kind::System;
-        const QNetworkProxy outsideProxy = proxy.Proxy(QUrl(QStringLiteral("http://www.example.com/")));
-        const QNetworkProxy inside = proxy.Proxy(QUrl(QStringLiteral("http://inside.example/")));
-        qunsetenv("http_proxy");
-        qunsetenv("no_proxy");
-        QCOMPARE(outsideProxy.type(), QNetworkProxy::HttpProxy);
-        QCOMPARE(outsideProxy.hostName(), QStringLiteral("envproxy.example"));
-        QCOMPARE(int(outsideProxy.port()), 8123);
-        QCOMPARE(inside.type(), QNetworkProxy::NoProxy);
+        // Whatever was stored, the proxy is none or incomplete, which the transport takes as going direct:
+        // never to a wrong port.
+        QVERIFY(proxy.Type == Kind::None || proxy.Port == 0);
     }
 
     void passwordOnlyInTheSecretService() {
