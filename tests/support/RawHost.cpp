@@ -30,31 +30,11 @@ qint64 ContentLength(const QByteArray& head) {
 
 RawHost::RawHost() = default;
 
-RawHost::~RawHost() {
-    Ending_ = true;
-    if (Wake_[1] >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] const ssize_t written = ::write(Wake_[1], &byte, 1);
-    }
-    if (Acceptor_.joinable())
-        Acceptor_.join();
-    for (std::thread& worker : Workers_)
-        worker.join();
-    for (const int fd : {Listener_, Wake_[0], Wake_[1]}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
+RawHost::~RawHost() = default;
 
 bool RawHost::Listen(const Script& script) {
     Script_ = script;
-    if (::pipe(Wake_) != 0)
-        return false;
-    Listener_ = ListenOnLoopback(Port_);
-    if (Listener_ < 0)
-        return false;
-    Acceptor_ = std::thread([this] { Accept(); });
-    return true;
+    return Server_.Listen([this](int socket) { Serve(socket); });
 }
 
 QList<QByteArray> RawHost::Heads() const {
@@ -62,20 +42,10 @@ QList<QByteArray> RawHost::Heads() const {
     return Heads_;
 }
 
-void RawHost::Accept() {
-    while (WaitFor(Listener_, Wake_[0], -1, true) == Ready::Readable) {
-        const int socket = ::accept4(Listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (socket < 0)
-            continue;
-        ++Connections_;
-        Workers_.emplace_back([this, socket] { Serve(socket); });
-    }
-}
-
 void RawHost::Serve(int socket) {
     QByteArray pending; // received, not yet taken as a request
     bool open = true;
-    auto receive = [&]() { return Receive(socket, Wake_[0], pending); };
+    auto receive = [&]() { return Receive(socket, Server_.Wake(), pending); };
     while (open) {
         if (Script_.readRequest) {
             qsizetype end = -1;
@@ -108,7 +78,8 @@ void RawHost::Serve(int socket) {
             open = false;
         for (int round = 0; open && round < Script_.repeat; ++round) {
             for (const Step& step : Script_.steps) {
-                if (step.delayMs > 0 && WaitFor(socket, Wake_[0], step.delayMs, false) != Ready::Timeout) {
+                if (step.delayMs > 0 &&
+                    WaitFor(socket, Server_.Wake(), step.delayMs, false) != Ready::Timeout) {
                     open = false;
                     break;
                 }
@@ -124,7 +95,7 @@ void RawHost::Serve(int socket) {
             break;
     }
     if (open && Script_.end == End::Hold)
-        WaitFor(socket, Wake_[0], -1, false);
+        WaitFor(socket, Server_.Wake(), -1, false);
     if (Script_.end == End::Reset) {
         const linger reset{1, 0};
         ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);

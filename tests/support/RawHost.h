@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tests/support/Sockets.h"
+
 #include <QByteArray>
 #include <QList>
 
-#include <atomic>
-#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace skellion::test {
 
@@ -42,25 +40,18 @@ public:
 
     // Listens on a free port and serves the script on every connection.
     bool Listen(const Script& script);
-    quint16 Port() const { return Port_; }
+    quint16 Port() const { return Server_.Port(); }
     // The heads of the requests received so far, in their order.
     QList<QByteArray> Heads() const;
-    int ConnectionCount() const { return Connections_; }
+    int ConnectionCount() const { return Server_.ConnectionCount(); }
 
 private:
-    void Accept();
     void Serve(int socket);
 
     Script Script_;
-    int Listener_ = -1;
-    int Wake_[2] = {-1, -1}; // written to when the host ends
-    quint16 Port_ = 0;
-    std::atomic<bool> Ending_{false};
-    std::atomic<int> Connections_{0};
-    std::thread Acceptor_;
-    std::vector<std::thread> Workers_;
     mutable std::mutex Mutex_;
     QList<QByteArray> Heads_;
+    sockets::LoopbackServer Server_; // last: it ends first
 };
 
 } // namespace skellion::test

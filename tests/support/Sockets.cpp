@@ -2,6 +2,7 @@
 #include "tests/support/Sockets.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -79,6 +80,42 @@ bool SendAll(int socket, const QByteArray& bytes) {
         sent += done;
     }
     return true;
+}
+
+LoopbackServer::~LoopbackServer() {
+    if (Wake_[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = ::write(Wake_[1], &byte, 1);
+    }
+    if (Acceptor_.joinable())
+        Acceptor_.join();
+    for (std::thread& worker : Workers_)
+        worker.join();
+    for (const int fd : {Listener_, Wake_[0], Wake_[1]}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool LoopbackServer::Listen(std::function<void(int socket)> serve) {
+    Serve_ = std::move(serve);
+    if (::pipe2(Wake_, O_CLOEXEC) != 0)
+        return false;
+    Listener_ = ListenOnLoopback(Port_);
+    if (Listener_ < 0)
+        return false;
+    Acceptor_ = std::thread([this] { Accept(); });
+    return true;
+}
+
+void LoopbackServer::Accept() {
+    while (WaitFor(Listener_, Wake_[0], -1, true) == Ready::Readable) {
+        const int socket = ::accept4(Listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0)
+            continue;
+        ++Connections_;
+        Workers_.emplace_back([this, socket] { Serve_(socket); });
+    }
 }
 
 } // namespace skellion::test::sockets

@@ -83,29 +83,10 @@ TestProxy::TestProxy(Kind kind, Login login, const QByteArray& user, const QByte
     , User_(user)
     , Password_(password) {}
 
-TestProxy::~TestProxy() {
-    if (Wake_[1] >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] const ssize_t written = ::write(Wake_[1], &byte, 1);
-    }
-    if (Acceptor_.joinable())
-        Acceptor_.join();
-    for (std::thread& worker : Workers_)
-        worker.join();
-    for (const int fd : {Listener_, Wake_[0], Wake_[1]}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
+TestProxy::~TestProxy() = default;
 
 bool TestProxy::Listen() {
-    if (::pipe(Wake_) != 0)
-        return false;
-    Listener_ = ListenOnLoopback(Port_);
-    if (Listener_ < 0)
-        return false;
-    Acceptor_ = std::thread([this] { Accept(); });
-    return true;
+    return Server_.Listen([this](int client) { Serve(client); });
 }
 
 QList<QByteArray> TestProxy::Targets() const {
@@ -116,14 +97,6 @@ QList<QByteArray> TestProxy::Targets() const {
 void TestProxy::Note(const QByteArray& target) {
     const std::lock_guard lock(Mutex_);
     Targets_.append(target);
-}
-
-void TestProxy::Accept() {
-    while (WaitFor(Listener_, Wake_[0], -1, true) == Ready::Readable) {
-        const int client = ::accept4(Listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0)
-            Workers_.emplace_back([this, client] { Serve(client); });
-    }
 }
 
 void TestProxy::Serve(int client) {
@@ -161,7 +134,7 @@ void TestProxy::ServeHttp(int client) {
     for (;;) {
         qsizetype end = -1;
         while ((end = pending.indexOf("\r\n\r\n")) < 0) {
-            if (!Receive(client, Wake_[0], pending))
+            if (!Receive(client, Server_.Wake(), pending))
                 return;
         }
         QByteArray head = pending.left(end + 4);
@@ -178,7 +151,7 @@ void TestProxy::ServeHttp(int client) {
             // The body of a refused request is read and dropped; the connection stays for the next try.
             const qint64 length = HeaderValue(head, "content-length").toLongLong();
             while (pending.size() < length) {
-                if (!Receive(client, Wake_[0], pending))
+                if (!Receive(client, Server_.Wake(), pending))
                     return;
             }
             pending.remove(0, static_cast<qsizetype>(length));
@@ -214,7 +187,7 @@ void TestProxy::ServeSocks(int client) {
     QByteArray in;
     auto need = [&](qsizetype count) {
         while (in.size() < count) {
-            if (!Receive(client, Wake_[0], in))
+            if (!Receive(client, Server_.Wake(), in))
                 return false;
         }
         return true;
@@ -290,7 +263,7 @@ void TestProxy::ServeSocks(int client) {
 void TestProxy::Relay(int client, int upstream, const QByteArray& first) {
     if (!first.isEmpty() && !SendAll(upstream, first))
         return;
-    pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {Wake_[0], POLLIN, 0}};
+    pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {Server_.Wake(), POLLIN, 0}};
     char buffer[65536];
     for (;;) {
         if (::poll(fds, 3, -1) < 0 || (fds[2].revents & POLLIN))

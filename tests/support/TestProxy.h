@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tests/support/Sockets.h"
+
 #include <QByteArray>
 #include <QList>
 
 #include <atomic>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace skellion::test {
 
@@ -27,7 +27,7 @@ public:
     TestProxy& operator=(const TestProxy&) = delete;
 
     bool Listen();
-    quint16 Port() const { return Port_; }
+    quint16 Port() const { return Server_.Port(); }
 
     // "CONNECT host:port", "GET http://host/path" or "SOCKS5 host:port" (a name) or "SOCKS5 address:port",
     // for every request let through.
@@ -36,7 +36,6 @@ public:
     int Refusals() const { return Refusals_; }
 
 private:
-    void Accept();
     void Serve(int client);
     void ServeHttp(int client);
     void ServeSocks(int client);
@@ -48,14 +47,10 @@ private:
     Login Login_;
     QByteArray User_;
     QByteArray Password_;
-    int Listener_ = -1;
-    int Wake_[2] = {-1, -1};
-    quint16 Port_ = 0;
     std::atomic<int> Refusals_{0};
-    std::thread Acceptor_;
-    std::vector<std::thread> Workers_;
     mutable std::mutex Mutex_;
     QList<QByteArray> Targets_;
+    sockets::LoopbackServer Server_; // last: it ends first
 };
 
 } // namespace skellion::test
