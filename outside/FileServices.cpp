@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -48,20 +49,63 @@ void SyncFolder(const QByteArray& folder) {
     }
 }
 
+// How every temporary name of a file of the name given begins: a dot, the name, a dot. A name of the
+// longest length a folder takes still gets a temporary name: its start stands for it, cut where a
+// character starts.
+QByteArray TemporaryStem(QByteArrayView fileName) {
+    qsizetype keep = std::min(fileName.size(),
+                              qsizetype(NAME_MAX - 2 - UniqueLength - qsizetype(sizeof TemporaryEnd - 1)));
+    while (keep > 0 && keep < fileName.size() && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80)
+        --keep;
+    return '.' + fileName.first(keep).toByteArray() + '.';
+}
+
+// Whether a name ends as a temporary one: a dot, six letters or digits, ".tmp".
+bool HasTemporaryEnd(QByteArrayView name) {
+    constexpr qsizetype tail = 1 + UniqueLength + qsizetype(sizeof TemporaryEnd - 1);
+    if (name.size() < 2 + tail || name.front() != '.' || !name.endsWith(TemporaryEnd) ||
+        name[name.size() - tail] != '.')
+        return false;
+    const QByteArrayView unique = name.sliced(name.size() - tail + 1, UniqueLength);
+    return std::all_of(unique.begin(), unique.end(),
+                       [](char c) { return c > 0 && std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// The entries of folder (open) that pass keep: not folders, and no links to something that is there
+// (such a link is not the writer's, whatever it points to; one that leads nowhere goes with the files).
+template <typename Keep> void RemoveEntries(const QString& folder, Keep keep) {
+    DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!keep(name))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+            continue;
+        if (S_ISLNK(info.st_mode) && ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0)
+            continue;
+        found.push_back(name.toByteArray());
+    }
+    // By the bytes of the name: a name that is no UTF-8 would not come back the same through a QString.
+    for (const QByteArray& name : found)
+        ::unlinkat(::dirfd(dir), name.constData(), 0);
+    ::closedir(dir);
+}
+
 // Runs make (which answers -1 and errno when it fails) on fresh names of the temporary pattern beside
 // target until one is free; temporary is the name taken, or empty.
 template <typename Make> int OnTemporaryName(const QByteArray& target, QByteArray& temporary, Make make) {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const qsizetype slash = target.lastIndexOf('/');
-    // A name of the longest length a folder takes still gets a temporary name: its start stands for it.
-    const QByteArray name =
-        target.mid(slash + 1).left(NAME_MAX - 2 - UniqueLength - qsizetype(sizeof TemporaryEnd - 1));
+    const QByteArray stem = TemporaryStem(QByteArrayView(target).sliced(slash + 1));
     for (int attempt = 0; attempt < 100; ++attempt) {
         char unique[UniqueLength];
         for (char& c : unique)
             c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-        temporary =
-            target.left(slash + 1) + '.' + name + '.' + QByteArrayView(unique, UniqueLength) + TemporaryEnd;
+        temporary = target.left(slash + 1) + stem + QByteArrayView(unique, UniqueLength) + TemporaryEnd;
         const int result = make(temporary);
         if (result >= 0)
             return result;
@@ -227,43 +271,23 @@ int FileServices::WriteAll(int fd, QByteArrayView data) {
 }
 
 bool FileServices::IsTemporaryName(const QString& name) {
-    constexpr qsizetype tail = 1 + UniqueLength + qsizetype(sizeof TemporaryEnd - 1);
-    if (name.size() < 2 + tail || !name.startsWith(QLatin1Char('.')) ||
-        !name.endsWith(QLatin1StringView(TemporaryEnd)) || name.at(name.size() - tail) != QLatin1Char('.'))
-        return false;
-    const QStringView unique = QStringView(name).sliced(name.size() - tail + 1, UniqueLength);
-    return std::all_of(unique.begin(), unique.end(), [](QChar c) {
-        return c.unicode() < 0x80 && std::isalnum(static_cast<unsigned char>(c.unicode()));
-    });
+    return HasTemporaryEnd(QFile::encodeName(name));
 }
 
 void FileServices::RemoveLeftovers(const QString& folder) {
     // The caches hold a file per picture, a hundred thousand of them in a large base: only the names
     // are read, and only an entry of a temporary name is looked at further.
-    DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return;
-    QStringList leftovers;
-    while (const dirent* entry = ::readdir(dir)) {
-        // Every temporary name starts with a dot.
-        if (entry->d_name[0] != '.')
-            continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!IsTemporaryName(name))
-            continue;
-        // No folder, and no link to something that is there: such a link is not the writer's, whatever
-        // it points to. One that leads nowhere goes with the files.
-        struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
-            continue;
-        if (S_ISLNK(info.st_mode) && ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0)
-            continue;
-        leftovers << name;
-    }
-    ::closedir(dir);
-    const QDir named(folder);
-    for (const QString& name : leftovers)
-        QFile::remove(named.filePath(name));
+    RemoveEntries(folder, HasTemporaryEnd);
+}
+
+void FileServices::RemoveTemporariesOf(const QString& path) {
+    const QFileInfo info(path);
+    const QFileInfo target(info.isSymLink() && info.exists() ? info.canonicalFilePath() : path);
+    const QByteArray stem = TemporaryStem(QFile::encodeName(target.fileName()));
+    constexpr qsizetype tail = UniqueLength + qsizetype(sizeof TemporaryEnd - 1);
+    RemoveEntries(target.path(), [&stem](QByteArrayView name) {
+        return name.size() == stem.size() + tail && name.startsWith(stem) && HasTemporaryEnd(name);
+    });
 }
 
 FileReplacement::FileReplacement(const QString& path, int mode, Durability durability)

@@ -67,6 +67,8 @@ public:
     static bool IsTemporaryName(const QString& name);
     // Removes the temporary files that an interrupted replacement left directly inside folder.
     static void RemoveLeftovers(const QString& folder);
+    // Removes the temporary files that interrupted replacements of the file at path left beside it.
+    static void RemoveTemporariesOf(const QString& path);
 
     // An uninitialised buffer of size bytes for a whole file or a form that holds one.
     static QByteArray Buffer(qsizetype size);

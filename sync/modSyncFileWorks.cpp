@@ -273,26 +273,6 @@ QStringList ListFolderFiles(const QString& folder) {
     return paths;
 }
 
-namespace {
-
-// An export that was killed leaves its temporary file beside the target, in a folder that no start-up
-// looks into: the next export to that name takes it away.
-void RemoveEarlierTemporaries(const QString& SyncPath) {
-    const QFileInfo info(SyncPath);
-    const QFileInfo target(info.isSymLink() && info.exists() ? info.canonicalFilePath() : SyncPath);
-    const QString prefix = QLatin1Char('.') + target.fileName() + QLatin1Char('.');
-    const QDir folder = target.dir();
-    for (const QString& name :
-         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        // The target's name, six letters or digits and ".tmp".
-        if (name.size() == prefix.size() + 10 && name.startsWith(prefix) &&
-            outside::FileServices::IsTemporaryName(name))
-            QFile::remove(folder.filePath(name));
-    }
-}
-
-} // namespace
-
 bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QString& ThumbsFolder,
                    const QString& PicturesFolder) {
     if (!outside::qsIsFileExist(LinksPath))
@@ -307,7 +287,9 @@ bool WriteSyncFile(const QString& SyncPath, const QString& LinksPath, const QStr
     const QFileInfo existing(SyncPath);
     if (existing.exists() && !existing.isWritable())
         return false;
-    RemoveEarlierTemporaries(SyncPath);
+    // An export that was killed leaves its temporary file beside the target, in a folder that no
+    // start-up looks into: the next export to that name takes it away.
+    outside::FileServices::RemoveTemporariesOf(SyncPath);
     outside::FileReplacement out(SyncPath);
     if (out.Error() != 0)
         return false;

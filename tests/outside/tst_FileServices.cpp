@@ -319,6 +319,18 @@ private Q_SLOTS:
         QVERIFY(names.contains(QStringLiteral("http~~~t.example~2999.jpg")));
     }
 
+    // A name is taken by its bytes: one that is no UTF-8 goes all the same.
+    void removeLeftoverOfANameThatIsNoUtf8() {
+        const QByteArray name = QFile::encodeName(folder_) + "/.\xD0.jpg.a1B2c3.tmp";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(WriteFile(folder_ + QStringLiteral("/Links.XML"), "base"));
+
+        FileServices::RemoveLeftovers(folder_);
+        QCOMPARE(Names(), QStringList{QStringLiteral("Links.XML")});
+    }
+
     void removeLeftoversOfAMissingFolder() {
         FileServices::RemoveLeftovers(folder_ + QStringLiteral("/none"));
         QVERIFY(!QFileInfo::exists(folder_ + QStringLiteral("/none")));

@@ -469,19 +469,34 @@ private Q_SLOTS:
     }
 
     // What a killed export left beside its target goes with the next export to that name; nothing else.
+    void exportRemovesItsEarlierTemporary_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("short name") << S("Links.Sync") << S(".Links.Sync.Ab12Cd.tmp")
+                                    << QStringList{S(".Links.Sync.notes"), S(".Links.Sync.ab12.tmp"),
+                                                   S(".other.Sync.Ab12Cd.tmp")};
+        // 249 bytes: a temporary name holds the first 242 of them, cut where a letter starts.
+        const QString longName = QString(122, u'Ж') + S(".Sync");
+        const QString cut = S(".") + QString(121, u'Ж') + S(".");
+        QTest::newRow("name too long for a whole temporary name")
+            << longName << cut + S("Ab12Cd.tmp")
+            << QStringList{cut + S("notes"), S(".") + QString(120, u'Ж') + S(".Ab12Cd.tmp")};
+    }
     void exportRemovesItsEarlierTemporary() {
+        QFETCH(QString, target);
+        QFETCH(QString, leftover);
+        QFETCH(QStringList, kept);
         const Caches caches = MakeCaches(S("leftover"));
         QVERIFY(WriteFile(caches.links, "<Links/>"));
         const QString folder = Path(S("leftover/out"));
         QVERIFY(QDir().mkpath(folder));
-        const QStringList kept{S(".Links.Sync.notes"), S(".Links.Sync.ab12.tmp"),
-                               S(".other.Sync.Ab12Cd.tmp")};
-        for (const QString& name : kept + QStringList{S(".Links.Sync.Ab12Cd.tmp")})
+        for (const QString& name : kept + QStringList{leftover})
             QVERIFY(WriteFile(folder + QLatin1Char('/') + name, "left"));
 
-        QVERIFY(modSyncFileWorks::WriteSyncFile(folder + S("/Links.Sync"), caches.links, caches.thumbs,
-                                                caches.pictures));
-        QStringList expected = kept + QStringList{S("Links.Sync")};
+        QVERIFY(modSyncFileWorks::WriteSyncFile(folder + QLatin1Char('/') + target, caches.links,
+                                                caches.thumbs, caches.pictures));
+        QStringList expected = kept + QStringList{target};
         expected.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
