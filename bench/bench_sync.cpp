@@ -90,13 +90,17 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The baseline: cp of the same 1,000 files into a fresh folder; when synced, then the file system
-// flushed to disk (the export flushes its file before it reports success).
+// The baseline: cp of the same files that the sync file holds (the link base file and the 1,000
+// pictures; the thumbnail folder is empty) into a fresh folder, which is there before the clock starts,
+// as the unpack's is; when synced, then the file system flushed to disk (the export flushes its file
+// before it reports success).
 double TimeCp(bool synced) {
     Run("rm -rf " + Quoted(copied));
+    QDir().mkpath(copied);
     Run("sync");
     const auto start = std::chrono::steady_clock::now();
-    Run("cp -r " + Quoted(pictures) + " " + Quoted(copied) + (synced ? " && sync -f " + Quoted(copied) : ""));
+    Run("cp -r " + Quoted(pictures + S("/.")) + " " + Quoted(links) + " " + Quoted(copied) +
+        (synced ? " && sync -f " + Quoted(copied) : ""));
     return Seconds(start);
 }
 

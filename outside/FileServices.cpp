@@ -290,6 +290,100 @@ void FileServices::RemoveTemporariesOf(const QString& path) {
     });
 }
 
+namespace {
+// As large a pipe as a process may make without a privilege: a step of a copy is half of it.
+constexpr int CopyPipeSize = 1024 * 1024;
+// The buffer of a copy that the kernel cannot splice.
+constexpr qint64 CopyChunk = 1024 * 1024;
+
+// The failures of a splice that say only that these files cannot be spliced.
+bool SpliceRefused(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+} // namespace
+
+FileCopier::~FileCopier() {
+    ClosePipe();
+}
+
+bool FileCopier::OpenPipe() {
+    if (pipe_[0] >= 0)
+        return true;
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) {
+        pipe_[0] = pipe_[1] = -1;
+        return false;
+    }
+    // A user who holds many large pipes already gets one of the usual size.
+    ::fcntl(pipe_[1], F_SETPIPE_SZ, CopyPipeSize);
+    const int size = ::fcntl(pipe_[1], F_GETPIPE_SZ);
+    // A step that starts inside a page of the source takes one page more of the pipe than its length:
+    // half of a pipe of two pages or more always fits.
+    step_ = size >= 2 * 4096 ? size / 2 : 4096;
+    return true;
+}
+
+void FileCopier::ClosePipe() {
+    for (int& fd : pipe_) {
+        if (fd >= 0)
+            ::close(std::exchange(fd, -1));
+    }
+}
+
+int FileCopier::Copy(int source, qint64& offset, int target, qint64 count) {
+    while (count > 0) {
+        if (!OpenPipe())
+            return CopyThroughBuffer(source, offset, target, count);
+        auto from = static_cast<loff_t>(offset);
+        const ssize_t got =
+            ::splice(source, &from, pipe_[1], nullptr, static_cast<size_t>(std::min(count, step_)), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            return ENODATA;
+        if (got < 0)
+            return SpliceRefused(errno) ? CopyThroughBuffer(source, offset, target, count) : errno;
+        // The pipe is emptied before the next step, so that a splice into it never waits for room.
+        qint64 left = got;
+        while (left > 0) {
+            const ssize_t put = ::splice(pipe_[0], nullptr, target, nullptr, static_cast<size_t>(left), 0);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put > 0) {
+                left -= put;
+                continue;
+            }
+            const int error = put < 0 ? errno : EIO;
+            ClosePipe(); // what is left in it belongs to no copy
+            // Nothing of this step was written: it is taken again from the source.
+            if (left == got && SpliceRefused(error))
+                return CopyThroughBuffer(source, offset, target, count);
+            return error;
+        }
+        offset += got;
+        count -= got;
+    }
+    return 0;
+}
+
+int FileCopier::CopyThroughBuffer(int source, qint64& offset, int target, qint64 count) {
+    if (buffer_.size() < CopyChunk)
+        buffer_.resize(CopyChunk);
+    while (count > 0) {
+        const ssize_t got = ::pread(source, buffer_.data(), static_cast<size_t>(std::min(count, CopyChunk)),
+                                    static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : ENODATA;
+        if (const int error = FileServices::WriteAll(target, QByteArrayView(buffer_.constData(), got));
+            error != 0)
+            return error;
+        offset += got;
+        count -= got;
+    }
+    return 0;
+}
+
 FileReplacement::FileReplacement(const QString& path, int mode, Durability durability)
     : durability_(durability) {
     QString targetPath = path;

@@ -74,6 +74,33 @@ public:
     static QByteArray Buffer(qsizetype size);
 };
 
+// Copies file data from an offset of one file to the position of another, file after file. The bytes
+// go from the source's page cache to the target's inside the kernel, through a pipe that the copier
+// keeps from one copy to the next, in steps of half the pipe that start at whole steps from the copy's
+// start whatever the source's offset. A file system then gives the target large pages of cache, where a
+// plain copy_file_range of a source that starts inside a page writes it in pieces cut at the source's
+// page ends, page by page. Files that the kernel cannot splice pass through a buffer of at most 1 MB.
+class FileCopier {
+public:
+    FileCopier() = default;
+    ~FileCopier();
+    FileCopier(const FileCopier&) = delete;
+    FileCopier& operator=(const FileCopier&) = delete;
+
+    // Copies count bytes of source from offset, which moves on by what was copied, to the position of
+    // target. 0 or the errno value of the failure; ENODATA when the source ends first.
+    int Copy(int source, qint64& offset, int target, qint64 count);
+
+private:
+    bool OpenPipe();
+    void ClosePipe();
+    int CopyThroughBuffer(int source, qint64& offset, int target, qint64 count);
+
+    int pipe_[2] = {-1, -1};
+    qint64 step_ = 0;
+    QByteArray buffer_;
+};
+
 // A replacement written piece by piece, for a file too large to be held in memory. Nothing changes at
 // the target until Commit; destroyed uncommitted, it leaves the target as it was.
 class FileReplacement {

@@ -31,8 +31,6 @@ namespace {
 constexpr qint64 SignatureSize = 38;
 constexpr qint32 MaxNameLength = 260;
 constexpr qint64 MaxDataLength = std::numeric_limits<qint32>::max();
-// Data passes through at most this much memory at a time, whatever the size of a file.
-constexpr qint64 ChunkSize = qint64(1) << 20;
 constexpr qint64 WindowSize = 64 * 1024;
 // The fields of an entry before its data: kind, name length, the longest name, data length.
 constexpr qint64 EntryHeadSize = 12 + 2 * MaxNameLength;
@@ -76,42 +74,6 @@ void AppendInt32(QByteArray& out, qint32 value) {
     char bytes[4];
     qToLittleEndian(value, bytes);
     out.append(bytes, 4);
-}
-
-// Copies count bytes from in at inOffset to the current position of out. The kernel copies where it
-// can; between file systems that it cannot copy across, the bytes pass through buffer, which holds at
-// most one chunk.
-bool CopyBytes(int in, qint64& inOffset, int out, qint64 count, QByteArray& buffer) {
-    bool kernelCopy = true;
-    while (count > 0) {
-        const qint64 step = std::min(count, ChunkSize);
-        if (kernelCopy) {
-            off_t offset = static_cast<off_t>(inOffset);
-            const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, static_cast<size_t>(step), 0);
-            if (n > 0) {
-                inOffset += n;
-                count -= n;
-                continue;
-            }
-            if (n == 0)
-                return false; // the source ended early
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
-                return false;
-            kernelCopy = false;
-        }
-        if (buffer.size() < ChunkSize)
-            buffer.resize(ChunkSize);
-        const ssize_t n = ::pread(in, buffer.data(), static_cast<size_t>(step), static_cast<off_t>(inOffset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || outside::FileServices::WriteAll(out, QByteArrayView(buffer.constData(), n)) != 0)
-            return false;
-        inOffset += n;
-        count -= n;
-    }
-    return true;
 }
 
 qint64 BytesLeft(const SyncFileHandle& file) {
@@ -337,7 +299,7 @@ bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind
     SyncFile.position += head.size();
 
     qint64 sourceOffset = 0;
-    if (!CopyBytes(source.get(), sourceOffset, SyncFile.fd, size, SyncFile.chunk))
+    if (SyncFile.copier.Copy(source.get(), sourceOffset, SyncFile.fd, size) != 0)
         return false;
     SyncFile.position += size;
     return true;
@@ -403,7 +365,7 @@ bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
     // writes. Only a hint: the size stays as copied, so a failed copy leaves the same file as without.
     if (dataLength > 0)
         ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, dataLength);
-    if (!CopyBytes(SyncFile.fd, SyncFile.position, out.get(), dataLength, SyncFile.chunk))
+    if (SyncFile.copier.Copy(SyncFile.fd, SyncFile.position, out.get(), dataLength) != 0)
         return false;
     PassedData(SyncFile, dataLength);
     return out.close();

@@ -8,6 +8,8 @@
 //   entry   kind, name length in UTF-16 code units, name (UTF-16LE), data length, data
 // Nothing here shows a message: every failure is a false result for the caller to report.
 
+#include "outside/FileServices.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -31,7 +33,7 @@ struct SyncFileHandle {
     QByteArray window;
     qint64 windowStart = 0;
     qint64 readAhead = 64 * 1024;
-    QByteArray chunk; // the one buffer that file data passes through, at most 1 MB
+    outside::FileCopier copier; // what file data passes through, kept from one entry to the next
     // Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
     bool LinkBaseEntrySeen = false;
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -34,6 +35,17 @@ public:
 private:
     mode_t old_;
 };
+
+// Larger than a few steps of a copier's pipe, and no whole number of pages.
+constexpr qint64 SourceSize = 3 * 1024 * 1024 + 777;
+
+// Bytes that differ from their neighbours, so that a piece copied from the wrong place shows.
+QByteArray Pattern(qint64 size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(i * 131 % 251);
+    return bytes;
+}
 
 } // namespace
 
@@ -166,6 +178,76 @@ private Q_SLOTS:
         QVERIFY(skipped);
         QCOMPARE(error, 0);
         QCOMPARE(ReadFile(target_), source.mid(10));
+    }
+
+    // A copier gives the target the bytes of the source from the offset on, whatever the offset's place
+    // in a page and however many steps of its pipe the count takes; a target that the kernel cannot
+    // splice into (one opened to append) gets them through the buffer.
+    void fileCopier_data() {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<int>("error");
+        const qint64 size = SourceSize;
+        QTest::newRow("from the start, part of a step") << qint64(0) << qint64(300 * 1024 + 3) << false << 0;
+        QTest::newRow("from inside a page, many steps")
+            << qint64(4097 + 38) << size - 4097 - 38 << false << 0;
+        QTest::newRow("nothing") << qint64(1234) << qint64(0) << false << 0;
+        QTest::newRow("source ends first") << size - 5000 << qint64(5001) << false << ENODATA;
+        QTest::newRow("through the buffer, from inside a page")
+            << qint64(4097 + 38) << size - 4097 - 38 << true << 0;
+        QTest::newRow("through the buffer, source ends first")
+            << size - 5000 << qint64(5001) << true << ENODATA;
+    }
+    void fileCopier() {
+        QFETCH(qint64, offset);
+        QFETCH(qint64, count);
+        QFETCH(bool, append);
+        QFETCH(int, error);
+        const QByteArray source = Pattern(SourceSize);
+        const QString from = folder_ + QStringLiteral("/source");
+        QVERIFY(WriteFile(from, source));
+        const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(QFile::encodeName(target_).constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | (append ? O_APPEND : 0), 0600);
+        QVERIFY(in >= 0 && out >= 0);
+        outside::FileCopier copier;
+        qint64 position = offset;
+        const int result = copier.Copy(in, position, out, count);
+        ::close(in);
+        ::close(out);
+        QCOMPARE(result, error);
+        const qint64 copied = std::min(count, SourceSize - offset);
+        QCOMPARE(position, offset + copied);
+        QCOMPARE(ReadFile(target_), source.mid(offset, copied));
+    }
+
+    // One copier serves file after file, also after a copy that failed halfway through a step.
+    void fileCopierAfterAFailure() {
+        const QByteArray source = Pattern(SourceSize);
+        const QString from = folder_ + QStringLiteral("/source");
+        QVERIFY(WriteFile(from, source));
+        const QString readOnly = folder_ + QStringLiteral("/read-only");
+        QVERIFY(WriteFile(readOnly, "kept"));
+        const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        const int refusing = ::open(QFile::encodeName(readOnly).constData(), O_RDONLY | O_CLOEXEC);
+        const int out =
+            ::open(QFile::encodeName(target_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(in >= 0 && refusing >= 0 && out >= 0);
+        outside::FileCopier copier;
+        qint64 first = 100;
+        const int failed = copier.Copy(in, first, refusing, 200 * 1024);
+        qint64 second = 38;
+        const int copied = copier.Copy(in, second, out, SourceSize - 38);
+        ::close(in);
+        ::close(refusing);
+        ::close(out);
+        QCOMPARE(failed, EBADF);
+        QCOMPARE(first, qint64(100));
+        QCOMPARE(copied, 0);
+        QCOMPARE(second, SourceSize);
+        QCOMPARE(ReadFile(readOnly), QByteArray("kept"));
+        QCOMPARE(ReadFile(target_), source.mid(38));
     }
 
     // An append makes a missing file, adds to one that is there, and never writes through a link.
