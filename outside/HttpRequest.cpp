@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -63,6 +64,8 @@ bool IsToken(const QByteArray& name) {
 // Header lines "Name: value", ended by CR LF or a bare LF.
 std::vector<std::pair<QByteArray, QByteArray>> HeaderLines(const QByteArray& text) {
     std::vector<std::pair<QByteArray, QByteArray>> lines;
+    if (text.isEmpty())
+        return lines;
     for (const QByteArray& line : text.split('\n')) {
         const QByteArray trimmed = line.trimmed();
         const qsizetype colon = trimmed.indexOf(':');
@@ -105,9 +108,27 @@ struct Session {
     ~Session() {
         curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
+        curl_slist_free_all(headerList);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    // curl's list of these header lines. The list of the last request is kept: a batch sends the same
+    // lines every time, and takes the same list again.
+    curl_slist* HeaderListOf(const QByteArrayList& fields) {
+        if (headerList && fields == headerFields)
+            return headerList;
+        curl_slist_free_all(headerList);
+        headerList = nullptr;
+        for (const QByteArray& field : fields)
+            headerList = curl_slist_append(headerList, field.constData());
+        headerFields = fields;
+        return headerList;
+    }
+
+private:
+    QByteArrayList headerFields;
+    curl_slist* headerList = nullptr;
 };
 
 // The sessions of one thread not in use. A Send that starts while another runs on the same thread
@@ -219,15 +240,6 @@ private:
     size_t Index_ = 0;
     qint64 Within_ = 0;
     std::unique_ptr<QFile> File_;
-};
-
-struct HeaderList {
-    curl_slist* list = nullptr;
-    HeaderList() = default;
-    HeaderList(const HeaderList&) = delete;
-    HeaderList& operator=(const HeaderList&) = delete;
-    ~HeaderList() { curl_slist_free_all(list); }
-    void Add(const QByteArray& line) { list = curl_slist_append(list, line.constData()); }
 };
 
 } // namespace
@@ -794,8 +806,7 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
     QString error;
     if (!body.Open(error))
         return fail(OtherFailure, error);
-    BodyReader none{RequestBody()};
-    none.Open(error);
+    std::optional<BodyReader> none; // the body after a redirect that drops it
 
     // Exactly these headers go out besides Host and Content-Length; curl's own Accept and Expect stay out.
     QByteArrayList fields;
@@ -839,7 +850,11 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
     bool proxyChallenge = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
     bool used = false;           // a session comes from the pool with its options reset
     for (int redirects = 0;;) {
-        BodyReader& sent = bodyless ? none : body;
+        if (bodyless && !none) {
+            none.emplace(RequestBody());
+            none->Open(error);
+        }
+        BodyReader& sent = bodyless ? *none : body;
         if (std::exchange(used, true))
             curl_easy_reset(easy);
         const QByteArray address = url.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo);
@@ -871,10 +886,7 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
             curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
                              proxyChallenge ? CURLAUTH_DIGEST | CURLAUTH_NTLM : CURLAUTH_BASIC);
         }
-        HeaderList list;
-        for (const QByteArray& field : fields)
-            list.Add(field);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list.list);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, session->HeaderListOf(fields));
 
         if (verb == "HEAD") {
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);

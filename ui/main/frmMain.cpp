@@ -588,7 +588,11 @@ void frmMain::DownloadMode(bool value) {
         outside::Ui().ProcessEvents();
     } else {
         m_viewTimer.stop();
-        CatchUpView();
+        // The line that waits is taken in, and the window paints once, as it is after the transfer: a paint
+        // of the last line and progress now would be painted over at once. The progress that waits goes
+        // with the label's text.
+        ShowPendingLine();
+        m_progressWaits = false;
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);
@@ -597,6 +601,9 @@ void frmMain::DownloadMode(bool value) {
         if (&outside::Ui() == m_transferUi.get())
             outside::SetUi(&m_transferUi->Before());
         InTransfer = false;
+        // The update request that event() held back.
+        QEvent update(QEvent::UpdateRequest);
+        QMainWindow::event(&update);
         if (FocusBeforeTransfer == picThumb)
             FocusBeforeTransfer = lstPictures;
         outside::Ui().ProcessEvents();
