@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
-// sequentially over one connection in one process, alternated in one run; curl's figure is the sum of
-// its own transfer times (-w %{time_total}), without its process start. Goals: at least 0.8 of curl's
+// sequentially over one connection in one process, alternated in one run; curl's figure is its wall
+// time less that of a curl process that makes one empty transfer. Goals: at least 0.8 of curl's
 // speed over loopback, and 0.95 in the main window through a relay that adds 20 ms each way and passes
 // at most 100 Mbit/s.
 // Measured the downloads alone and in the main window, which sets the progress text and lets its events
@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -144,15 +145,34 @@ bool Addresses(const QString& name) {
     return file.open(QIODevice::WriteOnly) && file.write(config) == config.size();
 }
 
+// How long a curl process takes that makes one transfer of nothing: its start and end, taken off
+// the batch's wall time. The median of three.
+double TimeCurlStart() {
+    double runs[3] = {};
+    for (double& run : runs) {
+        QProcess curl;
+        const auto start = std::chrono::steady_clock::now();
+        curl.start(S("curl"), {S("-s"), S("-o"), S("/dev/null"), S("file:///dev/null")});
+        curl.waitForFinished(30000);
+        run = Seconds(start);
+    }
+    std::sort(std::begin(runs), std::end(runs));
+    return runs[1];
+}
+
+// curl's time for the batch: its wall time without its start and end. The sum of its own transfer
+// times (-w %{time_total}) would leave out work that our side's time holds: each output file's close,
+// and setting each transfer up and taking it down.
 double TimeCurl(bool& ok) {
     QDir(work + S("/curl")).removeRecursively();
     QDir().mkpath(work + S("/curl"));
+    const double startAndEnd = TimeCurlStart();
     QProcess curl;
     const auto start = std::chrono::steady_clock::now();
     curl.start(S("curl"), {S("-K"), curlConfig});
     ok = curl.waitForFinished(300000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
     const double wall = Seconds(start);
-    // The sum of curl's own transfer times.
+    // Every transfer answered, each in its own time.
     double total = 0;
     int transfers = 0;
     for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
@@ -163,8 +183,9 @@ double TimeCurl(bool& ok) {
             ++transfers;
         }
     }
-    ok = ok && transfers == FileCount && total <= wall;
-    return total;
+    const double batch = wall - startAndEnd;
+    ok = ok && transfers == FileCount && total <= batch;
+    return batch;
 }
 
 double TimeOurs(CacheDownloads& downloads, benchmark::State& state) {
