@@ -150,6 +150,12 @@ int FileServices::ReplaceFileFrom(const QString& path, int source, int mode, Dur
     FileReplacement file(path, mode, durability);
     if (file.Error() != 0)
         return file.Error();
+    // Reserving what is left of a file at once spares the file system a reservation for every piece
+    // copied. Only a hint: the size stays as copied.
+    struct stat info {};
+    const off_t at = ::lseek(source, 0, SEEK_CUR);
+    if (at >= 0 && ::fstat(source, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > at)
+        ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, info.st_size - at);
 #ifdef __linux__
     // Copied inside the kernel, without a pass through the program's memory; the bounded steps below are
     // for what cannot be copied so (a pipe, another file system on an older kernel).
@@ -193,6 +199,47 @@ int FileServices::WriteNewFile(const QString& path, QByteArrayView data, int mod
     if (error != 0)
         ::unlink(name.constData());
     return error;
+}
+
+int FileServices::RewriteFile(const QString& path, QByteArrayView data, int mode, Written& last) {
+    const QByteArray name = QFile::encodeName(path);
+    if (name == last.path) {
+        // Neither a link nor a pipe is opened: the file must be the one written last.
+        const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+            info.st_dev == last.device && info.st_ino == last.inode && (info.st_mode & 07777) == last.mode) {
+            int error = WriteAll(fd, data);
+            if (error == 0 && info.st_size > data.size() && ::ftruncate(fd, data.size()) != 0)
+                error = errno;
+            if (::close(fd) != 0 && error == 0)
+                error = errno;
+            if (error != 0) {
+                ::unlink(name.constData());
+                last = {};
+            }
+            return error;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    last = {};
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? WriteAll(fd, data) : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(name.constData());
+        return error;
+    }
+    last = {name, static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+            static_cast<quint32>(info.st_mode & 07777)};
+    return 0;
 }
 
 int FileServices::AppendToFile(const QString& path, QByteArrayView data, int mode) {

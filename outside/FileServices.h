@@ -52,6 +52,20 @@ public:
     // A file that did not exist, not even as a link, with mode less the umask. A file that could not be
     // written whole is removed again.
     static int WriteNewFile(const QString& path, QByteArrayView data, int mode);
+    // The file that a RewriteFile left at its path.
+    struct Written {
+        QByteArray path;
+        quint64 device = 0;
+        quint64 inode = 0;
+        quint32 mode = 0;
+    };
+    // Writes data as the whole of a file that only this program writes (a debug copy), unflushed. When
+    // the path still holds the file that last (of the same Written) left there, untouched in its kind,
+    // links and mode, that file is overwritten in place: a new file costs the file system far more than
+    // rewriting a page. Anything else there goes first and a new file is written as WriteNewFile does.
+    // A file that could not be written whole is removed again.
+    static int RewriteFile(const QString& path, QByteArrayView data, int mode, Written& last);
+
     // Creates name in the open folder, refusing anything already there; a descriptor, or -1 and errno.
     static int CreateNewFileAt(int folder, const QByteArray& name, int mode);
 
