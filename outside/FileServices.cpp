@@ -147,43 +147,72 @@ int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks,
 }
 
 int FileServices::ReplaceFileFrom(const QString& path, int source, int mode, Durability durability) {
-    FileReplacement file(path, mode, durability);
-    if (file.Error() != 0)
-        return file.Error();
+    FileCopy copy(path, source, mode, durability);
+    while (copy.Step(CopyStep)) {
+    }
+    return copy.Result();
+}
+
+FileCopy::FileCopy(const QString& path, int source, int mode, Durability durability)
+    : file_(path, mode, durability)
+    , source_(source) {
+    if (file_.Error() != 0)
+        return;
     // Reserving what is left of a file at once spares the file system a reservation for every piece
     // copied. Only a hint: the size stays as copied.
     struct stat info {};
     const off_t at = ::lseek(source, 0, SEEK_CUR);
     if (at >= 0 && ::fstat(source, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > at)
-        ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, info.st_size - at);
+        ::fallocate(file_.Handle(), FALLOC_FL_KEEP_SIZE, 0, info.st_size - at);
+}
+
+bool FileCopy::Finish(int result) {
+    over_ = true;
+    result_ = result;
+    return false;
+}
+
+bool FileCopy::Step(qint64 max) {
+    if (over_)
+        return false;
+    if (file_.Error() != 0)
+        return Finish(file_.Error());
+    max = std::max<qint64>(max, 1);
 #ifdef __linux__
-    // Copied inside the kernel, without a pass through the program's memory; the bounded steps below are
-    // for what cannot be copied so (a pipe, another file system on an older kernel).
-    for (bool first = true;; first = false) {
-        const ssize_t copied = ::copy_file_range(source, nullptr, file.Handle(), nullptr, CopyStep, 0);
+    // Copied inside the kernel, without a pass through the program's memory; the buffer below is for
+    // what cannot be copied so (a pipe, another file system on an older kernel).
+    while (inKernel_) {
+        const ssize_t copied =
+            ::copy_file_range(source_, nullptr, file_.Handle(), nullptr, static_cast<size_t>(max), 0);
         if (copied == 0)
-            return file.Commit();
-        if (copied > 0)
-            continue;
+            return Finish(file_.Commit());
+        if (copied > 0) {
+            first_ = false;
+            return true;
+        }
         if (errno == EINTR)
             continue;
-        if (!first || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-                       errno != EBADF && errno != EPERM))
-            return errno;
-        break;
+        if (!first_ || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                        errno != EBADF && errno != EPERM))
+            return Finish(errno);
+        inKernel_ = false;
     }
 #endif
-    QByteArray piece(ReadPiece, Qt::Uninitialized);
+    first_ = false;
+    if (piece_.isEmpty())
+        piece_ = QByteArray(ReadPiece, Qt::Uninitialized);
+    const auto take = static_cast<size_t>(std::min<qint64>(piece_.size(), max));
     for (;;) {
-        const ssize_t got = ::read(source, piece.data(), static_cast<size_t>(piece.size()));
+        const ssize_t got = ::read(source_, piece_.data(), take);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return errno;
+            return Finish(errno);
         if (got == 0)
-            return file.Commit();
-        if (const int error = file.Write(QByteArrayView(piece.constData(), got)); error != 0)
-            return error;
+            return Finish(file_.Commit());
+        if (const int error = file_.Write(QByteArrayView(piece_.constData(), got)); error != 0)
+            return Finish(error);
+        return true;
     }
 }
 

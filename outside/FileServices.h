@@ -45,7 +45,8 @@ public:
     // The blocks one after another, as one file.
     static int ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode = KeepMode,
                            Durability durability = Durability::Flushed);
-    // With what is left to read from the descriptor source, copied in bounded steps.
+    // With what is left to read from the descriptor source, copied in bounded steps (a FileCopy run to
+    // its end).
     static int ReplaceFileFrom(const QString& path, int source, int mode = KeepMode,
                                Durability durability = Durability::Flushed);
 
@@ -112,6 +113,34 @@ private:
     int error_ = 0;
     bool existed_ = true; // the target was there when the replacement began
     Durability durability_;
+};
+
+// A replacement filled with what is left to read from a descriptor, a step at a time: between steps
+// the copy may pass from one thread to another. Each step runs inside the kernel where it can, else
+// through a buffer of its own that is used again by every step.
+class FileCopy {
+public:
+    FileCopy(const QString& path, int source, int mode = FileServices::KeepMode,
+             Durability durability = Durability::Flushed);
+    FileCopy(const FileCopy&) = delete;
+    FileCopy& operator=(const FileCopy&) = delete;
+
+    // Copies up to max bytes, or commits the replacement at the source's end. False once the copy is
+    // over, committed or failed.
+    bool Step(qint64 max);
+    // 0 once the copy is committed, else the errno value of its failure.
+    int Result() const { return result_; }
+
+private:
+    bool Finish(int result);
+
+    FileReplacement file_;
+    int source_;
+    bool inKernel_ = true; // no copy inside the kernel has failed yet
+    bool first_ = true;
+    bool over_ = false;
+    int result_ = 0;
+    QByteArray piece_;
 };
 
 } // namespace outside
