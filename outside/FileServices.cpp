@@ -191,37 +191,72 @@ int FileServices::ReplaceFile(const QString& path, const QByteArrayList& blocks,
 }
 
 int FileServices::ReplaceFileFrom(const QString& path, int source, int mode, Durability durability) {
-    FileReplacement file(path, mode, durability);
-    if (file.Error() != 0)
-        return file.Error();
+    FileCopy copy(path, source, mode, durability);
+    while (copy.Step(CopyStep)) {
+    }
+    return copy.Result();
+}
+
+FileCopy::FileCopy(const QString& path, int source, int mode, Durability durability)
+    : file_(path, mode, durability)
+    , source_(source) {
+    if (file_.Error() != 0)
+        return;
+    // Reserving what is left of a file at once spares the file system a reservation for every piece
+    // copied. Only a hint: the size stays as copied.
+    struct stat info {};
+    const off_t at = ::lseek(source, 0, SEEK_CUR);
+    if (at >= 0 && ::fstat(source, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > at)
+        ::fallocate(file_.Handle(), FALLOC_FL_KEEP_SIZE, 0, info.st_size - at);
+}
+
+bool FileCopy::Finish(int result) {
+    over_ = true;
+    result_ = result;
+    return false;
+}
+
+bool FileCopy::Step(qint64 max) {
+    if (over_)
+        return false;
+    if (file_.Error() != 0)
+        return Finish(file_.Error());
+    max = std::max<qint64>(max, 1);
 #ifdef __linux__
-    // Copied inside the kernel, without a pass through the program's memory; the bounded steps below are
-    // for what cannot be copied so (a pipe, another file system on an older kernel).
-    for (bool first = true;; first = false) {
-        const ssize_t copied = ::copy_file_range(source, nullptr, file.Handle(), nullptr, CopyStep, 0);
+    // Copied inside the kernel, without a pass through the program's memory; the buffer below is for
+    // what cannot be copied so (a pipe, another file system on an older kernel).
+    while (inKernel_) {
+        const ssize_t copied =
+            ::copy_file_range(source_, nullptr, file_.Handle(), nullptr, static_cast<size_t>(max), 0);
         if (copied == 0)
-            return file.Commit();
-        if (copied > 0)
-            continue;
+            return Finish(file_.Commit());
+        if (copied > 0) {
+            first_ = false;
+            return true;
+        }
         if (errno == EINTR)
             continue;
-        if (!first || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-                       errno != EBADF && errno != EPERM))
-            return errno;
-        break;
+        if (!first_ || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                        errno != EBADF && errno != EPERM))
+            return Finish(errno);
+        inKernel_ = false;
     }
 #endif
-    QByteArray piece(ReadPiece, Qt::Uninitialized);
+    first_ = false;
+    if (piece_.isEmpty())
+        piece_ = QByteArray(ReadPiece, Qt::Uninitialized);
+    const auto take = static_cast<size_t>(std::min<qint64>(piece_.size(), max));
     for (;;) {
-        const ssize_t got = ::read(source, piece.data(), static_cast<size_t>(piece.size()));
+        const ssize_t got = ::read(source_, piece_.data(), take);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return errno;
+            return Finish(errno);
         if (got == 0)
-            return file.Commit();
-        if (const int error = file.Write(QByteArrayView(piece.constData(), got)); error != 0)
-            return error;
+            return Finish(file_.Commit());
+        if (const int error = file_.Write(QByteArrayView(piece_.constData(), got)); error != 0)
+            return Finish(error);
+        return true;
     }
 }
 
@@ -237,6 +272,47 @@ int FileServices::WriteNewFile(const QString& path, QByteArrayView data, int mod
     if (error != 0)
         ::unlink(name.constData());
     return error;
+}
+
+int FileServices::RewriteFile(const QString& path, QByteArrayView data, int mode, Written& last) {
+    const QByteArray name = QFile::encodeName(path);
+    if (name == last.path) {
+        // Neither a link nor a pipe is opened: the file must be the one written last.
+        const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+            info.st_dev == last.device && info.st_ino == last.inode && (info.st_mode & 07777) == last.mode) {
+            int error = WriteAll(fd, data);
+            if (error == 0 && info.st_size > data.size() && ::ftruncate(fd, data.size()) != 0)
+                error = errno;
+            if (::close(fd) != 0 && error == 0)
+                error = errno;
+            if (error != 0) {
+                ::unlink(name.constData());
+                last = {};
+            }
+            return error;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    last = {};
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? WriteAll(fd, data) : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(name.constData());
+        return error;
+    }
+    last = {name, static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+            static_cast<quint32>(info.st_mode & 07777)};
+    return 0;
 }
 
 int FileServices::AppendToFile(const QString& path, QByteArrayView data, int mode) {
@@ -302,11 +378,11 @@ bool SpliceRefused(int error) {
 }
 } // namespace
 
-FileCopier::~FileCopier() {
+SpliceCopier::~SpliceCopier() {
     ClosePipe();
 }
 
-bool FileCopier::OpenPipe() {
+bool SpliceCopier::OpenPipe() {
     if (pipe_[0] >= 0)
         return true;
     if (::pipe2(pipe_, O_CLOEXEC) != 0) {
@@ -322,14 +398,14 @@ bool FileCopier::OpenPipe() {
     return true;
 }
 
-void FileCopier::ClosePipe() {
+void SpliceCopier::ClosePipe() {
     for (int& fd : pipe_) {
         if (fd >= 0)
             ::close(std::exchange(fd, -1));
     }
 }
 
-int FileCopier::Copy(int source, qint64& offset, int target, qint64 count) {
+int SpliceCopier::Copy(int source, qint64& offset, int target, qint64 count) {
     while (count > 0) {
         if (!OpenPipe())
             return CopyThroughBuffer(source, offset, target, count);
@@ -365,7 +441,7 @@ int FileCopier::Copy(int source, qint64& offset, int target, qint64 count) {
     return 0;
 }
 
-int FileCopier::CopyThroughBuffer(int source, qint64& offset, int target, qint64 count) {
+int SpliceCopier::CopyThroughBuffer(int source, qint64& offset, int target, qint64 count) {
     if (buffer_.size() < CopyChunk)
         buffer_.resize(CopyChunk);
     while (count > 0) {

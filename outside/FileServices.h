@@ -45,13 +45,28 @@ public:
     // The blocks one after another, as one file.
     static int ReplaceFile(const QString& path, const QByteArrayList& blocks, int mode = KeepMode,
                            Durability durability = Durability::Flushed);
-    // With what is left to read from the descriptor source, copied in bounded steps.
+    // With what is left to read from the descriptor source, copied in bounded steps (a FileCopy run to
+    // its end).
     static int ReplaceFileFrom(const QString& path, int source, int mode = KeepMode,
                                Durability durability = Durability::Flushed);
 
     // A file that did not exist, not even as a link, with mode less the umask. A file that could not be
     // written whole is removed again.
     static int WriteNewFile(const QString& path, QByteArrayView data, int mode);
+    // The file that a RewriteFile left at its path.
+    struct Written {
+        QByteArray path;
+        quint64 device = 0;
+        quint64 inode = 0;
+        quint32 mode = 0;
+    };
+    // Writes data as the whole of a file that only this program writes (a debug copy), unflushed. When
+    // the path still holds the file that last (of the same Written) left there, untouched in its kind,
+    // links and mode, that file is overwritten in place: a new file costs the file system far more than
+    // rewriting a page. Anything else there goes first and a new file is written as WriteNewFile does.
+    // A file that could not be written whole is removed again.
+    static int RewriteFile(const QString& path, QByteArrayView data, int mode, Written& last);
+
     // Creates name in the open folder, refusing anything already there; a descriptor, or -1 and errno.
     static int CreateNewFileAt(int folder, const QByteArray& name, int mode);
 
@@ -80,12 +95,12 @@ public:
 // start whatever the source's offset. A file system then gives the target large pages of cache, where a
 // plain copy_file_range of a source that starts inside a page writes it in pieces cut at the source's
 // page ends, page by page. Files that the kernel cannot splice pass through a buffer of at most 1 MB.
-class FileCopier {
+class SpliceCopier {
 public:
-    FileCopier() = default;
-    ~FileCopier();
-    FileCopier(const FileCopier&) = delete;
-    FileCopier& operator=(const FileCopier&) = delete;
+    SpliceCopier() = default;
+    ~SpliceCopier();
+    SpliceCopier(const SpliceCopier&) = delete;
+    SpliceCopier& operator=(const SpliceCopier&) = delete;
 
     // Copies count bytes of source from offset, which moves on by what was copied, to the position of
     // target. 0 or the errno value of the failure; ENODATA when the source ends first.
@@ -127,6 +142,34 @@ private:
     int error_ = 0;
     bool existed_ = true; // the target was there when the replacement began
     Durability durability_;
+};
+
+// A replacement filled with what is left to read from a descriptor, a step at a time: between steps
+// the copy may pass from one thread to another. Each step runs inside the kernel where it can, else
+// through a buffer of its own that is used again by every step.
+class FileCopy {
+public:
+    FileCopy(const QString& path, int source, int mode = FileServices::KeepMode,
+             Durability durability = Durability::Flushed);
+    FileCopy(const FileCopy&) = delete;
+    FileCopy& operator=(const FileCopy&) = delete;
+
+    // Copies up to max bytes, or commits the replacement at the source's end. False once the copy is
+    // over, committed or failed.
+    bool Step(qint64 max);
+    // 0 once the copy is committed, else the errno value of its failure.
+    int Result() const { return result_; }
+
+private:
+    bool Finish(int result);
+
+    FileReplacement file_;
+    int source_;
+    bool inKernel_ = true; // no copy inside the kernel has failed yet
+    bool first_ = true;
+    bool over_ = false;
+    int result_ = 0;
+    QByteArray piece_;
 };
 
 } // namespace outside

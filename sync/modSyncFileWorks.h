@@ -33,7 +33,7 @@ struct SyncFileHandle {
     QByteArray window;
     qint64 windowStart = 0;
     qint64 readAhead = 64 * 1024;
-    outside::FileCopier copier; // what file data passes through, kept from one entry to the next
+    outside::SpliceCopier copier; // what file data passes through, kept from one entry to the next
     // Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
     bool LinkBaseEntrySeen = false;
 };

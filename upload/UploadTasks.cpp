@@ -15,13 +15,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -51,24 +55,71 @@ QString WithFileName(const QString& text, const QString& path) {
     return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
 }
 
-// Copies source over target in bounded steps through the one writer: a failed copy leaves the old
-// target whole. A link planted at target is removed first, so the copy lands in the cache and never
-// where the link points. Unflushed: a cached picture lost to a power loss is fetched again.
-bool CopyIntoCache(const QString& source, const QString& target) {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return false;
-    struct stat info {};
-    bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok && QFileInfo(target).isSymLink())
-        ok = QFile::remove(target);
-    ok = ok && outside::FileServices::ReplaceFileFrom(target, in, modMain::CacheFileMode,
-                                                      outside::Durability::Unflushed) == 0;
-    ::close(in);
-    return ok;
+// A step of a cache copy: small enough that the thread which ends a copy never waits long for the
+// pool thread's step in progress.
+constexpr qint64 CopyStep = 256 * 1024;
+
+// The copies' own thread. At idle priority it runs only on a processor that nothing else wants, so
+// that the upload beside it and the host's side of the exchange keep a processor each.
+QThreadPool& CopyPool() {
+    static QThreadPool pool;
+    static const bool made = [] {
+        pool.setMaxThreadCount(1);
+        pool.setThreadPriority(QThread::IdlePriority);
+        return true;
+    }();
+    Q_UNUSED(made);
+    return pool;
 }
 
 } // namespace
+
+// Copies source over target in bounded steps through the one writer: a failed copy leaves the old
+// target whole. A link planted at target is removed first, so the copy lands in the cache and never
+// where the link points. Unflushed: a cached picture lost to a power loss is fetched again. Steps are
+// taken under the mutex, by the pool thread and then by the thread that ends the copy.
+struct UploadTasks::CopyJob {
+    QString Source;
+    QString Target;
+    std::mutex Mutex;
+    std::atomic<bool> Hurry{false}; // the copy is being ended: the pool thread leaves the rest
+    bool Over = false;
+    bool Copied = false;
+    int In = -1;
+    std::unique_ptr<outside::FileCopy> Copy;
+
+    ~CopyJob() {
+        if (In >= 0)
+            ::close(In);
+    }
+    // One more step; false once the copy is over.
+    bool Next() {
+        if (Over)
+            return false;
+        if (!Copy) {
+            In = ::open(QFile::encodeName(Source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            struct stat info {};
+            bool ok = In >= 0 && ::fstat(In, &info) == 0 && S_ISREG(info.st_mode);
+            if (ok && QFileInfo(Target).isSymLink())
+                ok = QFile::remove(Target);
+            if (!ok)
+                return End(false);
+            Copy = std::make_unique<outside::FileCopy>(Target, In, modMain::CacheFileMode,
+                                                       outside::Durability::Unflushed);
+        }
+        if (!Copy->Step(CopyStep))
+            return End(Copy->Result() == 0);
+        return true;
+    }
+    bool End(bool copied) {
+        Over = true;
+        Copied = copied;
+        Copy.reset();
+        if (In >= 0)
+            ::close(std::exchange(In, -1));
+        return false;
+    }
+};
 
 UploadTasks::UploadTasks()
     : UploadedLinks(std::make_shared<CLinks>()) {}
@@ -366,19 +417,32 @@ void UploadTasks::BeginCacheCopy(const QString& FileName, const QString& URL, bo
     copy_.FileName = FileName;
     copy_.URL = URL;
     copy_.Target = target;
-    auto copied = std::make_shared<std::promise<bool>>();
-    copy_.Copied = copied->get_future();
-    // On a thread of Qt's pool, kept between the copies; with none free, here and now.
-    if (beside && QThreadPool::globalInstance()->tryStart(
-                      [copied, FileName, target] { copied->set_value(CopyIntoCache(FileName, target)); }))
-        return;
-    copied->set_value(CopyIntoCache(FileName, target));
+    auto job = std::make_shared<CopyJob>();
+    job->Source = FileName;
+    job->Target = target;
+    copy_.Job = job;
+    if (!beside)
+        return; // EndCacheCopy copies it all
+    CopyPool().start([job] {
+        for (;;) {
+            const std::lock_guard<std::mutex> lock(job->Mutex);
+            if (job->Hurry || !job->Next())
+                break;
+        }
+    });
 }
 
 void UploadTasks::EndCacheCopy() {
-    if (!copy_.Copied.valid())
+    const std::shared_ptr<CopyJob> job = std::exchange(copy_.Job, nullptr);
+    if (!job)
         return;
-    const int rc = copy_.Copied.get() ? 1 : 0;
+    job->Hurry = true;
+    {
+        const std::lock_guard<std::mutex> lock(job->Mutex);
+        while (job->Next()) {
+        }
+    }
+    const int rc = job->Copied ? 1 : 0;
     outside::qsDebugPrint(QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"));
     outside::qsDebugPrint(QStringLiteral("   FileName:       ") + copy_.FileName);
     outside::qsDebugPrint(QStringLiteral("   URL:            ") + copy_.URL);

@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <future>
 #include <memory>
 
 class CLinks;
@@ -103,14 +102,16 @@ private:
     void TakeStop(bool& Cancel);
     static constexpr qint64 ProgressMs = 40;
 
-    // The cache copy of an accepted picture. In a run it goes on beside the next upload, on a thread of
-    // Qt's pool: on a fast link a copy costs half as much as an upload. It is ended before the next copy
-    // begins and before the run ends.
+    // The cache copy of an accepted picture. In a run it goes on beside the next upload, on a pool
+    // thread of idle priority: on a fast link a copy costs half as much as an upload, and the upload's
+    // own work comes first. It is ended before the next copy begins and before the run ends; what the
+    // pool thread has not copied by then is copied at once by the thread that ends it.
+    struct CopyJob;
     struct CacheCopy {
         QString FileName;
         QString URL;
         QString Target;
-        std::future<bool> Copied;
+        std::shared_ptr<CopyJob> Job;
     };
     void BeginCacheCopy(const QString& FileName, const QString& URL, bool beside);
     void EndCacheCopy();

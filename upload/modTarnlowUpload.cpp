@@ -14,8 +14,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimer>
 #include <QUrl>
 
@@ -87,11 +87,12 @@ void WriteDebugFile(const QString& prefix, const QString& extension, const QByte
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QString path = outside::qsBuildFileName(modMain::TempFolder, prefix + stamp + extension);
     // A copy for whoever looks into the temporary folder; the upload does not depend on it, so it is
-    // neither flushed nor replaced in one step. Uploads within one second share the name: the older file
-    // goes first and a new one is written, since a rename over a file makes the file system write the
-    // new one out at once (ext4 does), which costs more than the upload of a small picture.
-    QFile::remove(path);
-    outside::FileServices::WriteNewFile(path, data, 0666);
+    // neither flushed nor replaced in one step. Uploads within one second share the name: the file that
+    // the older one wrote is written over, since a rename over a file makes the file system write the
+    // new one out at once (ext4 does), which costs more than the upload of a small picture, and a file
+    // made anew costs more than one written over.
+    thread_local QHash<QString, outside::FileServices::Written> written;
+    outside::FileServices::RewriteFile(path, data, 0666, written[prefix + extension]);
 }
 
 // Lets events run for milliseconds; false as soon as the callback asks to stop.

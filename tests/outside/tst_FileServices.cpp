@@ -183,7 +183,7 @@ private Q_SLOTS:
     // A copier gives the target the bytes of the source from the offset on, whatever the offset's place
     // in a page and however many steps of its pipe the count takes; a target that the kernel cannot
     // splice into (one opened to append) gets them through the buffer.
-    void fileCopier_data() {
+    void spliceCopier_data() {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<qint64>("count");
         QTest::addColumn<bool>("append");
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTest::newRow("through the buffer, source ends first")
             << size - 5000 << qint64(5001) << true << ENODATA;
     }
-    void fileCopier() {
+    void spliceCopier() {
         QFETCH(qint64, offset);
         QFETCH(qint64, count);
         QFETCH(bool, append);
@@ -211,7 +211,7 @@ private Q_SLOTS:
         const int out = ::open(QFile::encodeName(target_).constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | (append ? O_APPEND : 0), 0600);
         QVERIFY(in >= 0 && out >= 0);
-        outside::FileCopier copier;
+        outside::SpliceCopier copier;
         qint64 position = offset;
         const int result = copier.Copy(in, position, out, count);
         ::close(in);
@@ -223,7 +223,7 @@ private Q_SLOTS:
     }
 
     // One copier serves file after file, also after a copy that failed halfway through a step.
-    void fileCopierAfterAFailure() {
+    void spliceCopierAfterAFailure() {
         const QByteArray source = Pattern(SourceSize);
         const QString from = folder_ + QStringLiteral("/source");
         QVERIFY(WriteFile(from, source));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         const int out =
             ::open(QFile::encodeName(target_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         QVERIFY(in >= 0 && refusing >= 0 && out >= 0);
-        outside::FileCopier copier;
+        outside::SpliceCopier copier;
         qint64 first = 100;
         const int failed = copier.Copy(in, first, refusing, 200 * 1024);
         qint64 second = 38;
@@ -248,6 +248,106 @@ private Q_SLOTS:
         QCOMPARE(second, SourceSize);
         QCOMPARE(ReadFile(readOnly), QByteArray("kept"));
         QCOMPARE(ReadFile(target_), source.mid(38));
+    }
+
+    // A copy taken step by step, inside the kernel or through its buffer (a pipe), changes the target
+    // only with its last step.
+    void fileCopyInSteps_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("from a file") << false;
+        QTest::newRow("from a pipe") << true;
+    }
+    void fileCopyInSteps() {
+        QFETCH(bool, pipe);
+        QByteArray source(40 * 1024 + 5, Qt::Uninitialized);
+        for (qsizetype i = 0; i < source.size(); ++i)
+            source[i] = char(i * 131 % 251);
+        QVERIFY(WriteFile(target_, "old"));
+        int fd = -1;
+        int ends[2] = {-1, -1};
+        if (pipe) {
+            QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+            QCOMPARE(::write(ends[1], source.constData(), static_cast<size_t>(source.size())), source.size());
+            ::close(ends[1]);
+            fd = ends[0];
+        } else {
+            const QString from = folder_ + QStringLiteral("/source");
+            QVERIFY(WriteFile(from, source));
+            fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        }
+        QVERIFY(fd >= 0);
+        int steps = 0;
+        {
+            outside::FileCopy copy(target_, fd, FileServices::KeepMode, Durability::Unflushed);
+            while (copy.Step(4096)) {
+                ++steps;
+                QCOMPARE(ReadFile(target_), QByteArray("old"));
+            }
+            QCOMPARE(copy.Result(), 0);
+            QVERIFY(!copy.Step(4096));
+        }
+        ::close(fd);
+        QCOMPARE(steps, 11);
+        QCOMPARE(ReadFile(target_), source);
+        const QStringList names = pipe ? QStringList{QStringLiteral("Links.XML")}
+                                       : QStringList{QStringLiteral("Links.XML"), QStringLiteral("source")};
+        QCOMPARE(Names(), names);
+    }
+
+    // A file written again under its name is written over when it is still the one written last;
+    // whatever else came to the name is left alone and a new file is written there.
+    void rewriteFile_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("nothing, longer content") << "" << QByteArray("second answer, longer") << true;
+        QTest::newRow("nothing, shorter content") << "" << QByteArray("2nd") << true;
+        QTest::newRow("another file put there") << "replaced" << QByteArray("second") << false;
+        QTest::newRow("a link put there") << "link" << QByteArray("second") << false;
+        QTest::newRow("a second link to the file") << "hard link" << QByteArray("second") << false;
+        QTest::newRow("its mode changed") << "mode" << QByteArray("second") << false;
+    }
+    void rewriteFile() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, inPlace);
+        const Umask mask(022);
+        const QString other = folder_ + QStringLiteral("/other");
+        FileServices::Written last;
+        QCOMPARE(FileServices::RewriteFile(target_, "first answer", 0666, last), 0);
+        QCOMPARE(ModeOf(target_), 0644);
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(target_).constData(), &before) == 0);
+        if (meanwhile == QLatin1String("replaced")) {
+            QVERIFY(QFile::rename(target_, other));
+            QVERIFY(WriteFile(target_, "someone else's"));
+        } else if (meanwhile == QLatin1String("link")) {
+            QVERIFY(QFile::rename(target_, other));
+            QVERIFY(QFile::link(other, target_));
+        } else if (meanwhile == QLatin1String("hard link")) {
+            QVERIFY(::link(QFile::encodeName(target_).constData(), QFile::encodeName(other).constData()) ==
+                    0);
+        } else if (meanwhile == QLatin1String("mode")) {
+            QVERIFY(::chmod(QFile::encodeName(target_).constData(), 0600) == 0);
+        }
+
+        QCOMPARE(FileServices::RewriteFile(target_, second, 0666, last), 0);
+        QCOMPARE(ReadFile(target_), second);
+        QVERIFY(!QFileInfo(target_).isSymLink());
+        QCOMPARE(ModeOf(target_), 0644);
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(target_).constData(), &after) == 0);
+        // A file removed hands its inode on to the next one: only a file kept elsewhere tells.
+        if (meanwhile != QLatin1String("mode"))
+            QCOMPARE(after.st_ino == before.st_ino, inPlace);
+        if (!meanwhile.isEmpty() && meanwhile != QLatin1String("mode"))
+            QCOMPARE(ReadFile(other), QByteArray("first answer"));
+        // Written over again from here on.
+        QCOMPARE(FileServices::RewriteFile(target_, "third", 0666, last), 0);
+        QCOMPARE(ReadFile(target_), QByteArray("third"));
+        struct stat third {};
+        QVERIFY(::stat(QFile::encodeName(target_).constData(), &third) == 0);
+        QCOMPARE(third.st_ino, after.st_ino);
     }
 
     // An append makes a missing file, adds to one that is there, and never writes through a link.
