@@ -175,14 +175,29 @@ void DropControlReferences(QByteArray& bytes) {
 
 namespace {
 
-bool Starts(const QByteArray& bytes, std::initializer_list<unsigned char> mark) {
-    if (bytes.size() < static_cast<qsizetype>(mark.size()))
-        return false;
-    qsizetype i = 0;
-    for (const unsigned char c : mark)
-        if (static_cast<unsigned char>(bytes[i++]) != c)
+// What the first bytes of a file say of its encoding.
+enum class Start {
+    Utf8Mark, // a UTF-8 byte-order mark
+    Wide,     // UTF-16 or UTF-32, with or without a mark: pugixml recognises them from these bytes
+    Plain,    // neither: the declaration says
+};
+
+Start StartOf(const QByteArray& bytes) {
+    const auto starts = [&bytes](std::initializer_list<unsigned char> mark) {
+        if (bytes.size() < static_cast<qsizetype>(mark.size()))
             return false;
-    return true;
+        qsizetype i = 0;
+        for (const unsigned char c : mark)
+            if (static_cast<unsigned char>(bytes[i++]) != c)
+                return false;
+        return true;
+    };
+    if (starts({0xEF, 0xBB, 0xBF}))
+        return Start::Utf8Mark;
+    if (starts({0xFE, 0xFF}) || starts({0xFF, 0xFE}) || starts({0x00, 0x00}) || starts({0x00, 0x3C}) ||
+        starts({0x3C, 0x00}))
+        return Start::Wide;
+    return Start::Plain;
 }
 
 bool DeclaredUtf8(const QByteArray& declared) {
@@ -193,33 +208,27 @@ bool DeclaredUtf8(const QByteArray& declared) {
 } // namespace
 
 bool ReadAsUtf8(const QByteArray& start) {
-    if (Starts(start, {0xEF, 0xBB, 0xBF}))
+    switch (StartOf(start)) {
+    case Start::Utf8Mark:
         return true;
-    if (Starts(start, {0xFE, 0xFF}) || Starts(start, {0xFF, 0xFE}) || Starts(start, {0x00, 0x00}) ||
-        Starts(start, {0x00, 0x3C}) || Starts(start, {0x3C, 0x00}))
+    case Start::Wide:
         return false;
+    case Start::Plain:
+        break;
+    }
     return DeclaredUtf8(DeclaredEncoding(start));
 }
 
 bool PrepareEncoding(QByteArray& bytes, pugi::xml_encoding& encoding) {
-    const auto starts = [&bytes](std::initializer_list<unsigned char> mark) {
-        if (bytes.size() < static_cast<qsizetype>(mark.size()))
-            return false;
-        qsizetype i = 0;
-        for (const unsigned char c : mark)
-            if (static_cast<unsigned char>(bytes[i++]) != c)
-                return false;
-        return true;
-    };
-    if (starts({0xEF, 0xBB, 0xBF})) {
+    switch (StartOf(bytes)) {
+    case Start::Utf8Mark:
         encoding = pugi::encoding_utf8;
         return true;
-    }
-    // UTF-16 and UTF-32 with or without a mark: pugixml recognises them from the first bytes.
-    if (starts({0xFE, 0xFF}) || starts({0xFF, 0xFE}) || starts({0x00, 0x00}) || starts({0x00, 0x3C}) ||
-        starts({0x3C, 0x00})) {
+    case Start::Wide:
         encoding = pugi::encoding_auto;
         return true;
+    case Start::Plain:
+        break;
     }
     const QByteArray declared = DeclaredEncoding(bytes);
     if (DeclaredUtf8(declared)) {

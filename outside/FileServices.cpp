@@ -49,6 +49,12 @@ void SyncFolder(const QByteArray& folder) {
     }
 }
 
+// The failures of a copy inside the kernel (copy_file_range, splice) that say only that these files
+// cannot be copied so.
+bool InKernelRefused(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
 // How every temporary name of a file of the name given begins: a dot, the name, a dot. A name of the
 // longest length a folder takes still gets a temporary name: its start stands for it, cut where a
 // character starts.
@@ -236,8 +242,7 @@ bool FileCopy::Step(qint64 max) {
         }
         if (errno == EINTR)
             continue;
-        if (!first_ || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-                        errno != EBADF && errno != EPERM))
+        if (!first_ || !(InKernelRefused(errno) || errno == EBADF))
             return Finish(errno);
         inKernel_ = false;
     }
@@ -371,11 +376,6 @@ namespace {
 constexpr int CopyPipeSize = 1024 * 1024;
 // The buffer of a copy that the kernel cannot splice.
 constexpr qint64 CopyChunk = 1024 * 1024;
-
-// The failures of a splice that say only that these files cannot be spliced.
-bool SpliceRefused(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
-}
 } // namespace
 
 SpliceCopier::~SpliceCopier() {
@@ -417,7 +417,7 @@ int SpliceCopier::Copy(int source, qint64& offset, int target, qint64 count) {
         if (got == 0)
             return ENODATA;
         if (got < 0)
-            return SpliceRefused(errno) ? CopyThroughBuffer(source, offset, target, count) : errno;
+            return InKernelRefused(errno) ? CopyThroughBuffer(source, offset, target, count) : errno;
         // The pipe is emptied before the next step, so that a splice into it never waits for room.
         qint64 left = got;
         while (left > 0) {
@@ -431,7 +431,7 @@ int SpliceCopier::Copy(int source, qint64& offset, int target, qint64 count) {
             const int error = put < 0 ? errno : EIO;
             ClosePipe(); // what is left in it belongs to no copy
             // Nothing of this step was written: it is taken again from the source.
-            if (left == got && SpliceRefused(error))
+            if (left == got && InKernelRefused(error))
                 return CopyThroughBuffer(source, offset, target, count);
             return error;
         }

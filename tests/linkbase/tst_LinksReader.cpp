@@ -2,6 +2,7 @@
 #include "linkbase/LinksReader.h"
 
 #include "linkbase/CLinks.h"
+#include "linkbase/LinkElements.h"
 #include "linkbase/modXML.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -31,16 +32,11 @@ QByteArray Link(const QByteArray& address, const QByteArray& location = "Ива�
 
 // Every key and field of every entry, in the order of the collection.
 QStringList Contents(const CLinks& links) {
-    static const QStringList names{
-        QStringLiteral("Location"),   QStringLiteral("ad_link"),    QStringLiteral("image_bb"),
-        QStringLiteral("image_bb2"),  QStringLiteral("image_html"), QStringLiteral("image_link"),
-        QStringLiteral("image_name"), QStringLiteral("thumb_bb"),   QStringLiteral("thumb_bb2"),
-        QStringLiteral("thumb_html"), QStringLiteral("thumb_link")};
     QStringList contents;
     for (qint32 i = 0; i < links.Count(); ++i) {
         contents << links.Key(i);
-        for (const QString& name : names)
-            contents << name + QLatin1Char('=') + links.Item(i)->Field(name);
+        for (const QLatin1StringView name : modXML::FieldNames)
+            contents << name + QLatin1Char('=') + links.Item(i)->Field(QString(name));
     }
     return contents;
 }
