@@ -9,12 +9,12 @@
 // and thumbnail, and paints what changed; each over loopback and through the relay. Run on two cores
 // (taskset -c 0,1).
 
-#include "app/CacheDownloads.h"
-#include "app/IPictureWindow.h"
-#include "app/Startup.h"
-#include "app/modMain.h"
+#include "commands/CacheDownloads.h"
+#include "commands/IPictureWindow.h"
 #include "linkbase/CLinks.h"
-#include "outside/Application.h"
+#include "platform/Application.h"
+#include "program/Startup.h"
+#include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
 #include "ui/main/frmMain.h"

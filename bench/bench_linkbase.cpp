@@ -3,9 +3,9 @@
 // file; SaveLinks within 2 times a raw atomic write of the same bytes; Update of 100,000 new entries
 // into 100,000 within 50 ms.
 
-#include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "state/modMain.h"
 #include "tests/support/TestHome.h"
 
 #include <QCoreApplication>

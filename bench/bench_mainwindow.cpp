@@ -6,12 +6,12 @@
 
 #include <QApplication>
 
-#include "app/Startup.h"
-#include "app/modMain.h"
 #include "bench/SampleBase.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
-#include "outside/Application.h"
+#include "platform/Application.h"
+#include "program/Startup.h"
+#include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestHome.h"
 #include "ui/main/frmMain.h"

@@ -5,11 +5,11 @@
 // 300,000; resident memory once shown at most 1.5 KB per entry, its peak during the load at most twice
 // that; the close (the save included) within 300 ms at 100,000.
 
-#include "app/Startup.h"
-#include "app/modMain.h"
 #include "bench/SampleBase.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "program/Startup.h"
+#include "state/modMain.h"
 #include "tests/support/TestHome.h"
 
 #include <QCoreApplication>

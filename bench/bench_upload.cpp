@@ -6,12 +6,12 @@
 // besides). Goals: at least 0.8 of curl's speed directly, 0.95 through the relay; peak memory growth of one
 // UploadTask at most 16 MB (the file is read from disk as it goes out).
 
-#include "app/modMain.h"
 #include "linkbase/CLinks.h"
-#include "outside/Application.h"
-#include "outside/FormData.h"
-#include "outside/HttpRequest.h"
-#include "outside/SettingsStore.h"
+#include "network/FormData.h"
+#include "network/HttpRequest.h"
+#include "platform/Application.h"
+#include "platform/SettingsStore.h"
+#include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
 #include "upload/modTarnlowUpload.h"

@@ -3,11 +3,11 @@
 // of the throughput of one curl process posting the same forms to the same host in the same run; a 4 GB
 // file uploaded with a peak memory growth of at most 64 MB.
 
-#include "app/Startup.h"
-#include "app/modMain.h"
 #include "linkbase/CLinks.h"
-#include "outside/Application.h"
-#include "outside/SettingsStore.h"
+#include "platform/Application.h"
+#include "platform/SettingsStore.h"
+#include "program/Startup.h"
+#include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
 #include "upload/UploadTasks.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLinks.h"
 
-#include "app/modMain.h"
+#include "files/FileServices.h"
 #include "linkbase/FieldText.h"
-#include "outside/FileServices.h"
-#include "outside/SupportLibrary.h"
+#include "platform/SupportLibrary.h"
+#include "state/modMain.h"
 
 #include <QFile>
 #include <QFileInfo>

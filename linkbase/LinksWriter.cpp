@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/LinksWriter.h"
 
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/FieldText.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkElements.h"
-#include "outside/FileServices.h"
 
 #include <QStringEncoder>
 

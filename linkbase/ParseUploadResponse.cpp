@@ -2,8 +2,8 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/FieldText.h"
 #include "linkbase/modXML.h"
-#include "outside/SupportLibrary.h"
-#include "outside/UiPort.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/UiPort.h"
 
 #include <cstring>
 

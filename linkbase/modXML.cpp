@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/modXML.h"
 
-#include "app/modMain.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/FieldText.h"
 #include "linkbase/LinkElements.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/LinksWriter.h"
 #include "linkbase/XmlEncoding.h"
-#include "outside/ErrorReporter.h"
-#include "outside/FileServices.h"
-#include "outside/SupportLibrary.h"
-#include "outside/UiPort.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
 
 #include <QFile>
 #include <QFileInfo>

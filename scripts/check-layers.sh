@@ -1,39 +1,41 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Holds the house's layers: a file includes only from its own layer or below, and no file of
-# skellion_core includes a header of Qt Gui or Qt Widgets. Exits non-zero and names every breach.
-#
-# Layers, from the ground up:
-#   0 outside/, panel/
-#   1 app/modMain.*                      the shared state
-#   2 linkbase/
-#   3 settings/, sync/, upload/, app/    the GUI-free commands
-#   4 ui/, the dialogs (frm*), app/SetHorizontalExtent.*
-#   5 app/main.cpp
+# Holds the house's layers: the top-level folders below are in order from the ground up, and a file
+# includes only from its own folder and the folders before it. No file of skellion_core includes a
+# header of Qt Gui or Qt Widgets. Exits non-zero and names every breach.
 set -eu
 cd "$(dirname "$0")/.."
 
-layer_of() {
-    case $1 in
-        outside/* | panel/*) echo 0 ;;
-        app/modMain.h | app/modMain.cpp) echo 1 ;;
-        linkbase/*) echo 2 ;;
-        app/main.cpp) echo 5 ;;
-        app/SetHorizontalExtent.* | ui/* | */frm*) echo 4 ;;
-        settings/* | sync/* | upload/* | app/*) echo 3 ;;
-        *) echo "" ;;
-    esac
+# panel/      Dravel, the Panel widget library
+# platform/   the desktop's services: application, settings store, secrets, single instance, signals
+# files/      the one file writer
+# prompts/    what the person in front of the program answers
+# network/    HTTP on libcurl, proxies
+# state/      the program's state and cache names
+# linkbase/   the link base and Links.XML
+# upload/ settings/ sync/ commands/   what the windows ask for, without a window
+# ui/         the windows and dialogs
+# program/    the entry, command line, start-up and clean end
+# standin/    the host stand-in, a program of its own
+folders="panel platform files prompts network state linkbase upload settings sync commands ui program standin"
+
+rank_of() {
+    top=${1%%/*}
+    n=0
+    for folder in $folders; do
+        [ "$folder" = "$top" ] && { echo "$n"; return; }
+        n=$((n + 1))
+    done
+    echo ""
 }
 
 # The files that CMake lists under another target than skellion_core (the windows, the program).
 gui_files() {
-    for list in app/CMakeLists.txt linkbase/CMakeLists.txt settings/CMakeLists.txt sync/CMakeLists.txt \
-        upload/CMakeLists.txt outside/CMakeLists.txt ui/main/CMakeLists.txt; do
-        [ -f "$list" ] || continue
-        dir=${list%/CMakeLists.txt}
+    for list in $(git ls-files '*CMakeLists.txt' | grep -v -e '^tests/' -e '^bench/' -e '^panel/'); do
+        dir=${list%CMakeLists.txt}
         awk -v dir="$dir" '
             /target_sources\(/ { gui = ($0 !~ /skellion_core/) }
-            gui { for (i = 1; i <= NF; i++) if ($i ~ /\.(cpp|h)\)?$/) { f = $i; sub(/\)$/, "", f); print dir "/" f } }
+            gui { for (i = 1; i <= NF; i++) if ($i ~ /\.(cpp|h)\)?$/) { f = $i; sub(/\)$/, "", f); print dir f } }
             /\)/ { gui = 0 }' "$list"
     done
 }
@@ -43,18 +45,17 @@ gui_headers=$(ls "$qt_headers/QtGui" "$qt_headers/QtWidgets" 2>/dev/null | grep 
 gui_list=$(gui_files)
 
 failed=0
-for file in $(git ls-files 'outside/*' 'panel/*' 'app/*' 'linkbase/*' 'settings/*' 'sync/*' 'upload/*' 'ui/*' |
-    grep -E '\.(cpp|h)$'); do
-    own=$(layer_of "$file")
+for file in $(git ls-files | grep -E '\.(cpp|h)$'); do
+    own=$(rank_of "$file")
     [ -n "$own" ] || continue
     for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
-        theirs=$(layer_of "$header")
+        theirs=$(rank_of "$header")
         if [ -n "$theirs" ] && [ "$theirs" -gt "$own" ]; then
-            echo "$file (layer $own) includes $header (layer $theirs)"
+            echo "$file includes $header, of a folder above its own"
             failed=1
         fi
     done
-    case $file in panel/*) continue ;; esac
+    case $file in panel/* | ui/* | standin/*) continue ;; esac
     if ! echo "$gui_list" | grep -qx "$file"; then
         for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
             case $header in
@@ -68,5 +69,5 @@ for file in $(git ls-files 'outside/*' 'panel/*' 'app/*' 'linkbase/*' 'settings/
         done
     fi
 done
-[ "$failed" -eq 0 ] && echo "layers: every include points down"
+[ "$failed" -eq 0 ] && echo "layers: every include points down the folders"
 exit "$failed"

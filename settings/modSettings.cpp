@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/modSettings.h"
 
-#include "app/modMain.h"
-#include "outside/AnsiCodePage.h"
-#include "outside/SecretStore.h"
-#include "outside/SettingsStore.h"
-#include "outside/UiPort.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/SecretStore.h"
+#include "platform/SettingsStore.h"
+#include "prompts/UiPort.h"
 #include "settings/ListPosition.h"
+#include "state/modMain.h"
 
 #include <algorithm>
 #include <limits>

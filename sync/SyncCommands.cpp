@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/SyncCommands.h"
 
-#include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
-#include "outside/Application.h"
-#include "outside/SupportLibrary.h"
-#include "outside/UiPort.h"
+#include "platform/Application.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
 #include "sync/modSyncFileWorks.h"
 
 #include <QString>

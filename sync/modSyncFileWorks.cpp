@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/modSyncFileWorks.h"
 
-#include "outside/Application.h"
-#include "outside/FileDialog.h"
-#include "outside/FileServices.h"
-#include "outside/SupportLibrary.h"
+#include "files/FileServices.h"
+#include "platform/Application.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/FileDialog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -8,7 +8,7 @@
 //   entry   kind, name length in UTF-16 code units, name (UTF-16LE), data length, data
 // Nothing here shows a message: every failure is a false result for the caller to report.
 
-#include "outside/FileServices.h"
+#include "files/FileServices.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/UploadJournal.h"
 
-#include "app/modMain.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/LinksWriter.h"
 #include "linkbase/modXML.h"
-#include "outside/FileServices.h"
-#include "outside/SupportLibrary.h"
-#include "outside/UiPort.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
 
 #include <QFile>
 #include <QFileInfo>

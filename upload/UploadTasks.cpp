@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/UploadTasks.h"
 
-#include "app/modMain.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
-#include "outside/ErrorReporter.h"
-#include "outside/FileDialog.h"
-#include "outside/FileServices.h"
-#include "outside/SupportLibrary.h"
-#include "outside/UiPort.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
+#include "prompts/FileDialog.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
 

@@ -5,7 +5,7 @@
 // and passes its commands here. Every question to the person (dialogs, the clipboard, the beep) goes
 // through the UiPort.
 
-#include "outside/HttpRequest.h"
+#include "network/HttpRequest.h"
 
 #include <QElapsedTimer>
 #include <QList>

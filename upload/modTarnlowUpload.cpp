@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/modTarnlowUpload.h"
 
-#include "app/modMain.h"
+#include "files/FileServices.h"
 #include "linkbase/modXML.h"
-#include "outside/ErrorReporter.h"
-#include "outside/FileServices.h"
-#include "outside/FormData.h"
-#include "outside/HttpRequest.h"
-#include "outside/SettingsStore.h"
-#include "outside/SupportLibrary.h"
-#include "outside/UiPort.h"
+#include "network/FormData.h"
+#include "network/HttpRequest.h"
+#include "platform/SettingsStore.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -141,7 +141,7 @@ bool SendForm(bool transload, const outside::FormData& form, const QString& Cook
             pause = std::min(pause * 2, LongestResendPauseMs);
             continue;
         }
-        outside::ErrorReporter::ShowRequestError(request, outside::mb::Critical, UploadFailed);
+        outside::ErrorReporter::ShowError(request.ErrorText(), outside::mb::Critical, UploadFailed);
         return false;
     }
     const QByteArray headerText = WithoutCookies(request.ResponseHeaderText());
@@ -232,7 +232,7 @@ bool Login(const QString& UserName, const QString& Password, QString& Cookie,
         QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"), body, modMain::RequestTimeout,
         outside::HttpRequest::MakeUserAgent(), &Callback);
     if (result != 0 || request.StatusCode() != 200) {
-        outside::ErrorReporter::ShowRequestError(request, outside::mb::Critical, LoginFailed);
+        outside::ErrorReporter::ShowError(request.ErrorText(), outside::mb::Critical, LoginFailed);
         return false;
     }
     const QString answer = outside::qsTrimEx(QString::fromLatin1(request.ResponseBody())).toUpper();

@@ -4,7 +4,7 @@
 // What the fuzz targets share: a work folder of their own, whole-file reads and writes, and a person in
 // front of the message boxes who counts them and answers as a closed box would.
 
-#include "outside/UiPort.h"
+#include "prompts/UiPort.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,8 +2,8 @@
 // Saves two different bases to the Links.XML named by its argument, in turn, until it is killed;
 // prints a line after every save. The crash test of SaveLinks kills it at random moments.
 
-#include "app/modMain.h"
 #include "linkbase/modXML.h"
+#include "state/modMain.h"
 #include "tests/linkbase/SampleBases.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLinks.h"
 
-#include "app/modMain.h"
 #include "linkbase/modXML.h"
-#include "outside/SupportLibrary.h"
+#include "platform/SupportLibrary.h"
+#include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/modXML.h"
 
-#include "app/modMain.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
-#include "outside/FileServices.h"
+#include "state/modMain.h"
 #include "tests/linkbase/SampleBases.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/KillTest.h"

@@ -7,8 +7,8 @@
 //   skellion_full_disk LIMIT export TARGET LINKS THUMBS PICTURES
 //                                                       the base menu's export of LINKS and the caches
 
-#include "app/modMain.h"
 #include "linkbase/modXML.h"
+#include "state/modMain.h"
 #include "sync/SyncCommands.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/UploadSamples.h"

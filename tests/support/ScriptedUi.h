@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "outside/FileDialog.h"
-#include "outside/UiPort.h"
+#include "prompts/FileDialog.h"
+#include "prompts/UiPort.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/SecretService.h"
 
-#include "outside/SecretStore.h"
+#include "platform/SecretStore.h"
 
 namespace skellion::test {
 

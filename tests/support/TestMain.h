@@ -4,7 +4,7 @@
 // main() for a test executable: a temporary home first, then the application object named as the
 // program names itself, then the test object.
 
-#include "outside/Application.h"
+#include "platform/Application.h"
 #include "tests/support/TestHome.h"
 
 #include <QTest>

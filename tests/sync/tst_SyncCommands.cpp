@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/SyncCommands.h"
 
-#include "app/Startup.h"
-#include "app/modMain.h"
-#include "app/modUpgrade.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
-#include "outside/Application.h"
-#include "outside/UiPort.h"
+#include "platform/Application.h"
+#include "program/Startup.h"
+#include "program/modUpgrade.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/modSyncFileWorks.h"
 
-#include "outside/Application.h"
+#include "platform/Application.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"

@@ -3,7 +3,7 @@
 // folder and the XML folder named by its arguments, until it is killed; prints a line after every
 // pair of saves. The crash test of the list file and the journal kills it at random moments.
 
-#include "app/modMain.h"
+#include "state/modMain.h"
 #include "tests/support/UploadSamples.h"
 #include "upload/UploadJournal.h"
 #include "upload/UploadTasks.h"

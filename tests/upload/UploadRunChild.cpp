@@ -2,9 +2,9 @@
 // A program that runs the upload of the pictures named on its command line, in the test's home that
 // it inherits, and waits there to be killed by the test.
 
-#include "app/Startup.h"
 #include "linkbase/CLinks.h"
-#include "outside/Application.h"
+#include "platform/Application.h"
+#include "program/Startup.h"
 #include "upload/UploadTasks.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole flow against skellion-host-standin: login, upload, transload of the picture it serves.
 
-#include "app/Startup.h"
 #include "linkbase/CLinks.h"
-#include "outside/SettingsStore.h"
+#include "platform/SettingsStore.h"
+#include "program/Startup.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestMain.h"
 #include "upload/UploadTasks.h"

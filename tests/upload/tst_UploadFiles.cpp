@@ -2,8 +2,8 @@
 // The upload window's files on disk when the program is killed or the disk is full: the task list
 // Uplods.LST and the journal of accepted uploads.
 
-#include "app/modMain.h"
-#include "outside/FileServices.h"
+#include "files/FileServices.h"
+#include "state/modMain.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/ScriptedUi.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/UploadTasks.h"
 
-#include "app/Startup.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
-#include "outside/SettingsStore.h"
-#include "outside/SupportLibrary.h"
+#include "platform/SettingsStore.h"
+#include "platform/SupportLibrary.h"
+#include "program/Startup.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"

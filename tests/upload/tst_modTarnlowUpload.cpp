@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/modTarnlowUpload.h"
 
-#include "app/modMain.h"
 #include "linkbase/CLinks.h"
-#include "outside/HttpRequest.h"
-#include "outside/ProxySettings.h"
-#include "outside/SettingsStore.h"
+#include "network/HttpRequest.h"
+#include "network/ProxySettings.h"
+#include "platform/SettingsStore.h"
+#include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main/CTextBoxHandler.h"
 
-#include "outside/WindowSupport.h"
+#include "ui/common/WindowSupport.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/IPictureWindow.h"
+#include "commands/IPictureWindow.h"
 #include "linkbase/LinkCodes.h"
 #include "settings/ListPosition.h"
 #include "sync/SyncCommands.h"

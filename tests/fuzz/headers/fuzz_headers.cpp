@@ -3,7 +3,7 @@
 // the header it is sent back in, or reads otherwise when sent back; when a cookie can still be read
 // from the header text written to the debug files; or when that text lost or changed any other line.
 
-#include "outside/HttpRequest.h"
+#include "network/HttpRequest.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "upload/modTarnlowUpload.h"
 

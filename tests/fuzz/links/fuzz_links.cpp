@@ -5,10 +5,10 @@
 // a save and a load; when a second save does not give the bytes of the first; or when a save leaves
 // anything beside the file.
 
-#include "app/modMain.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/modXML.h"
+#include "state/modMain.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QBuffer>

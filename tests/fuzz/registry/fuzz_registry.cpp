@@ -5,10 +5,10 @@
 // than they were; or when the toolbar history has other records than the values name, in another order,
 // or an entry without the current user's name as its location.
 
-#include "app/ReadToolbarHistory.h"
 #include "linkbase/CLinks.h"
-#include "outside/RegistryReader.h"
-#include "outside/SupportLibrary.h"
+#include "linkbase/ReadToolbarHistory.h"
+#include "platform/RegistryReader.h"
+#include "platform/SupportLibrary.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QSet>

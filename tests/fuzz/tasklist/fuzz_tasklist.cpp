@@ -4,7 +4,7 @@
 // control character; when a save and a load lose, add or change a task or the bytes of the list; or
 // when loading changes a file.
 
-#include "app/modMain.h"
+#include "state/modMain.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "upload/UploadTasks.h"
 

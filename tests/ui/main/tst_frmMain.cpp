@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
-#include "app/SetHorizontalExtent.h"
-#include "app/Startup.h"
-#include "app/modMain.h"
 #include "linkbase/CLinks.h"
-#include "outside/SettingsStore.h"
 #include "panel/Panel.h"
+#include "platform/SettingsStore.h"
+#include "program/Startup.h"
+#include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "ui/common/SetHorizontalExtent.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/frmMain.h"
-#include "upload/frmUploadImages.h"
+#include "ui/upload/frmUploadImages.h"
 
 #include <QAction>
 #include <QDir>

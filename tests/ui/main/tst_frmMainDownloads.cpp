@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
-#include "app/CacheDownloads.h"
-#include "app/PictureCommands.h"
-#include "app/Startup.h"
-#include "app/modMain.h"
+#include "commands/CacheDownloads.h"
+#include "commands/PictureCommands.h"
 #include "linkbase/CLinks.h"
-#include "outside/FileDialog.h"
-#include "outside/ProxySettings.h"
+#include "network/ProxySettings.h"
 #include "panel/Panel.h"
+#include "program/Startup.h"
+#include "prompts/FileDialog.h"
+#include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
-#include "app/PictureCommands.h"
-#include "app/Startup.h"
-#include "app/modMain.h"
+#include "commands/PictureCommands.h"
 #include "linkbase/CLinks.h"
-#include "outside/ProxySettings.h"
-#include "outside/SettingsStore.h"
-#include "outside/SupportLibrary.h"
-#include "settings/frmLogin.h"
-#include "settings/frmSettings.h"
+#include "network/ProxySettings.h"
+#include "platform/SettingsStore.h"
+#include "platform/SupportLibrary.h"
+#include "program/Startup.h"
+#include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/frmMain.h"
+#include "ui/settings/frmLogin.h"
+#include "ui/settings/frmSettings.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
-#include "app/Startup.h"
-#include "app/modMain.h"
-#include "app/modUpgrade.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
-#include "outside/UiPort.h"
+#include "program/Startup.h"
+#include "program/modUpgrade.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
 #include "sync/modSyncFileWorks.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"

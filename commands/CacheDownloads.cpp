@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands/CacheDownloads.h"
+
+#include "commands/IPictureWindow.h"
+#include "files/FileServices.h"
+#include "linkbase/CLink.h"
+#include "linkbase/CLinks.h"
+#include "prompts/ErrorReporter.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr qint64 BlockEventsMs = 5; // at most this long between two runs of the events from blocks
+
+QString DownloadFailedText(const QString& url) {
+    return QStringLiteral("Не удалось скачать файл по адресу \"") + url + QStringLiteral("\".");
+}
+
+const QString DeleteFailedText =
+    QStringLiteral("Ошибка сохранения загруженного файла. Не удаётся удалить старый файл.");
+const QString SaveFailedText = QStringLiteral("Ошибка сохранения загруженного файла.");
+
+// A downloaded file is created afresh (the old one was deleted), so nothing planted at the path is
+// followed; a file that could not be written whole is taken away again.
+bool WriteNewFile(const QString& path, const QByteArray& body, QString& error) {
+    const int code = outside::FileServices::WriteNewFile(path, body, modMain::CacheFileMode);
+    if (code != 0)
+        error = qt_error_string(code);
+    return code == 0;
+}
+
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag)
+        : flag_(flag) {
+        flag_ = true;
+    }
+    ~RunningFlag() { flag_ = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+CacheDownloads::CacheDownloads(IPictureWindow& window)
+    : Window_(window) {}
+
+std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, bool single) {
+    auto request = std::make_unique<outside::HttpRequest>();
+    request->SetProxy(modMain::HttpProxy);
+    QString host;
+    quint16 port = 0;
+    QString path;
+    // An address that does not split is sent as it stands and fails in Send.
+    request->ParseUrl(url, host, port, path);
+    request->MaxResponseSize = MaxFileSize;
+    if (single)
+        Window_.DownloadMode(true);
+    const QString agent = outside::HttpRequest::MakeUserAgent();
+    request->Send(host, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(), QString(),
+                  QByteArray(), modMain::RequestTimeout, agent, this);
+    if (single)
+        Window_.DownloadMode(false);
+    return request;
+}
+
+void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
+    if (Window_.ListCount() == 0 || Running_)
+        return;
+    const RunningFlag running(Running_);
+    const auto request = Fetch(url, true);
+    if (request->CompletionCode() == outside::HttpRequest::Cancelled)
+        return;
+    if (request->Failed()) {
+        outside::ErrorReporter::ShowError(request->ErrorText(), outside::mb::Critical,
+                                          DownloadFailedText(url));
+        return;
+    }
+    SaveDownloadedFile(request->ResponseBody(), fileName);
+    Window_.lstPictures_Click();
+}
+
+void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& fileName) {
+    if (CacheFileExists(fileName) && !QFile::remove(fileName)) {
+        outside::Ui().MessageBox(DeleteFailedText, outside::mb::OkOnly | outside::mb::Critical);
+        return;
+    }
+    if (body.isEmpty())
+        return;
+    QString error;
+    if (!WriteNewFile(fileName, body, error))
+        outside::ErrorReporter::ShowError(error, outside::mb::OkOnly | outside::mb::Critical, SaveFailedText);
+}
+
+void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
+    if (Window_.ListCount() == 0 || Running_ || mode < AllThumbnails || mode > MissingPictures)
+        return;
+    const RunningFlag running(Running_);
+    const bool thumbnails = mode == AllThumbnails || mode == MissingThumbnails;
+    const bool skipExisting = mode == MissingThumbnails || mode == MissingPictures;
+    qint32 i = fromCurrent ? std::max(Window_.ListIndex(), 0) : 0;
+
+    Window_.DownloadMode(true);
+    while (i < Window_.ListCount() && modMain::BaseLinks && i < modMain::BaseLinks->Count()) {
+        Window_.ShowBatchLine(i);
+        const std::shared_ptr<CLink> link = modMain::BaseLinks->Item(i);
+        const QString url = thumbnails ? link->thumb_link() : link->image_link;
+        const QString fileName = thumbnails ? modMain::ThumbCachePath(url) : modMain::PictureCachePath(url);
+        if (skipExisting && CacheFileExists(fileName)) {
+            Window_.SetProgressText(QStringLiteral("File Ok!\r\n") + fileName);
+            outside::Ui().ProcessEvents();
+            if (Window_.IsStopRequested())
+                break;
+            ++i;
+            continue;
+        }
+        const qint32 answer = DownloadBatchItem(url, fileName);
+        if (answer == Saved || answer == Ignore)
+            ++i;
+        else if (answer == Stopped || answer == Abort)
+            break;
+        // Retry, and any other answer, takes the same line again.
+    }
+    Window_.DownloadMode(false);
+}
+
+qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& fileName) {
+    const auto request = Fetch(url, false);
+    if (request->CompletionCode() == outside::HttpRequest::Cancelled)
+        return Stopped;
+    if (request->Failed())
+        return outside::ErrorReporter::ShowError(request->ErrorText(),
+                                                 outside::mb::AbortRetryIgnore | outside::mb::Critical,
+                                                 DownloadFailedText(url));
+    const qint32 answer = SaveBatchItem(request->ResponseBody(), fileName);
+    // Once more, so that the new thumbnail shows.
+    Window_.ShowBatchLine(Window_.ListIndex());
+    return answer;
+}
+
+qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& fileName) {
+    const int style = outside::mb::AbortRetryIgnore | outside::mb::Critical;
+    // A batch mostly fetches files that are not cached yet: the new file is tried first, and only a path
+    // that is taken sends the batch to delete what is there.
+    int code =
+        body.isEmpty() ? EEXIST : outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
+    if (code == EEXIST) {
+        while (CacheFileExists(fileName)) {
+            if (QFile::remove(fileName))
+                continue;
+            const int answer = outside::Ui().MessageBox(DeleteFailedText, style);
+            if (answer == Abort || answer == Ignore)
+                return answer;
+        }
+        if (body.isEmpty())
+            return Saved;
+        code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
+    }
+    while (code != 0) {
+        const int answer = outside::ErrorReporter::ShowError(qt_error_string(code), style, SaveFailedText);
+        if (answer == Abort || answer == Ignore)
+            return answer;
+        code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
+    }
+    return Saved;
+}
+
+void CacheDownloads::BlockSent(const QByteArray&, qint64, qint64, bool&) {}
+
+void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 ReceivedBytes,
+                                   qint64 TotalBytes, bool& Cancel) {
+    ProgressMarker = ProgressMarker + 1;
+    if (ProgressMarker > 40)
+        ProgressMarker = 1;
+    Window_.SetProgressText(ProgressText(ReceivedBytes, TotalBytes, ProgressMarker));
+    // The events run at most every few milliseconds: a batch of small files gets many blocks in that
+    // time, and the window paints only every 40 ms. The stop flag is read on every block.
+    if (!EventsRun_.isValid() || EventsRun_.elapsed() >= BlockEventsMs) {
+        outside::Ui().ProcessEvents();
+        EventsRun_.start();
+    }
+    if (Window_.IsStopRequested()) {
+        Window_.ClearStopRequest();
+        Cancel = true;
+    }
+}
+
+bool CacheDownloads::StopRequested() {
+    if (!Window_.IsStopRequested())
+        return false;
+    Window_.ClearStopRequest();
+    return true;
+}
+
+QString CacheDownloads::ProgressText(qint64 received, qint64 total, qint32 marker) {
+    QString bar(40, QLatin1Char('-'));
+    if (marker >= 1 && marker <= 40)
+        bar[marker - 1] = QLatin1Char('#');
+    return QString::number(received) + QStringLiteral(" / ") +
+           (total == 0 ? QStringLiteral("???") : QString::number(total)) + QStringLiteral("\r\n") + bar;
+}
+
+bool CacheDownloads::CacheFileExists(const QString& path) {
+    // One lstat: a link counts, whether or not it leads anywhere.
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
+}

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands/PictureCommands.h"
+
+#include "commands/CacheDownloads.h"
+#include "commands/IPictureWindow.h"
+#include "files/FileServices.h"
+#include "prompts/ErrorReporter.h"
+#include "prompts/FileDialog.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::function<bool(const QString& path)> PictureCommands::OpenWithDefaultApplication;
+
+namespace {
+
+const QString ImportFilter =
+    QStringLiteral("Картинки|*.JPG;*.JPE;*.JPEG;*.GIF;*.BMP;*.DIB;*.RLE;*.PNG|Все файлы|*.*");
+
+// Copies from onto to, replacing it; answers 0 or the errno of the failure. A failure leaves the old file
+// as it was, and a copy of a file onto itself does not empty it.
+int CopyOver(const QString& from, const QString& to) {
+    // Non-blocking, so that a named pipe chosen in the dialog cannot hang the program; it is refused below.
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return errno;
+    struct stat info {};
+    int error = 0;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    else
+        error = outside::FileServices::ReplaceFileFrom(to, in, modMain::CacheFileMode);
+    ::close(in);
+    return error;
+}
+
+// "Normal attributes": the owner may read and write the file.
+void MakeWritable(const QString& path) {
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Only a plain file of the cache is handed to the desktop, and only as data: its execute bits go first, so
+// that opening it can never run it.
+bool OpenAsData(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || !PictureCommands::OpenWithDefaultApplication)
+        return false;
+    const QFile::Permissions execute = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions permissions = QFile::permissions(path);
+    if ((permissions & execute) && !QFile::setPermissions(path, permissions & ~execute))
+        return false;
+    return PictureCommands::OpenWithDefaultApplication(path);
+}
+
+} // namespace
+
+PictureCommands::PictureCommands(IPictureWindow& window, CacheDownloads& downloads)
+    : Window_(window)
+    , Downloads_(downloads) {}
+
+void PictureCommands::mnuContext_Click(qint32 Index) {
+    if (Window_.ListCount() == 0)
+        return;
+    const auto thumbnail = [this] { return modMain::ThumbCachePath(Window_.ThumbLinkText()); };
+    const auto picture = [this] { return modMain::PictureCachePath(Window_.DirectLinkText()); };
+    switch (Index) {
+    case 0:
+        OpenPicture();
+        break;
+    case 2:
+        Downloads_.DownloadFile(Window_.ThumbLinkText(), thumbnail());
+        break;
+    case 3:
+        Downloads_.DownloadFile(Window_.DirectLinkText(), picture());
+        break;
+    case 5:
+        Downloads_.DownloadAll(CacheDownloads::AllThumbnails, false);
+        break;
+    case 6:
+        Downloads_.DownloadAll(CacheDownloads::AllPictures, false);
+        break;
+    case 8:
+        Downloads_.DownloadAll(CacheDownloads::MissingThumbnails, false);
+        break;
+    case 9:
+        Downloads_.DownloadAll(CacheDownloads::MissingPictures, false);
+        break;
+    case 11:
+        Downloads_.DownloadAll(CacheDownloads::MissingThumbnails, true);
+        break;
+    case 12:
+        Downloads_.DownloadAll(CacheDownloads::MissingPictures, true);
+        break;
+    case 14:
+        DeleteThumbnail();
+        break;
+    case 15:
+        DeletePicture();
+        break;
+    case 17:
+        ImportCacheFile(Window_.SelectedLineText(), thumbnail());
+        break;
+    case 18:
+        ImportCacheFile(Window_.SelectedLineText(), picture());
+        break;
+    default:
+        break;
+    }
+}
+
+void PictureCommands::OpenPicture() {
+    if (Window_.ListCount() == 0)
+        return;
+    const QString file = modMain::PictureCachePath(Window_.DirectLinkText());
+    if (!OpenAsData(file))
+        outside::Ui().MessageBox(QStringLiteral("Не удаётся открыть файл \"") + file +
+                                     QStringLiteral("\". Возможно его ещё не скачали."),
+                                 outside::mb::OkOnly | outside::mb::Critical);
+}
+
+void PictureCommands::DeleteThumbnail() {
+    DeleteCacheFile(QStringLiteral("Удалить предпросмотр?"), modMain::ThumbCachePath(Window_.ThumbLinkText()),
+                    QStringLiteral("Предпросмотр ещё не загружен. Удалять нечего ^^"));
+}
+
+void PictureCommands::DeletePicture() {
+    DeleteCacheFile(QStringLiteral("Удалить картинку?"), modMain::PictureCachePath(Window_.DirectLinkText()),
+                    QStringLiteral("Картинка ещё не загружена. Удалять нечего ^^"));
+}
+
+void PictureCommands::DeleteCacheFile(const QString& question, const QString& fileName,
+                                      const QString& missing) {
+    if (outside::Ui().MessageBox(question, outside::mb::OkCancel | outside::mb::Question) != outside::mb::Ok)
+        return;
+    if (Window_.ListCount() == 0)
+        return;
+    if (!CacheDownloads::CacheFileExists(fileName)) {
+        outside::Ui().MessageBox(missing, outside::mb::OkOnly | outside::mb::Information);
+        return;
+    }
+    if (QFile::remove(fileName))
+        Window_.lstPictures_Click();
+    else
+        outside::Ui().MessageBox(QStringLiteral("Не удалось удалить файл \"") + fileName +
+                                     QStringLiteral("\"."),
+                                 outside::mb::OkOnly | outside::mb::Critical);
+}
+
+void PictureCommands::ImportCacheFile(const QString& title, const QString& target) {
+    outside::FileDialog dialog;
+    dialog.InitialFileName = title;
+    dialog.Filter = ImportFilter;
+    if (!dialog.ShowOpen())
+        return;
+    const QString chosen = dialog.FileName;
+    if (CacheDownloads::CacheFileExists(target)) {
+        const QString question =
+            QStringLiteral("Файл \"") + target +
+            QStringLiteral("\" уже существует в базе ссылок. Заменить его выбранным файлом \"") + chosen +
+            QStringLiteral("\"?");
+        if (outside::Ui().MessageBox(question, outside::mb::OkCancel | outside::mb::Question) !=
+            outside::mb::Ok)
+            return;
+        MakeWritable(target);
+    }
+    const int error = CopyOver(chosen, target);
+    if (error == 0)
+        outside::Ui().MessageBox(QStringLiteral("Картинка успешно скопирована."),
+                                 outside::mb::OkOnly | outside::mb::Information);
+    else
+        outside::ErrorReporter::ShowSystemError(error, outside::mb::OkOnly | outside::mb::Critical,
+                                                QStringLiteral("Не удалось скопировать файл."));
+}

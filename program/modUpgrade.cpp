@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "program/modUpgrade.h"
+
+#include "files/FileServices.h"
+#include "platform/SupportLibrary.h"
+#include "prompts/UiPort.h"
+#include "state/modMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace modUpgrade {
+
+QString ProgramFolder;
+
+namespace {
+
+QString OldFolder(const QString& name) {
+    const QString program = ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder;
+    return outside::qsBuildFileName(program, name);
+}
+
+// The files directly inside a folder, hidden ones included; an absent folder has none.
+QStringList FilesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A file of that name in target is replaced, and so is a link there (never what it points to). A folder
+// in its way is not: the copy fails.
+bool CopyReplacing(const QString& from, const QString& to, int mode) {
+    const QFileInfo existing(to);
+    if (existing.isDir() && !existing.isSymLink())
+        return false;
+    if (existing.isSymLink() && !QFile::remove(to))
+        return false;
+    QFile in(from);
+    return in.open(QIODevice::ReadOnly) && outside::FileServices::ReplaceFileFrom(to, in.handle(), mode) == 0;
+}
+
+} // namespace
+
+bool MoveFolderFiles(const QString& source, const QString& target, int mode) {
+    for (const QString& name : FilesOf(source)) {
+        if (!CopyReplacing(outside::qsBuildFileName(source, name), outside::qsBuildFileName(target, name),
+                           mode)) {
+            outside::Ui().MessageBox(
+                QStringLiteral("Не удалось переместить файлы из каталога \"") + source +
+                    QStringLiteral("\" в каталог \"") + target +
+                    QStringLiteral("\". Работа программы будет завершена. Рекомендуется попытаться перенести "
+                                   "файлы самостоятельно или обратиться за помощью к разработчику."),
+                outside::mb::OkOnly | outside::mb::Critical);
+            return false;
+        }
+    }
+    for (const QString& name : FilesOf(source))
+        QFile::remove(outside::qsBuildFileName(source, name));
+    QDir().rmdir(source);
+    return true;
+}
+
+bool UpgradeDataLocation() {
+    if (outside::qsIsFileExist(modMain::LinksXmlPath))
+        return true;
+    const QString oldXml = OldFolder(QStringLiteral("XML"));
+    const QString oldThumbs = OldFolder(QStringLiteral("Thumbs"));
+    const QString oldPictures = OldFolder(QStringLiteral("Pictures"));
+    if (FilesOf(oldXml).isEmpty())
+        return true;
+    const int answer = outside::Ui().MessageBox(
+        QStringLiteral(
+            "В этой версии программы файлы данных хранятся не в каталоге программы, а в Application "
+            "Data. Перенести данные на новое место? Если Вы откажитесь от этого, то программа будет "
+            "запущена с пустой базой, а старые данные останутся в каталоге программы."),
+        outside::mb::YesNo | outside::mb::Question);
+    if (answer != outside::mb::Yes)
+        return true;
+    return MoveFolderFiles(oldXml, modMain::XmlFolder, outside::FileServices::KeepMode) &&
+           MoveFolderFiles(oldThumbs, modMain::ThumbsFolder, modMain::CacheFileMode) &&
+           MoveFolderFiles(oldPictures, modMain::PicturesFolder, modMain::CacheFileMode);
+}
+
+} // namespace modUpgrade

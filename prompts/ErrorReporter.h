@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace outside {
+
+// Shows a message of the program and, in a paragraph of its own, the error's own description
+// where one is known. Answers the button that was chosen.
+class ErrorReporter {
+public:
+    static int ShowError(const QString& error, int style, const QString& text);
+    // code is an errno value; its text comes from the operating system.
+    static int ShowSystemError(int code, int style, const QString& text);
+};
+
+} // namespace outside

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "prompts/UiPort.h"
+
+#include <QCoreApplication>
+
+namespace outside {
+
+int mb::ClosedAnswer(int style) {
+    switch (ButtonsOf(style)) {
+    case OkCancel:
+    case RetryCancel:
+        return Cancel;
+    case AbortRetryIgnore:
+        return Abort;
+    case YesNo:
+        return No;
+    default:
+        return Ok;
+    }
+}
+
+int UiPort::MessageBox(const QString&, int style) {
+    return mb::ClosedAnswer(style);
+}
+bool UiPort::ShowFileDialog(FileDialog&, bool) {
+    return false;
+}
+bool UiPort::InputBox(const QString&, QString&) {
+    return false;
+}
+bool UiPort::ShowProxyDialog(ProxySettings&) {
+    return false;
+}
+void UiPort::SetBusy(bool) {}
+void UiPort::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
+QString UiPort::ClipboardText() {
+    return QString();
+}
+void UiPort::Beep() {}
+
+namespace {
+UiPort& DefaultPort() {
+    static UiPort port;
+    return port;
+}
+UiPort* current = nullptr;
+} // namespace
+
+UiPort& Ui() {
+    return current ? *current : DefaultPort();
+}
+void SetUi(UiPort* ui) {
+    current = ui;
+}
+
+} // namespace outside

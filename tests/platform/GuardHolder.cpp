@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Holds the single-instance guard in a process of its own: prints "ready" once it holds it,
+// "activated" for every activation request, and ends when its standard input closes.
+
+#include "platform/Application.h"
+#include "platform/SingleInstanceGuard.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    outside::SetupApplication();
+    outside::SingleInstanceGuard guard;
+    if (!guard.CheckInstance(QLatin1String(outside::ApplicationIdentifier)))
+        return 2;
+    QObject::connect(&guard, &outside::SingleInstanceGuard::ActivationRequested, [] {
+        std::fputs("activated\n", stdout);
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "program/CommandLine.h"
+#include "tests/support/TestMain.h"
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+class tst_CommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QStringList>("pictures");
+        using A = CommandLine::Action;
+        QTest::newRow("nothing") << QStringList{} << A::Run << QStringList{};
+        QTest::newRow("pictures, kept as given")
+            << QStringList{QStringLiteral("/tmp/кот.jpg"), QStringLiteral("рядом.png"),
+                           QStringLiteral("нет такого")}
+            << A::Run
+            << QStringList{QStringLiteral("/tmp/кот.jpg"), QStringLiteral("рядом.png"),
+                           QStringLiteral("нет такого")};
+        QTest::newRow("names after -- may start with -")
+            << QStringList{QStringLiteral("a.png"), QStringLiteral("--"), QStringLiteral("-b.png"),
+                           QStringLiteral("--help")}
+            << A::Run
+            << QStringList{QStringLiteral("a.png"), QStringLiteral("-b.png"), QStringLiteral("--help")};
+        QTest::newRow("a lone - is a name")
+            << QStringList{QStringLiteral("-")} << A::Run << QStringList{QStringLiteral("-")};
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << A::ShowHelp << QStringList{};
+        QTest::newRow("--help after a picture")
+            << QStringList{QStringLiteral("a.png"), QStringLiteral("--help")} << A::ShowHelp << QStringList{};
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << A::ShowVersion
+                                   << QStringList{};
+        QTest::newRow("unknown short option")
+            << QStringList{QStringLiteral("-x")} << A::Refuse << QStringList{};
+        QTest::newRow("unknown long option after a picture")
+            << QStringList{QStringLiteral("a.png"), QStringLiteral("--upload")} << A::Refuse << QStringList{};
+        QTest::newRow("an option with a value")
+            << QStringList{QStringLiteral("--help=all")} << A::Refuse << QStringList{};
+    }
+
+    void parse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QStringList, pictures);
+        const CommandLine line = ParseCommandLine(QStringList{QStringLiteral("skellion")} + arguments);
+        QCOMPARE(line.Do, action);
+        QCOMPARE(line.Pictures, pictures);
+        if (action == CommandLine::Action::Run)
+            QVERIFY(line.Text.isEmpty());
+        if (action == CommandLine::Action::ShowHelp || action == CommandLine::Action::Refuse)
+            QVERIFY(line.Text.contains(QStringLiteral("Использование: skellion [КАРТИНКА…]")));
+    }
+
+    void refusalNamesTheOption() {
+        const CommandLine line =
+            ParseCommandLine({QStringLiteral("skellion"), QStringLiteral("--upload"), QStringLiteral("-y")});
+        QVERIFY(line.Text.startsWith(QStringLiteral("skellion: неизвестный параметр «--upload»\n")));
+    }
+
+    void versionIsTheProgramsOwn() {
+        const CommandLine line = ParseCommandLine({QStringLiteral("skellion"), QStringLiteral("--version")});
+        QCOMPARE(line.Text, QStringLiteral("Skellion " SKELLION_VERSION "\n"));
+    }
+};
+
+SKELLION_TEST_MAIN(tst_CommandLine)
+#include "tst_CommandLine.moc"

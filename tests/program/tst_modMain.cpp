@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "linkbase/CLinks.h"
+#include "program/Startup.h"
+#include "state/modMain.h"
+#include "tests/platform/GuardHolder.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using skellion::test::ScriptedUi;
+using skellion::test::TestHome;
+using skellion::test::WriteFile;
+
+namespace {
+
+const QString Id = QLatin1String(outside::ApplicationIdentifier);
+
+QString DataFolder() {
+    return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion");
+}
+QString TempFolder() {
+    return TestHome::Current()->TempDir() + QLatin1Char('/') + Id;
+}
+
+QString FolderMessage(const QString& path) {
+    return QStringLiteral("Не удалось создать каталог \"") + path +
+           QStringLiteral("\". Продолжение не возможно.");
+}
+
+// Every file and folder of the temporary home, except the runtime folder where the guard lives.
+QStringList HomeTree() {
+    const QString home = TestHome::Current()->Path();
+    QStringList tree;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.startsWith(TestHome::Current()->RuntimeDir()))
+            tree << path.mid(home.size());
+    }
+    tree.sort();
+    return tree;
+}
+
+} // namespace
+
+class tst_modMain : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        QDir(TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios")).removeRecursively();
+        QFile::remove(TempFolder());
+        QDir(TempFolder()).removeRecursively();
+        modMain::InstanceGuard.reset();
+    }
+    void cleanupTestCase() { modMain::InstanceGuard.reset(); }
+
+    void cacheFileName_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("http address: three tildes, one per further slash")
+            << "http://i.tarnlow.example/a/b.jpg"
+            << "http~~~i.tarnlow.example~a~b.jpg";
+        QTest::newRow("letter case stays") << "HTTP://X/Y.JPG"
+                                           << "HTTP~~~X~Y.JPG";
+        QTest::newRow("query part keeps ? and =") << "http://x/p?id=5&s=t"
+                                                  << "http~~~x~p?id=5&s=t";
+        QTest::newRow("backslash and bar") << "a\\b|c"
+                                           << "a~b~c";
+        QTest::newRow("characters file systems refuse stay") << "x*\"<>"
+                                                             << "x*\"<>";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void cacheFileName() {
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        QCOMPARE(modMain::CacheFileName(address), name);
+    }
+
+    void cachePathsLieInTheirFolders() {
+        modMain::PicturesFolder = QStringLiteral("/p");
+        modMain::ThumbsFolder = QStringLiteral("/t");
+        QCOMPARE(modMain::PictureCachePath(QStringLiteral("http://x/a")), QStringLiteral("/p/http~~~x~a"));
+        QCOMPARE(modMain::ThumbCachePath(QStringLiteral("http://x/a")), QStringLiteral("/t/http~~~x~a"));
+        QCOMPARE(modMain::PictureCachePath(QString()), QStringLiteral("/p"));
+    }
+
+    void isURL_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("url");
+        QTest::newRow("http address") << "http://www.tarnlow.example/a.jpg" << true;
+        QTest::newRow("https address") << "https://x.example" << true;
+        QTest::newRow("other scheme") << "ftp://x.example/a.jpg" << true;
+        QTest::newRow("scheme with + - .") << "svn+ssh.x-y:host" << true;
+        QTest::newRow("file address") << "file:///home/a.jpg" << false;
+        QTest::newRow("file address in capitals") << "FiLe://host/a.jpg" << false;
+        QTest::newRow("drive-letter path") << "C:\\Pictures\\a.jpg" << false;
+        QTest::newRow("drive letter with slash") << "c:/a.jpg" << false;
+        QTest::newRow("network share") << "\\\\server\\share\\a.jpg" << false;
+        QTest::newRow("local path") << "/home/user/a.jpg" << false;
+        QTest::newRow("relative path with colon") << "dir/a:b" << false;
+        QTest::newRow("nothing after the colon") << "http:" << false;
+        QTest::newRow("scheme starting with a digit") << "1http://x" << false;
+        QTest::newRow("blank in scheme") << "ht tp://x" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void isURL() {
+        QFETCH(QString, text);
+        QFETCH(bool, url);
+        QCOMPARE(modMain::IsURL(text), url);
+    }
+
+    // The folders are made one after another; blocking one shows which came before it.
+    void foldersAreCreatedInOrder_data() {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<int>("createdBefore");
+        QTest::newRow("data folder blocked") << DataFolder() << 0;
+        QTest::newRow("Thumbs blocked") << DataFolder() + QStringLiteral("/Thumbs") << 1;
+        QTest::newRow("Pictures blocked") << DataFolder() + QStringLiteral("/Pictures") << 2;
+        QTest::newRow("temporary folder blocked") << TempFolder() << 3;
+        QTest::newRow("XML blocked") << DataFolder() + QStringLiteral("/XML") << 4;
+    }
+    void foldersAreCreatedInOrder() {
+        QFETCH(QString, blocked);
+        QFETCH(int, createdBefore);
+        const QStringList order = {DataFolder(), DataFolder() + QStringLiteral("/Thumbs"),
+                                   DataFolder() + QStringLiteral("/Pictures"), TempFolder(),
+                                   DataFolder() + QStringLiteral("/XML")};
+        QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
+        WriteFile(blocked, {});
+
+        ScriptedUi ui;
+        QVERIFY(!modMain::InitDataLocations());
+        QCOMPARE(ui.Texts(), QStringList{FolderMessage(blocked)});
+        QCOMPARE(ui.boxes.constFirst().style, 16);
+        for (int i = 0; i < order.size(); ++i)
+            QVERIFY2(QFileInfo(order.at(i)).isDir() == (i < createdBefore), qPrintable(order.at(i)));
+    }
+
+    void pathsAfterInitDataLocations() {
+        ScriptedUi ui;
+        QVERIFY(modMain::InitDataLocations());
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(modMain::DataFolder, DataFolder());
+        QCOMPARE(modMain::TempFolder, TempFolder());
+        QCOMPARE(modMain::LinksFileName, QStringLiteral("Links.XML"));
+        QCOMPARE(modMain::LinksXmlPath, DataFolder() + QStringLiteral("/XML/Links.XML"));
+        QCOMPARE(QFileInfo(TempFolder()).permissions() & 0x0077, 0);
+    }
+
+    void privateFolderRefusesWhatIsNotTheUsersOwn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symlink to a folder of the user") << "symlink";
+        QTest::newRow("dangling symlink") << "dangling";
+        QTest::newRow("folder of another user") << "foreign";
+    }
+    void privateFolderRefusesWhatIsNotTheUsersOwn() {
+        QFETCH(QString, kind);
+        const QString elsewhere = TestHome::Current()->Path() + QStringLiteral("/elsewhere");
+        QDir().mkpath(elsewhere);
+        if (kind == QLatin1String("symlink")) {
+            QVERIFY(QFile::link(elsewhere, TempFolder()));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/none"), TempFolder()));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("a folder of another user can only be made by root");
+            QVERIFY(QDir().mkdir(TempFolder()));
+            QCOMPARE(::chown(QFile::encodeName(TempFolder()).constData(), 65534, 65534), 0);
+        }
+
+        ScriptedUi ui;
+        QVERIFY(!modMain::EnsurePrivateFolder(TempFolder()));
+        QCOMPARE(ui.Texts(), QStringList{FolderMessage(TempFolder())});
+        QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/none")));
+        QFile::remove(TempFolder());
+        QDir().rmdir(TempFolder());
+    }
+
+    void privateFolderOfTheUserIsClosedToOthers() {
+        QVERIFY(QDir().mkpath(TempFolder()));
+        QVERIFY(QFile::setPermissions(TempFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+        ScriptedUi ui;
+        QVERIFY(modMain::EnsurePrivateFolder(TempFolder()));
+        QVERIFY(ui.boxes.isEmpty());
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(TempFolder()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+    }
+
+    void firstStartOnACleanAccountGivesAnEmptyBase() {
+        ScriptedUi ui;
+        QVERIFY(modMain::Main());
+        QVERIFY(ui.boxes.isEmpty());
+        QVERIFY(modMain::BaseLinks);
+        QCOMPARE(modMain::BaseLinks->Count(), 0);
+        QVERIFY(!QFileInfo::exists(modMain::LinksXmlPath));
+        QVERIFY(modMain::HttpProxy);
+        QCOMPARE(modMain::RequestTimeout, 180000);
+    }
+
+    void unreadableLinksFileEndsTheStartAndStaysUntouched() {
+        QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("/XML")));
+        const QString links = DataFolder() + QStringLiteral("/XML/Links.XML");
+        const QByteArray broken = "<links><link>";
+        WriteFile(links, broken);
+
+        ScriptedUi ui;
+        QVERIFY(!modMain::Main());
+        QCOMPARE(ui.boxes.size(), 1);
+        QFile file(links);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), broken);
+    }
+
+    // What an interrupted write left in the folders of the program goes at the next start; names that
+    // only look alike stay.
+    void leftoversOfAnInterruptedWriteGoAtStart() {
+        const QString xml = DataFolder() + QStringLiteral("/XML/");
+        const QString thumbs = DataFolder() + QStringLiteral("/Thumbs/");
+        QVERIFY(QDir().mkpath(xml) && QDir().mkpath(thumbs) && QDir().mkpath(TempFolder()));
+        const QStringList leftovers = {xml + QStringLiteral(".Links.XML.a1B2c3.tmp"),
+                                       thumbs + QStringLiteral(".http~~~x~a.jpg.Zz09Ab.tmp"),
+                                       TempFolder() + QStringLiteral("/.Upload.XML.000000.tmp")};
+        const QStringList alike = {xml + QStringLiteral(".Links.XML.a1B2c3.tmp.keep"),
+                                   xml + QStringLiteral("Links.XML.a1B2c3.tmp"),
+                                   xml + QStringLiteral(".Links.XML.a1B2c.tmp"),
+                                   thumbs + QStringLiteral(".http~~~x~a.jpg.Zz-9Ab.tmp")};
+        for (const QString& path : leftovers + alike)
+            QVERIFY(WriteFile(path, "bytes"));
+
+        ScriptedUi ui;
+        QVERIFY(modMain::Main());
+        QVERIFY(ui.boxes.isEmpty());
+        for (const QString& path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString& path : alike)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+
+    void secondCopyEndsSilentlyAndLeavesNothingBehind() {
+        GuardHolder first;
+        QVERIFY(first.Start());
+        // Not even a leftover of the first copy's writes goes: it may be one in progress.
+        QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("/XML")));
+        QVERIFY(WriteFile(DataFolder() + QStringLiteral("/XML/.Links.XML.a1B2c3.tmp"), "in progress"));
+        const QStringList before = HomeTree();
+
+        ScriptedUi ui;
+        QVERIFY(!modMain::Main());
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(HomeTree(), before);
+        QVERIFY(first.WaitForLine("activated"));
+        QVERIFY(first.Stop());
+    }
+};
+
+SKELLION_TEST_MAIN(tst_modMain)
+#include "tst_modMain.moc"

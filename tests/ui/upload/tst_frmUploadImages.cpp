@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QApplication>
+
+#include "ui/upload/frmUploadImages.h"
+
+#include "linkbase/CLinks.h"
+#include "platform/SettingsStore.h"
+#include "platform/SingleInstanceGuard.h"
+#include "program/Startup.h"
+#include "tests/support/HostStandIn.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMain.h"
+#include "ui/main/frmMain.h"
+#include "upload/modTarnlowUpload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+using skellion::test::HostStandIn;
+using skellion::test::ScriptedUi;
+using skellion::test::WriteFile;
+
+namespace {
+
+QByteArray Answer(int n) {
+    return "<links><image_link>http://i.tarnlow.example/" + QByteArray::number(n) +
+           ".png</image_link></links>";
+}
+
+QStringList Column(const QTreeWidget& list, int column) {
+    QStringList texts;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        texts << list.topLevelItem(i)->text(column);
+    return texts;
+}
+
+void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+class tst_frmUploadImages : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HostStandIn> host;
+    std::unique_ptr<ScriptedUi> ui;
+    QString pictures;
+
+    QString Picture(const QString& name) {
+        const QString path = QDir(pictures).filePath(name);
+        WriteFile(path, "\x89PNG\r\n\x1a\n-picture-");
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(modMain::InitDataLocations());
+        pictures = QDir(modMain::DataFolder).filePath(QStringLiteral("mine"));
+        QVERIFY(QDir().mkpath(pictures));
+    }
+
+    void init() {
+        QFile::remove(modMain::LinksXmlPath);
+        QFile::remove(frmUploadImages().Tasks.TaskListPath());
+        outside::SettingsStore().RemoveSetting(QStringLiteral("Column Widths"), QStringLiteral("Tasks List"));
+        modMain::BaseLinks = std::make_shared<CLinks>();
+        modMain::RequestTimeout = 5000;
+        host = std::make_unique<HostStandIn>();
+        QVERIFY(host->Listen());
+        outside::SettingsStore settings;
+        settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, host->HostName());
+        settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("Domain"), 0,
+                              QStringLiteral("pics.example"));
+        ui = std::make_unique<ScriptedUi>();
+    }
+
+    void cleanup() {
+        ui.reset();
+        host.reset();
+    }
+
+    void windowAsLaidOut() {
+        frmUploadImages window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Загрузка на Tarnlow"));
+        QCOMPARE(window.size(), QSize(529, 349));
+        QCOMPARE(window.lvTasks->geometry(), QRect(0, 30, 529, 297));
+        QCOMPARE(Column(*window.lvTasks, 0), QStringList());
+        const QStringList headings{QStringLiteral("Имя файла"), QStringLiteral("Размер"),
+                                   QStringLiteral("MIME тип"), QStringLiteral("Флаги"),
+                                   QStringLiteral("Полное имя файла")};
+        const int widths[] = {188, 72, 94, 48, 600};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(window.lvTasks->headerItem()->text(i), headings.at(i));
+            QCOMPARE(window.lvTasks->columnWidth(i), widths[i]);
+        }
+        const QStringList captions{QString(), QStringLiteral("Добавить"), QStringLiteral("Удалить"),
+                                   QString(), QStringLiteral("Закачать"), QStringLiteral("Остановить")};
+        const QStringList tooltips{
+            QString(), QStringLiteral("Добавить (Ins)"), QStringLiteral("Удалить (Del)"),
+            QString(), QStringLiteral("Закачать (F5)"),  QStringLiteral("Остановить (Esc)")};
+        for (int i = 1; i <= 5; ++i) {
+            QCOMPARE(window.tbButtons[i]->text(), captions.at(i));
+            if (i != 3) {
+                QCOMPARE(window.tbButtons[i]->toolTip(), tooltips.at(i));
+                QVERIFY(!window.tbButtons[i]->icon().isNull());
+            }
+        }
+        QVERIFY(window.tbButtons[3]->isSeparator());
+        QCOMPARE(window.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на pics.example"));
+        QVERIFY(!window.tbButtons[5]->isEnabled());
+        QCOMPARE(window.mnuAddItems[1]->text(), QStringLiteral("Адрес картинки\tCtrl+Ins"));
+        auto* add = qobject_cast<QToolButton*>(window.tbMain->widgetForAction(window.tbButtons[1]));
+        QVERIFY(add);
+        QCOMPARE(add->popupMode(), QToolButton::MenuButtonPopup);
+    }
+
+    void keysOfTheWindowAndTheList() {
+        ui->fileNames = {Picture(QStringLiteral("a.png"))};
+        ui->inputs = {QStringLiteral("http://web.example/b.jpg")};
+        ui->clipboard = QStringLiteral("http://web.example/c.gif");
+        frmUploadImages window;
+        window.show();
+        window.lvTasks->setFocus();
+        Key(window.lvTasks, Qt::Key_Insert);
+        Key(window.lvTasks, Qt::Key_Insert, Qt::ControlModifier);
+        Key(window.lvTasks, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(Column(*window.lvTasks, frmUploadImages::ColName),
+                 (QStringList{QStringLiteral("a.png"), QStringLiteral("/b.jpg"), QStringLiteral("/c.gif")}));
+        Key(window.lvTasks, Qt::Key_P);
+        Key(window.lvTasks, Qt::Key_B);
+        QCOMPARE(window.lvTasks->topLevelItem(2)->text(frmUploadImages::ColFlags), QStringLiteral("PB"));
+        QCOMPARE(window.lvTasks->topLevelItem(2)->data(frmUploadImages::ColFlags, Qt::UserRole).toInt(), 3);
+        window.lvTasks->setCurrentItem(window.lvTasks->topLevelItem(0));
+        Key(window.lvTasks, Qt::Key_Delete);
+        QCOMPARE(window.lvTasks->topLevelItemCount(), 2);
+        QCOMPARE(window.lvTasks->currentItem()->text(frmUploadImages::ColName), QStringLiteral("/b.jpg"));
+    }
+
+    void dropsOfFileLists() {
+        frmUploadImages window;
+        window.show();
+        QWidget* viewport = window.lvTasks->viewport();
+        QMimeData text;
+        text.setText(QStringLiteral("http://web.example/a.png"));
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &refused);
+        QVERIFY(!refused.isAccepted());
+
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(Picture(QStringLiteral("1.png"))),
+                       QUrl::fromLocalFile(Picture(QStringLiteral("notes.txt"))),
+                       QUrl::fromLocalFile(Picture(QStringLiteral("2.jpg")))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QCOMPARE(Column(*window.lvTasks, frmUploadImages::ColName),
+                 (QStringList{QStringLiteral("1.png"), QStringLiteral("2.jpg")}));
+        QCOMPARE(ui->boxes.size(), 1);
+    }
+
+    void escStopsTheRunAndThenClosesTheWindow() {
+        HostStandIn::Answer slow = HostStandIn::Ok(Answer(1));
+        slow.delayMs = 30000;
+        host->Enqueue("/index.php", slow);
+        frmUploadImages window;
+        window.show();
+        window.AddTaskFiles({Picture(QStringLiteral("1.png"))});
+        // Seen by the run as it lets window events run: a close is refused, Esc stops.
+        QCoreApplication::postEvent(&window, new QCloseEvent);
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        Key(&window, Qt::Key_F5);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.sbMain->currentMessage(), QStringLiteral("Загрузка картинок завершена с ошибками"));
+        QCOMPARE(window.lvTasks->topLevelItemCount(), 1);
+        QVERIFY(window.lvTasks->isEnabled());
+        QVERIFY(!window.tbButtons[5]->isEnabled());
+        Key(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QVERIFY(QFile::exists(window.Tasks.TaskListPath()));
+    }
+
+    void columnWidthsComeBack() {
+        {
+            frmUploadImages window;
+            window.show();
+            window.lvTasks->setColumnWidth(0, 250);
+            window.lvTasks->setColumnWidth(4, 321);
+            window.close();
+        }
+        frmUploadImages window;
+        QCOMPARE(window.lvTasks->columnWidth(0), 250);
+        QCOMPARE(window.lvTasks->columnWidth(1), 72);
+        QCOMPARE(window.lvTasks->columnWidth(4), 321);
+    }
+
+    void secondStartAddsItsPicturesToTheOpenWindow() {
+        const QString id = QLatin1String(outside::ApplicationIdentifier);
+        outside::SingleInstanceGuard first;
+        QVERIFY(first.CheckInstance(id));
+        modMain::BaseLinks->AddEntry(QStringLiteral("a.image_link"),
+                                     QStringLiteral("http://i.example/a.png"));
+        modMain::BaseLinks->AddEntry(QStringLiteral("a.image_name"), QStringLiteral("a.png"));
+        frmMain main;
+        main.show();
+        connect(&first, &outside::SingleInstanceGuard::ActivationRequested, &main,
+                [&main](const QStringList& files) { main.UploadImages(files); });
+        const QStringList two{Picture(QStringLiteral("x.png")), Picture(QStringLiteral("y.gif"))};
+        qint32 seen = -1;
+        QTimer::singleShot(0, &main, [&] {
+            QVERIFY(main.UploadWindow);
+            outside::SingleInstanceGuard second;
+            second.Arguments = two;
+            QVERIFY(!second.CheckInstance(id));
+            QTRY_COMPARE(main.UploadWindow->Tasks.Count(), 3);
+            seen = main.UploadWindow->Tasks.Count();
+            main.UploadWindow->close();
+        });
+        main.UploadImages({Picture(QStringLiteral("w.png"))});
+        QCOMPARE(seen, 3);
+        QVERIFY(!main.UploadWindow);
+        // Nothing was uploaded: the main list is as it was.
+        QCOMPARE(main.lstPictures->model()->rowCount(), 1);
+        QCOMPARE(main.lstPictures->currentIndex().row(), 0);
+    }
+
+    void picturesThatComeDuringADownloadWaitForItsEnd() {
+        frmMain main;
+        main.show();
+        main.DownloadMode(true);
+        main.UploadImages({Picture(QStringLiteral("x.png"))});
+        main.UploadImages({Picture(QStringLiteral("y.gif"))});
+        QVERIFY(!main.UploadWindow);
+        main.DownloadMode(false);
+        QStringList seen;
+        // Queued after the window's own opening, so it runs inside the upload window's loop.
+        QTimer::singleShot(0, &main, [&] {
+            QVERIFY(main.UploadWindow);
+            for (qint32 i = 0; i < main.UploadWindow->Tasks.Count(); ++i)
+                seen << main.UploadWindow->Tasks.At(i).Name;
+            main.UploadWindow->close();
+        });
+        QTRY_VERIFY(!seen.isEmpty());
+        QCOMPARE(seen, (QStringList{QStringLiteral("x.png"), QStringLiteral("y.gif")}));
+        QTRY_VERIFY(!main.UploadWindow);
+        QVERIFY(main.PicturesAfterTransfer.isEmpty());
+    }
+
+    void closingAfterAnUploadRefreshesTheMainList() {
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(7)));
+        frmMain main;
+        main.show();
+        QCOMPARE(main.lstPictures->model()->rowCount(), 0);
+        QTimer::singleShot(0, &main, [&] {
+            main.UploadWindow->RunUpload();
+            main.UploadWindow->close();
+        });
+        main.UploadImages({Picture(QStringLiteral("7.png"))});
+        QCOMPARE(modMain::BaseLinks->Count(), 1);
+        QCOMPARE(main.lstPictures->model()->rowCount(), 1);
+        QCOMPARE(main.txtDirectLink->text(), QStringLiteral("http://i.tarnlow.example/7.png"));
+    }
+};
+
+SKELLION_GUI_TEST_MAIN(tst_frmUploadImages)
+#include "tst_frmUploadImages.moc"

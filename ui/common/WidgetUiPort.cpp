@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/common/WidgetUiPort.h"
+
+#include "platform/Application.h"
+#include "prompts/FileDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace outside {
+
+namespace {
+struct ButtonAnswer {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+QList<ButtonAnswer> ButtonsFor(int style) {
+    switch (mb::ButtonsOf(style)) {
+    case mb::OkCancel:
+        return {{QMessageBox::Ok, mb::Ok}, {QMessageBox::Cancel, mb::Cancel}};
+    case mb::AbortRetryIgnore:
+        return {{QMessageBox::Abort, mb::Abort},
+                {QMessageBox::Retry, mb::Retry},
+                {QMessageBox::Ignore, mb::Ignore}};
+    case mb::YesNo:
+        return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
+    case mb::RetryCancel:
+        return {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}};
+    default:
+        return {{QMessageBox::Ok, mb::Ok}};
+    }
+}
+
+QMessageBox::Icon IconFor(int style) {
+    switch (mb::IconOf(style)) {
+    case mb::Critical:
+        return QMessageBox::Critical;
+    case mb::Question:
+        return QMessageBox::Question;
+    case 48:
+        return QMessageBox::Warning;
+    case mb::Information:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+} // namespace
+
+int WidgetUiPort::MessageBox(const QString& text, int style) {
+    QMessageBox box(IconFor(style), ApplicationTitle(), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const QList<ButtonAnswer> buttons = ButtonsFor(style);
+    // Abort/Retry/Ignore and Yes/No have no cancel button: Esc and the frame's close button do nothing
+    // there. Qt would take Abort or No for one by its role, and would order the buttons by role; as
+    // buttons of one role they keep their order, and none of them is taken for a cancel button.
+    const bool noCancel = mb::ButtonsOf(style) == mb::AbortRetryIgnore || mb::ButtonsOf(style) == mb::YesNo;
+    QList<QPushButton*> added;
+    for (const ButtonAnswer& b : buttons) {
+        QPushButton* button = box.addButton(b.button);
+        if (noCancel) {
+            box.removeButton(button);
+            box.addButton(button, QMessageBox::ActionRole);
+        }
+        added.append(button);
+    }
+    box.setDefaultButton(added.front());
+    if (!noCancel)
+        box.setEscapeButton(added.back());
+    box.exec();
+    for (qsizetype i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i])
+            return buttons[i].answer;
+    return mb::ClosedAnswer(style);
+}
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString description = parts.at(i);
+        // A description that already shows its patterns keeps them; Qt reads them from the parentheses.
+        if (!description.contains(QLatin1Char('(')))
+            description += QStringLiteral(" (") + patterns + QLatin1Char(')');
+        result << description;
+    }
+    return result;
+}
+
+bool WidgetUiPort::ShowFileDialog(FileDialog& dialog, bool save) {
+    QFileDialog box(QApplication::activeWindow(), dialog.DialogTitle);
+    box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = QtNameFilters(dialog.Filter);
+    if (!filters.isEmpty())
+        box.setNameFilters(filters);
+    if (!dialog.InitialFileName.isEmpty())
+        box.selectFile(dialog.InitialFileName);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return false;
+    dialog.FileName = box.selectedFiles().constFirst();
+    return true;
+}
+
+bool WidgetUiPort::InputBox(const QString& prompt, QString& value) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), ApplicationTitle(), prompt,
+                                               QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+bool WidgetUiPort::ShowProxyDialog(ProxySettings& proxy) {
+    ProxyDialog dialog(proxy, ProxyCheckTarget ? ProxyCheckTarget() : ProxyDialog::CheckTarget{},
+                       QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void WidgetUiPort::SetBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+QString WidgetUiPort::ClipboardText() {
+    return QApplication::clipboard()->text();
+}
+
+void WidgetUiPort::Beep() {
+    QApplication::beep();
+}
+
+} // namespace outside

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "prompts/UiPort.h"
+#include "ui/settings/ProxyDialog.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace outside {
+
+// The port of the running program: real message boxes and dialogs over the active window.
+class WidgetUiPort : public UiPort {
+public:
+    int MessageBox(const QString& text, int style) override;
+    bool ShowFileDialog(FileDialog& dialog, bool save) override;
+    bool InputBox(const QString& prompt, QString& value) override;
+    bool ShowProxyDialog(ProxySettings& proxy) override;
+    void SetBusy(bool busy) override;
+    QString ClipboardText() override;
+    void Beep() override;
+
+    // Where the proxy dialog's "Проверить" connects to, asked when the dialog opens.
+    std::function<ProxyDialog::CheckTarget()> ProxyCheckTarget;
+};
+
+// "Desc|*.a;*.b|Desc2|*.c" becomes the name filters "Desc (*.a *.b)", "Desc2 (*.c)".
+QStringList QtNameFilters(const QString& filter);
+
+} // namespace outside

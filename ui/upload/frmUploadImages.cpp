@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/upload/frmUploadImages.h"
+
+#include "platform/SettingsStore.h"
+#include "platform/SupportLibrary.h"
+#include "ui/common/WindowSupport.h"
+#include "upload/modTarnlowUpload.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString ColumnsName = QStringLiteral("Tasks List");
+constexpr int FlagsRole = Qt::UserRole;
+
+// A picture of the toolbar: one with no transparency of its own is keyed on magenta.
+QIcon ButtonPicture(const QString& resource) {
+    QImage image(QStringLiteral(":/") + resource);
+    if (!image.isNull() && !image.hasAlphaChannel()) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == 0xFF00FF)
+                    line[x] = 0;
+            }
+        }
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+frmUploadImages::frmUploadImages(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Загрузка на Tarnlow"));
+    setFont(outside::WindowFont());
+    setFixedSize(529, 349);
+    if (!outside::qsIsInIDE())
+        setWindowIcon(QIcon(QStringLiteral(":/A_MAIN")));
+
+    tbMain = new QToolBar(this);
+    tbMain->setGeometry(0, 0, 529, 30);
+    lvTasks = new QTreeWidget(this);
+    lvTasks->setGeometry(0, 30, 529, 297);
+    lvTasks->setRootIsDecorated(false);
+    lvTasks->setUniformRowHeights(true);
+    lvTasks->setAllColumnsShowFocus(true);
+    lvTasks->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvTasks->viewport()->setAcceptDrops(true);
+    sbMain = new QStatusBar(this);
+    sbMain->setSizeGripEnabled(false);
+    sbMain->setGeometry(0, 327, 529, 22);
+
+    outside::qsCenterFormEx(this);
+    SetupTaskColumns();
+    SetupToolbar();
+    ConnectTasks();
+    Tasks.LoadTaskList();
+
+    lvTasks->viewport()->installEventFilter(this);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+frmUploadImages::~frmUploadImages() = default;
+
+void frmUploadImages::SetupTaskColumns() {
+    lvTasks->setHeaderLabels({QStringLiteral("Имя файла"), QStringLiteral("Размер"),
+                              QStringLiteral("MIME тип"), QStringLiteral("Флаги"),
+                              QStringLiteral("Полное имя файла")});
+    lvTasks->header()->setStretchLastSection(false);
+    const int defaults[] = {188, 72, 94, 48, 600};
+    for (int column = 0; column < 5; ++column)
+        lvTasks->setColumnWidth(column, defaults[column]);
+    const QList<int> stored = outside::SettingsStore().LoadColumnWidths(ColumnsName);
+    for (int column = 0; column < std::min<int>(5, static_cast<int>(stored.size())); ++column)
+        lvTasks->setColumnWidth(column, stored.at(column));
+}
+
+void frmUploadImages::SaveTaskColumns() {
+    QList<int> widths;
+    for (int column = 0; column < 5; ++column)
+        widths << lvTasks->columnWidth(column);
+    outside::SettingsStore().SaveColumnWidths(ColumnsName, widths);
+}
+
+void frmUploadImages::SetupToolbar() {
+    tbMain->setIconSize(QSize(24, 24));
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbMain->setMovable(false);
+    tbMain->setFloatable(false);
+    struct Button {
+        QString caption, picture, tooltip, description;
+    };
+    const Button buttons[] = {
+        {},
+        {QStringLiteral("Добавить"), QStringLiteral("IDB_TB_PLUS"), QStringLiteral("Добавить (Ins)"),
+         QStringLiteral("Добавляет картинку в список закачки")},
+        {QStringLiteral("Удалить"), QStringLiteral("IDB_TB_DEL"), QStringLiteral("Удалить (Del)"),
+         QStringLiteral("Удаляет картинку из списка закачки")},
+        {},
+        {QStringLiteral("Закачать"), QStringLiteral("IDB_TB_UPLOAD"), QStringLiteral("Закачать (F5)"),
+         QStringLiteral("Закачивает картинки на ") + modTarnlowUpload::Domain()},
+        {QStringLiteral("Остановить"), QStringLiteral("IDB_TB_STOP"), QStringLiteral("Остановить (Esc)"),
+         QStringLiteral("Останавливает закачку картинок")},
+    };
+    for (size_t i = 1; i < tbButtons.size(); ++i) {
+        if (i == 3) {
+            tbButtons[i] = tbMain->addSeparator();
+            continue;
+        }
+        QAction* button = tbMain->addAction(ButtonPicture(buttons[i].picture), buttons[i].caption);
+        button->setToolTip(buttons[i].tooltip);
+        button->setWhatsThis(buttons[i].description);
+        tbButtons[i] = button;
+    }
+    mnuAdd = new QMenu(this);
+    const QString items[] = {QStringLiteral("Файл картинки\tIns"), QStringLiteral("Адрес картинки\tCtrl+Ins"),
+                             QStringLiteral("Вставить\tShift+Ins")};
+    for (size_t i = 0; i < mnuAddItems.size(); ++i)
+        mnuAddItems[i] = mnuAdd->addAction(items[i]);
+    tbButtons[1]->setMenu(mnuAdd);
+    if (auto* add = qobject_cast<QToolButton*>(tbMain->widgetForAction(tbButtons[1])))
+        add->setPopupMode(QToolButton::MenuButtonPopup);
+    tbButtons[5]->setEnabled(false);
+
+    connect(tbButtons[1], &QAction::triggered, this, [this] { AddTaskFromFile(); });
+    connect(tbButtons[2], &QAction::triggered, this, [this] { RemoveSelectedTask(); });
+    connect(tbButtons[4], &QAction::triggered, this, [this] { RunUpload(); });
+    connect(tbButtons[5], &QAction::triggered, this, [this] { Tasks.Stop(); });
+    connect(mnuAddItems[0], &QAction::triggered, this, [this] { AddTaskFromFile(); });
+    connect(mnuAddItems[1], &QAction::triggered, this, [this] { AddTaskFromAddress(); });
+    connect(mnuAddItems[2], &QAction::triggered, this, [this] { AddTaskFromText(QString()); });
+}
+
+void frmUploadImages::ConnectTasks() {
+    connect(&Tasks, &UploadTasks::taskAdded, this, [this](qint32 row) {
+        const UploadTasks::Task& task = Tasks.At(row);
+        auto* item = new QTreeWidgetItem(
+            {task.Name, task.Size, task.MimeType, UploadTasks::FlagsText(task.Flags), task.FullName});
+        item->setData(ColFlags, FlagsRole, task.Flags);
+        lvTasks->insertTopLevelItem(row, item);
+    });
+    connect(&Tasks, &UploadTasks::taskRemoved, this,
+            [this](qint32 row) { delete lvTasks->takeTopLevelItem(row); });
+    connect(&Tasks, &UploadTasks::taskFlagsChanged, this, [this](qint32 row) {
+        if (QTreeWidgetItem* item = lvTasks->topLevelItem(row))
+            item->setData(ColFlags, FlagsRole, Tasks.At(row).Flags);
+        ShowTaskFlags();
+    });
+    connect(&Tasks, &UploadTasks::taskSelected, this, [this](qint32 row) {
+        QTreeWidgetItem* item = row >= 0 ? lvTasks->topLevelItem(row) : nullptr;
+        if (!item) {
+            lvTasks->clearSelection();
+            return;
+        }
+        lvTasks->setCurrentItem(item);
+        lvTasks->scrollToItem(item);
+    });
+    connect(lvTasks, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        const qint32 row = item ? lvTasks->indexOfTopLevelItem(item) : -1;
+        if (row != Tasks.Selected())
+            Tasks.Select(row);
+    });
+    connect(&Tasks, &UploadTasks::statusChanged, this,
+            [this](const QString& text) { sbMain->showMessage(text); });
+    connect(&Tasks, &UploadTasks::taskEditingEnabled, this, &frmUploadImages::EnableTaskEditing);
+}
+
+void frmUploadImages::ShowTaskFlags() {
+    if (QTreeWidgetItem* item = lvTasks->currentItem())
+        item->setText(ColFlags, UploadTasks::FlagsText(item->data(ColFlags, FlagsRole).toInt()));
+}
+
+void frmUploadImages::EnableTaskEditing(bool enabled) {
+    lvTasks->setEnabled(enabled);
+    lvTasks->viewport()->setAcceptDrops(enabled);
+    tbButtons[1]->setEnabled(enabled);
+    tbButtons[2]->setEnabled(enabled);
+    tbButtons[4]->setEnabled(enabled);
+    tbButtons[5]->setEnabled(!enabled);
+}
+
+bool frmUploadImages::KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onList) {
+    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (Tasks.Uploading) {
+        if (key == Qt::Key_Escape && modifiers == Qt::NoModifier)
+            Tasks.Stop();
+        return true; // the window takes no other key while a run lasts
+    }
+    if (modifiers == Qt::NoModifier) {
+        switch (key) {
+        case Qt::Key_Escape:
+            close();
+            return true;
+        case Qt::Key_Insert:
+            AddTaskFromFile();
+            return true;
+        case Qt::Key_Delete:
+            RemoveSelectedTask();
+            return true;
+        case Qt::Key_F5:
+            RunUpload();
+            return true;
+        case Qt::Key_P:
+        case Qt::Key_B:
+            if (!onList)
+                return false;
+            Tasks.ToggleTaskFlag(key == Qt::Key_P ? modTarnlowUpload::FlagNotPublic
+                                                  : modTarnlowUpload::FlagNoBar);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (key == Qt::Key_Insert && modifiers == Qt::ControlModifier) {
+        AddTaskFromAddress();
+        return true;
+    }
+    if (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier) {
+        AddTaskFromText(QString());
+        return true;
+    }
+    return false;
+}
+
+bool frmUploadImages::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // The key as the focused widget gets it, or as the window gets it when no widget takes it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched != focusWidget() && watched != this)
+            return false;
+        return KeyDown(key->key(), key->modifiers(), watched == lvTasks);
+    }
+    case QEvent::ShortcutOverride:
+        // Keys of the window, not of the focused widget's own shortcuts.
+        if (watched == focusWidget())
+            event->accept();
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (watched == lvTasks->viewport()) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!Tasks.Uploading && !UploadTasks::DroppedFiles(*drag->mimeData()).isEmpty()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        return false;
+    case QEvent::Drop:
+        if (watched == lvTasks->viewport()) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList files = UploadTasks::DroppedFiles(*drop->mimeData());
+            if (Tasks.Uploading || files.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            AddTaskFiles(files);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void frmUploadImages::closeEvent(QCloseEvent* event) {
+    if (Tasks.Uploading) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void frmUploadImages::done(int result) {
+    if (Tasks.Uploading)
+        return;
+    if (!closed_) {
+        closed_ = true;
+        Tasks.SaveTaskList();
+        SaveTaskColumns();
+        Tasks.MergeUploadedLinks();
+    }
+    QDialog::done(result);
+}
