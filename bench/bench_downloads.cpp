@@ -14,6 +14,7 @@
 #include "linkbase/CLinks.h"
 #include "platform/Application.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
@@ -39,6 +40,9 @@ using skellion::test::HostStandIn;
 
 namespace {
 
+// The state of the program that a benchmark runs.
+ProgramState program;
+
 constexpr int FileCount = 1000;
 constexpr qint64 FileSize = 20 * 1024;
 
@@ -51,7 +55,7 @@ class BenchWindow : public IPictureWindow {
 public:
     qint32 selected = -1;
     QString last;
-    qint32 ListCount() const override { return modMain::BaseLinks->Count(); }
+    qint32 ListCount() const override { return program.BaseLinks->Count(); }
     qint32 ListIndex() const override { return selected; }
     void ShowBatchLine(qint32 line) override { selected = line; }
     void lstPictures_Click() override {}
@@ -60,6 +64,7 @@ public:
     QString ThumbLinkText() const override { return QString(); }
     void DownloadMode(bool) override {}
     void SetProgressText(const QString& text) override { last = text; }
+    void ShowPendingProgress() override {}
     bool IsStopRequested() const override { return false; }
     void ClearStopRequest() override {}
 };
@@ -115,27 +120,27 @@ QByteArray Thumbnail() {
 }
 
 bool Prepare() {
-    if (!modMain::InitDataLocations())
+    if (!modMain::InitDataLocations(program))
         return false;
     const QByteArray body = Thumbnail();
     thumbnailSize = body.size();
     host->SetFallback(HostStandIn::Ok(body, "image/jpeg"));
-    work = modMain::TempFolder + S("/bench-downloads");
+    work = program.TempFolder + S("/bench-downloads");
     QDir().mkpath(work + S("/curl"));
-    modMain::RequestTimeout = 30000;
+    program.RequestTimeout = 30000;
     return true;
 }
 
 // The base and curl's list of addresses at the host given.
 bool Addresses(const QString& name) {
     hostName = name;
-    modMain::BaseLinks = std::make_shared<CLinks>();
+    program.BaseLinks = std::make_shared<CLinks>();
     QByteArray config = "silent\nfail\nwrite-out = \"%{time_total}\\n\"\n";
     for (int n = 0; n < FileCount; ++n) {
         const QString key = S("e") + QString::number(n) + S(".");
-        modMain::BaseLinks->AddEntry(key + S("image_link"), Url(n) + S("?picture"));
-        modMain::BaseLinks->AddEntry(key + S("thumb_link"), Url(n));
-        modMain::BaseLinks->AddEntry(key + S("image_name"), S("picture ") + QString::number(n) + S(".jpg"));
+        program.BaseLinks->AddEntry(key + S("image_link"), Url(n) + S("?picture"));
+        program.BaseLinks->AddEntry(key + S("thumb_link"), Url(n));
+        program.BaseLinks->AddEntry(key + S("image_name"), S("picture ") + QString::number(n) + S(".jpg"));
         config += "url = \"" + Url(n).toLatin1() + "\"\n";
         config +=
             "output = \"" + QFile::encodeName(work + S("/curl/") + modMain::CacheFileName(Url(n))) + "\"\n";
@@ -189,14 +194,14 @@ double TimeCurl(bool& ok) {
 }
 
 double TimeOurs(CacheDownloads& downloads, benchmark::State& state) {
-    QDir(modMain::ThumbsFolder).removeRecursively();
-    QDir().mkpath(modMain::ThumbsFolder);
+    QDir(program.ThumbsFolder).removeRecursively();
+    QDir().mkpath(program.ThumbsFolder);
     host->ClearRecords();
     const auto start = std::chrono::steady_clock::now();
     downloads.DownloadAll(CacheDownloads::AllThumbnails, false);
     const double ours = Seconds(start);
     if (host->RequestCount() != FileCount ||
-        QDir(modMain::ThumbsFolder).entryList(QDir::Files).size() != FileCount)
+        QDir(program.ThumbsFolder).entryList(QDir::Files).size() != FileCount)
         state.SkipWithError("the batch did not fetch every thumbnail");
     return ours;
 }
@@ -226,13 +231,13 @@ void RunBatch(benchmark::State& state, CacheDownloads& downloads, Result& result
 void BM_Batch1000Thumbnails(benchmark::State& state) {
     Addresses(directHost);
     BenchWindow window;
-    CacheDownloads downloads(window);
+    CacheDownloads downloads(program, window);
     RunBatch(state, downloads, alone);
 }
 
 void BM_Batch1000ThumbnailsInTheWindow(benchmark::State& state) {
     Addresses(directHost);
-    frmMain window;
+    frmMain window(program);
     window.show();
     QApplication::processEvents();
     RunBatch(state, *window.Downloads, inWindow);
@@ -241,7 +246,7 @@ void BM_Batch1000ThumbnailsInTheWindow(benchmark::State& state) {
 void BM_Batch1000ThumbnailsThroughTheRelay(benchmark::State& state) {
     Addresses(relayHost);
     BenchWindow window;
-    CacheDownloads downloads(window);
+    CacheDownloads downloads(program, window);
     RunBatch(state, downloads, aloneRelayed);
 }
 BENCHMARK(BM_Batch1000ThumbnailsThroughTheRelay)
@@ -251,7 +256,7 @@ BENCHMARK(BM_Batch1000ThumbnailsThroughTheRelay)
 
 void BM_Batch1000ThumbnailsInTheWindowThroughTheRelay(benchmark::State& state) {
     Addresses(relayHost);
-    frmMain window;
+    frmMain window(program);
     window.show();
     QApplication::processEvents();
     RunBatch(state, *window.Downloads, inWindowRelayed);

@@ -5,6 +5,7 @@
 
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/TestHome.h"
 
@@ -24,6 +25,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The state of the program that a benchmark runs.
+ProgramState program;
 
 constexpr int Entries = 100000;
 
@@ -142,21 +146,21 @@ void BM_LoadLinks(benchmark::State& state) {
             ::malloc_trim(0);
         },
         [](benchmark::State&) {
-            QByteArray bytes = ReadAll(modMain::LinksXmlPath);
+            QByteArray bytes = ReadAll(program.LinksXmlPath);
             pugi::xml_document document;
             benchmark::DoNotOptimize(document.load_buffer_inplace(
                 bytes.data(), static_cast<size_t>(bytes.size()), modXML::ParseOptions, pugi::encoding_utf8));
         },
         [&](benchmark::State& s) {
-            links = modXML::LoadLinks(modMain::LinksXmlPath);
+            links = modXML::LoadLinks(program.LinksXmlPath, program.Ui());
             if (!links || links->Count() != Entries)
                 s.SkipWithError("LoadLinks failed");
         });
 }
 
 void BM_SaveLinks(benchmark::State& state) {
-    const QByteArray bytes = ReadAll(modMain::LinksXmlPath);
-    const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
+    const QByteArray bytes = ReadAll(program.LinksXmlPath);
+    const QByteArray path = QFile::encodeName(program.LinksXmlPath);
     Compare(
         state, "SaveLinks", "RawAtomicWrite", [] {},
         [&](benchmark::State& s) {
@@ -164,10 +168,10 @@ void BM_SaveLinks(benchmark::State& state) {
                 s.SkipWithError("write failed");
         },
         [&](benchmark::State& s) {
-            if (!modXML::SaveLinks())
+            if (!modXML::SaveLinks(program))
                 s.SkipWithError("SaveLinks failed");
         });
-    if (ReadAll(modMain::LinksXmlPath) != bytes)
+    if (ReadAll(program.LinksXmlPath) != bytes)
         state.SkipWithError("SaveLinks wrote other bytes");
 }
 
@@ -175,9 +179,9 @@ void BM_Update(benchmark::State& state) {
     const std::shared_ptr<CLinks> incoming = MakeBase(QStringLiteral("new"), Entries);
     QStringList names;
     QStringList addresses;
-    for (qint32 i = 0; i < modMain::BaseLinks->Count(); ++i) {
-        names << modMain::BaseLinks->Key(i) + QStringLiteral(".image_link");
-        addresses << modMain::BaseLinks->Item(i)->image_link;
+    for (qint32 i = 0; i < program.BaseLinks->Count(); ++i) {
+        names << program.BaseLinks->Key(i) + QStringLiteral(".image_link");
+        addresses << program.BaseLinks->Item(i)->image_link;
     }
     double best = 0;
     for (auto _ : state) {
@@ -190,7 +194,7 @@ void BM_Update(benchmark::State& state) {
         const auto start = Clock::now();
         qint32 pictures = 0;
         qint32 thumbs = 0;
-        if (base->Update(*incoming, QString(), pictures, thumbs) != Entries)
+        if (base->Update(*incoming, QString(), pictures, thumbs, program) != Entries)
             state.SkipWithError("Update added the wrong number");
         const double run = std::chrono::duration<double>(Clock::now() - start).count();
         best = best == 0 ? run : std::min(best, run);
@@ -214,14 +218,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    modMain::LinksXmlPath = home.DataHome() + QStringLiteral("/Links.XML");
-    modMain::BaseLinks = MakeBase(QStringLiteral("old"), Entries);
-    if (!modXML::SaveLinks()) {
+    program.LinksXmlPath = home.DataHome() + QStringLiteral("/Links.XML");
+    program.BaseLinks = MakeBase(QStringLiteral("old"), Entries);
+    if (!modXML::SaveLinks(program)) {
         std::fprintf(stderr, "cannot write the base\n");
         return 1;
     }
     std::printf("Links.XML of %d entries: %.1f MB\n", Entries,
-                static_cast<double>(QFileInfo(modMain::LinksXmlPath).size()) / 1e6);
+                static_cast<double>(QFileInfo(program.LinksXmlPath).size()) / 1e6);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

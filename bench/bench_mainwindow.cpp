@@ -11,6 +11,7 @@
 #include "linkbase/modXML.h"
 #include "platform/Application.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestHome.h"
@@ -30,6 +31,9 @@
 #include <string>
 
 namespace {
+
+// The state of the program that a benchmark runs.
+ProgramState program;
 
 constexpr int Entries = 100000;
 
@@ -61,8 +65,8 @@ void SetRatio(benchmark::State& state, const std::string& name, const std::strin
 
 void BM_PlainListFill(benchmark::State& state) {
     QStringList names;
-    for (qint32 i = 0; i < modMain::BaseLinks->Count(); ++i)
-        names.append(modMain::BaseLinks->Item(i)->image_name);
+    for (qint32 i = 0; i < program.BaseLinks->Count(); ++i)
+        names.append(program.BaseLinks->Item(i)->image_name);
     QStringListModel model;
     QListView list;
     list.setUniformItemSizes(true);
@@ -77,7 +81,7 @@ void BM_PlainListFill(benchmark::State& state) {
 }
 
 void BM_RefreshList(benchmark::State& state) {
-    frmMain window;
+    frmMain window(program);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         state.SkipWithError("the window was not shown");
@@ -92,7 +96,7 @@ void BM_RefreshList(benchmark::State& state) {
 
 void BM_RawParse(benchmark::State& state) {
     Measure(state, "RawParse", [](benchmark::State&) {
-        QByteArray bytes = ReadAll(modMain::LinksXmlPath);
+        QByteArray bytes = ReadAll(program.LinksXmlPath);
         pugi::xml_document document;
         benchmark::DoNotOptimize(document.load_buffer_inplace(bytes.data(), static_cast<size_t>(bytes.size()),
                                                               modXML::ParseOptions, pugi::encoding_utf8));
@@ -101,11 +105,11 @@ void BM_RawParse(benchmark::State& state) {
 
 void BM_StartUp(benchmark::State& state) {
     Measure(state, "StartUp", [](benchmark::State& s) {
-        if (!modMain::Main()) {
+        if (!modMain::Main(program)) {
             s.SkipWithError("Main failed");
             return;
         }
-        frmMain window;
+        frmMain window(program);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window) || window.ListCount() != Entries)
             s.SkipWithError("the window was not shown with the base");
@@ -126,13 +130,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     outside::SetupApplication();
-    skellion::test::ScriptedUi ui;
+    skellion::test::ScriptedUi ui(program);
     benchmark::Initialize(&argc, argv);
 
-    if (!modMain::InitDataLocations())
+    if (!modMain::InitDataLocations(program))
         return 1;
-    modMain::BaseLinks = MakeBase(Entries);
-    if (!modXML::SaveLinks()) {
+    program.BaseLinks = MakeBase(Entries);
+    if (!modXML::SaveLinks(program)) {
         std::fprintf(stderr, "cannot write the base\n");
         return 1;
     }
@@ -161,6 +165,6 @@ int main(int argc, char** argv) {
                  QByteArray::number(ratio("StartUp", "RawParse"), 'f', 2) + " x a raw parse of Links.XML",
              seconds["StartUp"] * 1000, " ms", 1000) &&
         met;
-    modMain::InstanceGuard.reset(); // its lock lies in the temporary home
+    program.InstanceGuard.reset(); // its lock lies in the temporary home
     return ui.boxes.isEmpty() && met ? 0 : 1;
 }

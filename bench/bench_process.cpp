@@ -9,6 +9,7 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/TestHome.h"
 
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace {
+
+// The state of the program that a benchmark runs.
+ProgramState program;
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,12 +86,12 @@ bool RunProgram(Sample& sample) {
 
 void BM_Process(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
-    modMain::BaseLinks = MakeBase(entries);
-    if (!modXML::SaveLinks()) {
+    program.BaseLinks = MakeBase(entries);
+    if (!modXML::SaveLinks(program)) {
         state.SkipWithError("cannot write the base");
         return;
     }
-    modMain::BaseLinks.reset();
+    program.BaseLinks.reset();
     for (auto _ : state) {
         Sample sample;
         if (!RunProgram(sample)) {
@@ -119,7 +123,7 @@ int main(int argc, char** argv) {
     qputenv("SKELLION_STOP_WHEN_SHOWN", "1");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (!modMain::InitDataLocations())
+    if (!modMain::InitDataLocations(program))
         return 1;
 
     benchmark::RunSpecifiedBenchmarks();

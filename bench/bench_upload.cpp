@@ -11,6 +11,7 @@
 #include "network/HttpRequest.h"
 #include "platform/Application.h"
 #include "platform/SettingsStore.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
@@ -35,6 +36,9 @@
 #include <vector>
 
 namespace {
+
+// The state of the program that a benchmark runs.
+ProgramState program;
 
 constexpr qint64 FileSize = 50 * 1024 * 1024;
 
@@ -79,8 +83,8 @@ bool Upload(const QString& hostName) {
     outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, hostName);
     NoProgress progress;
     CLinks links;
-    return modTarnlowUpload::UploadTask(progress, picturePath, QStringLiteral("image/jpeg"), QString(),
-                                        QString(), 0, links) &&
+    return modTarnlowUpload::UploadTask(program, progress, picturePath, QStringLiteral("image/jpeg"),
+                                        QString(), QString(), 0, links) &&
            links.Count() == 1;
 }
 
@@ -213,8 +217,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    modMain::TempFolder = home.TempDir();
-    modMain::RequestTimeout = 60000;
+    program.TempFolder = home.TempDir();
+    program.RequestTimeout = 60000;
     LoopbackRelay relay(host->Port(), std::chrono::milliseconds(20), 100e6);
     if (!relay.Listen())
         return 1;

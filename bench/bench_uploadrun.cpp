@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/SettingsStore.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestHome.h"
@@ -29,6 +30,9 @@
 #include <vector>
 
 namespace {
+
+// The state of the program that a benchmark runs.
+ProgramState program;
 
 constexpr int Files = 100;
 constexpr qint64 FileSize = 1024 * 1024;
@@ -69,14 +73,14 @@ void QueueAnswers(int count) {
 // What a turn left behind (cache copies, the journal) is taken away before the next, outside the time
 // taken: every turn starts as a run does after the window's last merge.
 void ClearRunFiles() {
-    QDir(modMain::PicturesFolder).removeRecursively();
-    QDir().mkpath(modMain::PicturesFolder);
-    QFile::remove(QDir(modMain::XmlFolder).filePath(QStringLiteral("Uploaded.XML")));
+    QDir(program.PicturesFolder).removeRecursively();
+    QDir().mkpath(program.PicturesFolder);
+    QFile::remove(QDir(program.XmlFolder).filePath(QStringLiteral("Uploaded.XML")));
 }
 
 bool Run(const QStringList& names) {
-    modMain::BaseLinks = std::make_shared<CLinks>();
-    UploadTasks tasks;
+    program.BaseLinks = std::make_shared<CLinks>();
+    UploadTasks tasks(program);
     tasks.AddTaskFiles(names);
     tasks.RunUpload();
     return tasks.Count() == 0 && tasks.UploadedLinks->Count() == names.size();
@@ -147,9 +151,9 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
-    if (!modMain::InitDataLocations())
+    if (!modMain::InitDataLocations(program))
         return 1;
-    modMain::RequestTimeout = 120000;
+    program.RequestTimeout = 120000;
 
     QThread hostThread;
     host = new skellion::test::HostStandIn;
@@ -193,8 +197,8 @@ int main(int argc, char** argv) {
     const bool bigDone = Run({big});
     const long peak = StatusKilobytes("VmHWM:");
     QFile::remove(big);
-    QDir(modMain::PicturesFolder).removeRecursively();
-    QDir().mkpath(modMain::PicturesFolder);
+    QDir(program.PicturesFolder).removeRecursively();
+    QDir().mkpath(program.PicturesFolder);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

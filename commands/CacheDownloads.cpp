@@ -7,6 +7,7 @@
 #include "linkbase/CLinks.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 
 #include <QFile>
@@ -53,12 +54,18 @@ private:
 
 } // namespace
 
-CacheDownloads::CacheDownloads(IPictureWindow& window)
-    : Window_(window) {}
+CacheDownloads::CacheDownloads(ProgramState& state, IPictureWindow& window)
+    : State_(state)
+    , Window_(window) {}
+
+outside::UiPort& CacheDownloads::Prompts() {
+    Window_.ShowPendingProgress();
+    return State_.Ui();
+}
 
 std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, bool single) {
     auto request = std::make_unique<outside::HttpRequest>();
-    request->SetProxy(modMain::HttpProxy);
+    request->SetProxy(State_.HttpProxy);
     QString host;
     quint16 port = 0;
     QString path;
@@ -69,7 +76,7 @@ std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, 
         Window_.DownloadMode(true);
     const QString agent = outside::HttpRequest::MakeUserAgent();
     request->Send(host, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(), QString(),
-                  QByteArray(), modMain::RequestTimeout, agent, this);
+                  QByteArray(), State_.RequestTimeout, agent, this);
     if (single)
         Window_.DownloadMode(false);
     return request;
@@ -83,7 +90,7 @@ void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
     if (request->CompletionCode() == outside::HttpRequest::Cancelled)
         return;
     if (request->Failed()) {
-        outside::ErrorReporter::ShowError(request->ErrorText(), outside::mb::Critical,
+        outside::ErrorReporter::ShowError(Prompts(), request->ErrorText(), outside::mb::Critical,
                                           DownloadFailedText(url));
         return;
     }
@@ -93,14 +100,15 @@ void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
 
 void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& fileName) {
     if (CacheFileExists(fileName) && !QFile::remove(fileName)) {
-        outside::Ui().MessageBox(DeleteFailedText, outside::mb::OkOnly | outside::mb::Critical);
+        Prompts().MessageBox(DeleteFailedText, outside::mb::OkOnly | outside::mb::Critical);
         return;
     }
     if (body.isEmpty())
         return;
     QString error;
     if (!WriteNewFile(fileName, body, error))
-        outside::ErrorReporter::ShowError(error, outside::mb::OkOnly | outside::mb::Critical, SaveFailedText);
+        outside::ErrorReporter::ShowError(Prompts(), error, outside::mb::OkOnly | outside::mb::Critical,
+                                          SaveFailedText);
 }
 
 void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
@@ -112,14 +120,14 @@ void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
     qint32 i = fromCurrent ? std::max(Window_.ListIndex(), 0) : 0;
 
     Window_.DownloadMode(true);
-    while (i < Window_.ListCount() && modMain::BaseLinks && i < modMain::BaseLinks->Count()) {
+    while (i < Window_.ListCount() && State_.BaseLinks && i < State_.BaseLinks->Count()) {
         Window_.ShowBatchLine(i);
-        const std::shared_ptr<CLink> link = modMain::BaseLinks->Item(i);
+        const std::shared_ptr<CLink> link = State_.BaseLinks->Item(i);
         const QString url = thumbnails ? link->thumb_link() : link->image_link;
-        const QString fileName = thumbnails ? modMain::ThumbCachePath(url) : modMain::PictureCachePath(url);
+        const QString fileName = thumbnails ? State_.ThumbCachePath(url) : State_.PictureCachePath(url);
         if (skipExisting && CacheFileExists(fileName)) {
             Window_.SetProgressText(QStringLiteral("File Ok!\r\n") + fileName);
-            outside::Ui().ProcessEvents();
+            State_.Ui().ProcessEvents();
             if (Window_.IsStopRequested())
                 break;
             ++i;
@@ -140,7 +148,7 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
     if (request->CompletionCode() == outside::HttpRequest::Cancelled)
         return Stopped;
     if (request->Failed())
-        return outside::ErrorReporter::ShowError(request->ErrorText(),
+        return outside::ErrorReporter::ShowError(Prompts(), request->ErrorText(),
                                                  outside::mb::AbortRetryIgnore | outside::mb::Critical,
                                                  DownloadFailedText(url));
     const qint32 answer = SaveBatchItem(request->ResponseBody(), fileName);
@@ -159,7 +167,7 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
         while (CacheFileExists(fileName)) {
             if (QFile::remove(fileName))
                 continue;
-            const int answer = outside::Ui().MessageBox(DeleteFailedText, style);
+            const int answer = Prompts().MessageBox(DeleteFailedText, style);
             if (answer == Abort || answer == Ignore)
                 return answer;
         }
@@ -168,7 +176,8 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
     }
     while (code != 0) {
-        const int answer = outside::ErrorReporter::ShowError(qt_error_string(code), style, SaveFailedText);
+        const int answer =
+            outside::ErrorReporter::ShowError(Prompts(), qt_error_string(code), style, SaveFailedText);
         if (answer == Abort || answer == Ignore)
             return answer;
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
@@ -187,7 +196,7 @@ void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 
     // The events run at most every few milliseconds: a batch of small files gets many blocks in that
     // time, and the window paints only every 40 ms. The stop flag is read on every block.
     if (!EventsRun_.isValid() || EventsRun_.elapsed() >= BlockEventsMs) {
-        outside::Ui().ProcessEvents();
+        State_.Ui().ProcessEvents();
         EventsRun_.start();
     }
     if (Window_.IsStopRequested()) {

@@ -11,6 +11,11 @@
 #include <memory>
 
 class IPictureWindow;
+class ProgramState;
+
+namespace outside {
+class UiPort;
+} // namespace outside
 
 // Fetches pictures and thumbnails of the link base into the caches: one file of the selected entry, or a
 // batch over the list. Every transfer is one GET, run synchronously; its blocks move the progress text
@@ -26,7 +31,7 @@ public:
     // The whole answer is held in memory: a host that sends without end must not exhaust it.
     static constexpr qint64 MaxFileSize = qint64(256) * 1024 * 1024;
 
-    explicit CacheDownloads(IPictureWindow& window);
+    CacheDownloads(ProgramState& state, IPictureWindow& window);
 
     void DownloadFile(const QString& url, const QString& fileName);
     void SaveDownloadedFile(const QByteArray& body, const QString& fileName);
@@ -51,7 +56,10 @@ public:
 
 private:
     std::unique_ptr<outside::HttpRequest> Fetch(const QString& url, bool single);
+    // The person, asked once the window shows where the transfer stands.
+    outside::UiPort& Prompts();
 
+    ProgramState& State_;
     IPictureWindow& Window_;
     // A download command that comes while another runs does nothing.
     bool Running_ = false;

@@ -22,13 +22,12 @@ QString HelpFilePath() {
     return {};
 }
 
-bool OpenHelpFile() {
+bool OpenHelpFile(outside::UiPort& ui, const OpenFileFunction& open) {
     const QString path = HelpFilePath();
-    if (!path.isEmpty() && PictureCommands::OpenWithDefaultApplication &&
-        PictureCommands::OpenWithDefaultApplication(path))
+    if (!path.isEmpty() && open && open(path))
         return true;
-    outside::Ui().MessageBox(QStringLiteral("Не удаётся открыть файл ReadMe.TXT"),
-                             outside::mb::OkOnly | outside::mb::Critical);
+    ui.MessageBox(QStringLiteral("Не удаётся открыть файл ReadMe.TXT"),
+                  outside::mb::OkOnly | outside::mb::Critical);
     return false;
 }
 

@@ -28,8 +28,10 @@ public:
 
     // Enters (true) or leaves (false) the transfer state, which clears the stop request on entry.
     virtual void DownloadMode(bool value) = 0;
-    // The text of lblProgress.
+    // The text of lblProgress. During a transfer it may be shown a moment later.
     virtual void SetProgressText(const QString& text) = 0;
+    // Shows at once the progress text that waits, before a question to the person.
+    virtual void ShowPendingProgress() = 0;
     // Esc during a transfer asks it to stop.
     virtual bool IsStopRequested() const = 0;
     virtual void ClearStopRequest() = 0;

@@ -7,6 +7,7 @@
 #include "prompts/ErrorReporter.h"
 #include "prompts/FileDialog.h"
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::function<bool(const QString& path)> PictureCommands::OpenWithDefaultApplication;
+#include <utility>
 
 namespace {
 
@@ -48,28 +49,31 @@ void MakeWritable(const QString& path) {
 
 // Only a plain file of the cache is handed to the desktop, and only as data: its execute bits go first, so
 // that opening it can never run it.
-bool OpenAsData(const QString& path) {
+bool OpenAsData(const QString& path, const OpenFileFunction& open) {
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || !PictureCommands::OpenWithDefaultApplication)
+    if (info.isSymLink() || !info.isFile() || !open)
         return false;
     const QFile::Permissions execute = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
     const QFile::Permissions permissions = QFile::permissions(path);
     if ((permissions & execute) && !QFile::setPermissions(path, permissions & ~execute))
         return false;
-    return PictureCommands::OpenWithDefaultApplication(path);
+    return open(path);
 }
 
 } // namespace
 
-PictureCommands::PictureCommands(IPictureWindow& window, CacheDownloads& downloads)
-    : Window_(window)
-    , Downloads_(downloads) {}
+PictureCommands::PictureCommands(ProgramState& state, IPictureWindow& window, CacheDownloads& downloads,
+                                 OpenFileFunction openWithDefaultApplication)
+    : State_(state)
+    , Window_(window)
+    , Downloads_(downloads)
+    , OpenWithDefaultApplication_(std::move(openWithDefaultApplication)) {}
 
 void PictureCommands::mnuContext_Click(qint32 Index) {
     if (Window_.ListCount() == 0)
         return;
-    const auto thumbnail = [this] { return modMain::ThumbCachePath(Window_.ThumbLinkText()); };
-    const auto picture = [this] { return modMain::PictureCachePath(Window_.DirectLinkText()); };
+    const auto thumbnail = [this] { return State_.ThumbCachePath(Window_.ThumbLinkText()); };
+    const auto picture = [this] { return State_.PictureCachePath(Window_.DirectLinkText()); };
     switch (Index) {
     case 0:
         OpenPicture();
@@ -118,46 +122,46 @@ void PictureCommands::mnuContext_Click(qint32 Index) {
 void PictureCommands::OpenPicture() {
     if (Window_.ListCount() == 0)
         return;
-    const QString file = modMain::PictureCachePath(Window_.DirectLinkText());
-    if (!OpenAsData(file))
-        outside::Ui().MessageBox(QStringLiteral("Не удаётся открыть файл \"") + file +
-                                     QStringLiteral("\". Возможно его ещё не скачали."),
-                                 outside::mb::OkOnly | outside::mb::Critical);
+    const QString file = State_.PictureCachePath(Window_.DirectLinkText());
+    if (!OpenAsData(file, OpenWithDefaultApplication_))
+        State_.Ui().MessageBox(QStringLiteral("Не удаётся открыть файл \"") + file +
+                                   QStringLiteral("\". Возможно его ещё не скачали."),
+                               outside::mb::OkOnly | outside::mb::Critical);
 }
 
 void PictureCommands::DeleteThumbnail() {
-    DeleteCacheFile(QStringLiteral("Удалить предпросмотр?"), modMain::ThumbCachePath(Window_.ThumbLinkText()),
+    DeleteCacheFile(QStringLiteral("Удалить предпросмотр?"), State_.ThumbCachePath(Window_.ThumbLinkText()),
                     QStringLiteral("Предпросмотр ещё не загружен. Удалять нечего ^^"));
 }
 
 void PictureCommands::DeletePicture() {
-    DeleteCacheFile(QStringLiteral("Удалить картинку?"), modMain::PictureCachePath(Window_.DirectLinkText()),
+    DeleteCacheFile(QStringLiteral("Удалить картинку?"), State_.PictureCachePath(Window_.DirectLinkText()),
                     QStringLiteral("Картинка ещё не загружена. Удалять нечего ^^"));
 }
 
 void PictureCommands::DeleteCacheFile(const QString& question, const QString& fileName,
                                       const QString& missing) {
-    if (outside::Ui().MessageBox(question, outside::mb::OkCancel | outside::mb::Question) != outside::mb::Ok)
+    if (State_.Ui().MessageBox(question, outside::mb::OkCancel | outside::mb::Question) != outside::mb::Ok)
         return;
     if (Window_.ListCount() == 0)
         return;
     if (!CacheDownloads::CacheFileExists(fileName)) {
-        outside::Ui().MessageBox(missing, outside::mb::OkOnly | outside::mb::Information);
+        State_.Ui().MessageBox(missing, outside::mb::OkOnly | outside::mb::Information);
         return;
     }
     if (QFile::remove(fileName))
         Window_.lstPictures_Click();
     else
-        outside::Ui().MessageBox(QStringLiteral("Не удалось удалить файл \"") + fileName +
-                                     QStringLiteral("\"."),
-                                 outside::mb::OkOnly | outside::mb::Critical);
+        State_.Ui().MessageBox(QStringLiteral("Не удалось удалить файл \"") + fileName +
+                                   QStringLiteral("\"."),
+                               outside::mb::OkOnly | outside::mb::Critical);
 }
 
 void PictureCommands::ImportCacheFile(const QString& title, const QString& target) {
     outside::FileDialog dialog;
     dialog.InitialFileName = title;
     dialog.Filter = ImportFilter;
-    if (!dialog.ShowOpen())
+    if (!dialog.ShowOpen(State_.Ui()))
         return;
     const QString chosen = dialog.FileName;
     if (CacheDownloads::CacheFileExists(target)) {
@@ -165,16 +169,17 @@ void PictureCommands::ImportCacheFile(const QString& title, const QString& targe
             QStringLiteral("Файл \"") + target +
             QStringLiteral("\" уже существует в базе ссылок. Заменить его выбранным файлом \"") + chosen +
             QStringLiteral("\"?");
-        if (outside::Ui().MessageBox(question, outside::mb::OkCancel | outside::mb::Question) !=
+        if (State_.Ui().MessageBox(question, outside::mb::OkCancel | outside::mb::Question) !=
             outside::mb::Ok)
             return;
         MakeWritable(target);
     }
     const int error = CopyOver(chosen, target);
     if (error == 0)
-        outside::Ui().MessageBox(QStringLiteral("Картинка успешно скопирована."),
-                                 outside::mb::OkOnly | outside::mb::Information);
+        State_.Ui().MessageBox(QStringLiteral("Картинка успешно скопирована."),
+                               outside::mb::OkOnly | outside::mb::Information);
     else
-        outside::ErrorReporter::ShowSystemError(error, outside::mb::OkOnly | outside::mb::Critical,
+        outside::ErrorReporter::ShowSystemError(State_.Ui(), error,
+                                                outside::mb::OkOnly | outside::mb::Critical,
                                                 QStringLiteral("Не удалось скопировать файл."));
 }

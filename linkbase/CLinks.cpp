@@ -4,6 +4,7 @@
 #include "files/FileServices.h"
 #include "linkbase/FieldText.h"
 #include "platform/SupportLibrary.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 
 #include <QFile>
@@ -220,7 +221,7 @@ void CLinks::AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys) {
 }
 
 qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& PicturesUpdated,
-                      qint32& ThumbsUpdated) {
+                      qint32& ThumbsUpdated, const ProgramState& state) {
     const qsizetype room = qsizetype(Count()) + TempLinks.Count();
     // Geometric, so that many small merges into a large base stay linear.
     if (entries_.capacity() < static_cast<size_t>(room))
@@ -261,11 +262,11 @@ qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& 
         if (!SyncPath.isEmpty()) {
             CopyFromSync(outside::qsBuildFileName(SyncPath, QStringLiteral("Pictures_") +
                                                                 modMain::CacheFileName(L->image_link)),
-                         modMain::PictureCachePath(L->image_link), PicturesUpdated);
+                         state.PictureCachePath(L->image_link), PicturesUpdated);
             const QString thumb = L->thumb_link();
             CopyFromSync(
                 outside::qsBuildFileName(SyncPath, QStringLiteral("Thumbs_") + modMain::CacheFileName(thumb)),
-                modMain::ThumbCachePath(thumb), ThumbsUpdated);
+                state.ThumbCachePath(thumb), ThumbsUpdated);
         }
     }
     return static_cast<qint32>(fresh.size());

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class ProgramState;
+
 // An ordered, keyed collection of link entries. Keys are lower case and unique; entries are only ever
 // added, and an entry may be shared with the collection it was merged from.
 class CLinks {
@@ -26,9 +28,10 @@ public:
     void AddEntry(const QString& EntryName, QString Text);
     void SetCurrentLocation();
     // Appends the entries of TempLinks whose image_link (without regard to case) is not known yet,
-    // and with a SyncPath copies their cache files from it. Answers the number of entries added.
+    // and with a SyncPath copies their cache files from it into the caches of state. Answers the number
+    // of entries added.
     qint32 Update(const CLinks& TempLinks, const QString& SyncPath, qint32& PicturesUpdated,
-                  qint32& ThumbsUpdated);
+                  qint32& ThumbsUpdated, const ProgramState& state);
 
 private:
     // The reader builds the entries of a file itself and joins the parts that it read side by side.

@@ -36,12 +36,13 @@ void AppendText(pugi::xml_node node, QByteArray& text) {
 
 } // namespace
 
-bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName) {
+bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName,
+                         outside::UiPort& ui) {
     const std::shared_ptr<pugi::xml_document> document = ParseXmlText(Body);
     if (!document) {
-        outside::Ui().MessageBox(
-            UploadFailed + QStringLiteral(" Скорее всего файл слишком большой или не является картинкой."),
-            outside::mb::Critical);
+        ui.MessageBox(UploadFailed +
+                          QStringLiteral(" Скорее всего файл слишком большой или не является картинкой."),
+                      outside::mb::Critical);
         return false;
     }
     pugi::xml_node links;
@@ -52,14 +53,13 @@ bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& F
     if (const pugi::xml_node error = links.child("error")) {
         QByteArray text;
         AppendText(error, text);
-        outside::Ui().MessageBox(UploadFailed + QStringLiteral(" Сервер вернул сообщение: \"") +
-                                     QString::fromUtf8(text) + QStringLiteral("\"."),
-                                 outside::mb::Critical);
+        ui.MessageBox(UploadFailed + QStringLiteral(" Сервер вернул сообщение: \"") +
+                          QString::fromUtf8(text) + QStringLiteral("\"."),
+                      outside::mb::Critical);
         return false;
     }
     if (!links) {
-        outside::Ui().MessageBox(UploadFailed + QStringLiteral(" Ошибка парсинга XML файла."),
-                                 outside::mb::Critical);
+        ui.MessageBox(UploadFailed + QStringLiteral(" Ошибка парсинга XML файла."), outside::mb::Critical);
         return false;
     }
     const qint32 index = Links.Count();

@@ -11,7 +11,7 @@
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
-#include "state/modMain.h"
+#include "state/ProgramState.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,11 +101,11 @@ int RefuseReadOnly(const QString& path) {
 
 } // namespace
 
-std::shared_ptr<pugi::xml_document> CreateXmlDocument() {
+std::shared_ptr<pugi::xml_document> CreateXmlDocument(outside::UiPort& ui) {
     try {
         return std::make_shared<pugi::xml_document>();
     } catch (const std::bad_alloc&) {
-        outside::ErrorReporter::ShowSystemError(ENOMEM, outside::mb::Critical | outside::mb::OkOnly,
+        outside::ErrorReporter::ShowSystemError(ui, ENOMEM, outside::mb::Critical | outside::mb::OkOnly,
                                                 QStringLiteral("Не удаётся создать объект MSXML Parser!"));
         return nullptr;
     }
@@ -144,24 +144,25 @@ pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link)
     return element;
 }
 
-bool SaveLinks() {
+bool SaveLinks(const ProgramState& state) {
     // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
-    if (!modMain::BaseLinks)
+    if (!state.BaseLinks)
         return false;
     for (;;) {
-        int error = RefuseReadOnly(modMain::LinksXmlPath);
+        int error = RefuseReadOnly(state.LinksXmlPath);
         if (error == 0) {
-            outside::FileReplacement file(modMain::LinksXmlPath);
+            outside::FileReplacement file(state.LinksXmlPath);
             error = file.Error();
             if (error == 0)
-                error = WriteLinksFile(file, *modMain::BaseLinks);
+                error = WriteLinksFile(file, *state.BaseLinks);
             if (error == 0)
                 error = file.Commit();
         }
         if (error == 0)
             return true;
         const int answer = outside::ErrorReporter::ShowSystemError(
-            error, outside::mb::Critical | outside::mb::RetryCancel, SaveMessage(modMain::LinksXmlPath));
+            state.Ui(), error, outside::mb::Critical | outside::mb::RetryCancel,
+            SaveMessage(state.LinksXmlPath));
         if (answer != outside::mb::Retry)
             return false;
     }
@@ -182,8 +183,8 @@ void ReadLinkField(pugi::xml_document& /*document*/, qint32 index, CLinks& links
     }
 }
 
-std::shared_ptr<CLinks> LoadLinks(const QString& path) {
-    const std::shared_ptr<pugi::xml_document> document = CreateXmlDocument();
+std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui) {
+    const std::shared_ptr<pugi::xml_document> document = CreateXmlDocument(ui);
     if (!document)
         return nullptr;
     auto links = std::make_shared<CLinks>();
@@ -216,7 +217,7 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path) {
             bytes += file.readAll();
     }
     if (file.error() != QFileDevice::NoError || !ParseDocument(*document, bytes, true)) {
-        outside::Ui().MessageBox(LoadMessage(path), outside::mb::Critical | outside::mb::OkOnly);
+        ui.MessageBox(LoadMessage(path), outside::mb::Critical | outside::mb::OkOnly);
         return nullptr;
     }
 
@@ -232,8 +233,8 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path) {
     return links;
 }
 
-void BackupLinksFile() {
-    const QString& path = modMain::LinksXmlPath;
+void BackupLinksFile(const ProgramState& state) {
+    const QString& path = state.LinksXmlPath;
     if (!outside::qsIsFileExist(path))
         return;
     for (int n = 0; n < 100; ++n) {
@@ -245,21 +246,24 @@ void BackupLinksFile() {
         const QString failed = QStringLiteral("Ошибка создания резервной копии Links.XML.");
         QFile source(path);
         if (!source.open(QIODevice::ReadOnly)) {
-            outside::ErrorReporter::ShowError(source.errorString(),
+            outside::ErrorReporter::ShowError(state.Ui(), source.errorString(),
                                               outside::mb::Critical | outside::mb::OkOnly, failed);
             return;
         }
         if (const int error = outside::FileServices::ReplaceFileFrom(candidate, source.handle()); error != 0)
-            outside::ErrorReporter::ShowSystemError(error, outside::mb::Critical | outside::mb::OkOnly,
-                                                    failed);
+            outside::ErrorReporter::ShowSystemError(state.Ui(), error,
+                                                    outside::mb::Critical | outside::mb::OkOnly, failed);
         return;
     }
 }
 
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text) {
-    std::shared_ptr<pugi::xml_document> document = CreateXmlDocument();
-    if (!document)
+    std::shared_ptr<pugi::xml_document> document;
+    try {
+        document = std::make_shared<pugi::xml_document>();
+    } catch (const std::bad_alloc&) {
         return nullptr;
+    }
     QByteArray bytes = text;
     if (!ParseDocument(*document, bytes, false))
         return nullptr;

@@ -15,6 +15,11 @@
 
 class CLink;
 class CLinks;
+class ProgramState;
+
+namespace outside {
+class UiPort;
+} // namespace outside
 
 namespace modXML {
 
@@ -24,7 +29,7 @@ constexpr unsigned int ParseOptions =
     pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
 
 // nullptr (after the message) when no document can be had.
-std::shared_ptr<pugi::xml_document> CreateXmlDocument();
+std::shared_ptr<pugi::xml_document> CreateXmlDocument(outside::UiPort& ui);
 void AddXmlDeclaration(pugi::xml_document& document);
 // Appends a text node of CR LF and 2 * level spaces.
 void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
@@ -34,21 +39,21 @@ void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
 pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link);
 pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link);
 
-// Writes modMain::BaseLinks to modMain::LinksXmlPath, replacing the file in one step.
+// Writes the state's BaseLinks to its LinksXmlPath, replacing the file in one step.
 // False when the person gave up, or there is no base to write.
-bool SaveLinks();
+bool SaveLinks(const ProgramState& state);
 // A missing file gives an empty collection; nullptr (after the message) when the file is there but
 // is no readable XML document.
-std::shared_ptr<CLinks> LoadLinks(const QString& path);
+std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui);
 void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pugi::xml_node linkElement,
                    QLatin1StringView name);
 // Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99.
-void BackupLinksFile();
+void BackupLinksFile(const ProgramState& state);
 // nullptr when the text is no well-formed XML document; shows nothing. As on loading, a document with
 // a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);
 
 // The host's answer to an upload, read into a new entry of Links (ParseUploadResponse.cpp).
-bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName);
+bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName, outside::UiPort& ui);
 
 } // namespace modXML

@@ -3,7 +3,8 @@
 
 #include "network/HttpRequest.h"
 #include "network/ProxySettings.h"
-#include "prompts/UiPort.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -13,9 +14,9 @@ namespace {
 
 class KeepWindowAlive : public IHTTPRequestCallback {
 public:
-    void BlockSent(const QByteArray&, qint64, qint64, bool&) override { Ui().ProcessEvents(); }
+    void BlockSent(const QByteArray&, qint64, qint64, bool&) override { QCoreApplication::processEvents(); }
     void BlockReceived(const QByteArray&, const QByteArray&, qint64, qint64, bool&) override {
-        Ui().ProcessEvents();
+        QCoreApplication::processEvents();
     }
 };
 

@@ -3,7 +3,6 @@
 
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
-#include "prompts/UiPort.h"
 
 namespace outside {
 
@@ -45,10 +44,6 @@ bool ProxySettings::Save(const QString& section, bool withPassword) const {
             ok = SecretStore::Write(SecretKey(section), Password) && ok;
     }
     return ok;
-}
-
-void ProxySettings::ShowDialog() {
-    Ui().ShowProxyDialog(*this);
 }
 
 } // namespace outside

@@ -26,9 +26,6 @@ public:
     // False when the settings or the password could not be stored.
     bool Save(const QString& section, bool withPassword) const;
 
-    // The proxy dialog over the active window, which edits these settings; nothing is stored.
-    void ShowDialog();
-
 private:
     static QString SecretKey(const QString& section);
 

@@ -11,6 +11,7 @@
 #include "program/modUpgrade.h"
 #include "prompts/UiPort.h"
 #include "settings/modSettings.h"
+#include "state/ProgramState.h"
 #include "upload/UploadJournal.h"
 
 #include <QFile>
@@ -22,15 +23,12 @@
 
 namespace modMain {
 
-std::shared_ptr<outside::SingleInstanceGuard> InstanceGuard;
-void (*SetProgramIcon)() = nullptr;
-
 namespace {
 
-bool TellFolderFailed(const QString& path) {
-    outside::Ui().MessageBox(QStringLiteral("Не удалось создать каталог \"") + path +
-                                 QStringLiteral("\". Продолжение не возможно."),
-                             outside::mb::OkOnly | outside::mb::Critical);
+bool TellFolderFailed(outside::UiPort& ui, const QString& path) {
+    ui.MessageBox(QStringLiteral("Не удалось создать каталог \"") + path +
+                      QStringLiteral("\". Продолжение не возможно."),
+                  outside::mb::OkOnly | outside::mb::Critical);
     return false;
 }
 
@@ -52,75 +50,76 @@ bool MakePrivateFolder(const QString& path) {
 
 } // namespace
 
-bool EnsureFolder(const QString& path) {
+bool EnsureFolder(outside::UiPort& ui, const QString& path) {
     if (!outside::qsCreateComplexDirectory(path))
-        return TellFolderFailed(path);
+        return TellFolderFailed(ui, path);
     return true;
 }
 
-bool EnsurePrivateFolder(const QString& path) {
+bool EnsurePrivateFolder(outside::UiPort& ui, const QString& path) {
     QString parent = path;
     while (parent.size() > 1 && parent.endsWith(QLatin1Char('/')))
         parent.chop(1);
     parent.truncate(parent.lastIndexOf(QLatin1Char('/')));
     if (!parent.isEmpty() && !outside::qsCreateComplexDirectory(parent))
-        return TellFolderFailed(path);
+        return TellFolderFailed(ui, path);
     if (!MakePrivateFolder(path))
-        return TellFolderFailed(path);
+        return TellFolderFailed(ui, path);
     return true;
 }
 
-bool Main() {
+bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
     outside::qsRegisterAppPath();
     // The common controls need no initialisation here.
-    if (!outside::qsIsInIDE() && SetProgramIcon)
-        SetProgramIcon();
-    if (!InstanceGuard)
-        InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
-    if (!InstanceGuard->CheckInstance(QLatin1String(outside::ApplicationIdentifier)))
+    if (!outside::qsIsInIDE() && setProgramIcon)
+        setProgramIcon();
+    if (!state.InstanceGuard)
+        state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
+    if (!state.InstanceGuard->CheckInstance(QLatin1String(outside::ApplicationIdentifier)))
         return false;
-    if (!InitDataLocations())
+    if (!InitDataLocations(state))
         return false;
     // Only the one running copy may take away what an interrupted write of an earlier run left.
-    for (const QString& folder : {DataFolder, XmlFolder, ThumbsFolder, PicturesFolder, TempFolder})
+    for (const QString& folder :
+         {state.DataFolder, state.XmlFolder, state.ThumbsFolder, state.PicturesFolder, state.TempFolder})
         outside::FileServices::RemoveLeftovers(folder);
-    BaseLinks = modXML::LoadLinks(LinksXmlPath);
-    if (!BaseLinks)
+    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    if (!state.BaseLinks)
         return false;
-    UploadJournal::MergeLeftOver();
-    HttpProxy = std::make_shared<outside::ProxySettings>();
-    HttpProxy->Load(QStringLiteral("HTTP Proxy"), true);
-    modSettings::LoadSettings();
+    UploadJournal::MergeLeftOver(state);
+    state.HttpProxy = std::make_shared<outside::ProxySettings>();
+    state.HttpProxy->Load(QStringLiteral("HTTP Proxy"), true);
+    modSettings::LoadSettings(state);
     return true;
 }
 
-bool InitDataLocations() {
+bool InitDataLocations(ProgramState& state) {
     const QString appData = outside::qsGetSpecialFolder(26);
     if (appData.isEmpty()) {
-        outside::Ui().MessageBox(
+        state.Ui().MessageBox(
             QStringLiteral("Не удалось получить расположение Application Data. Продолжение не возможно"),
             outside::mb::OkOnly | outside::mb::Critical);
         return false;
     }
-    DataFolder = outside::qsBuildFileName(appData, QStringLiteral("Ashcombe Studios/Skellion"));
-    if (!EnsureFolder(DataFolder))
+    state.DataFolder = outside::qsBuildFileName(appData, QStringLiteral("Ashcombe Studios/Skellion"));
+    if (!EnsureFolder(state.Ui(), state.DataFolder))
         return false;
-    ThumbsFolder = outside::qsBuildFileName(DataFolder, QStringLiteral("Thumbs"));
-    if (!EnsureFolder(ThumbsFolder))
+    state.ThumbsFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("Thumbs"));
+    if (!EnsureFolder(state.Ui(), state.ThumbsFolder))
         return false;
-    PicturesFolder = outside::qsBuildFileName(DataFolder, QStringLiteral("Pictures"));
-    if (!EnsureFolder(PicturesFolder))
+    state.PicturesFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("Pictures"));
+    if (!EnsureFolder(state.Ui(), state.PicturesFolder))
         return false;
-    TempFolder =
+    state.TempFolder =
         outside::qsBuildFileName(outside::qsGetTempPath(), QLatin1String(outside::ApplicationIdentifier));
-    if (!EnsurePrivateFolder(TempFolder))
+    if (!EnsurePrivateFolder(state.Ui(), state.TempFolder))
         return false;
-    XmlFolder = outside::qsBuildFileName(DataFolder, QStringLiteral("XML"));
-    if (!EnsureFolder(XmlFolder))
+    state.XmlFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("XML"));
+    if (!EnsureFolder(state.Ui(), state.XmlFolder))
         return false;
-    LinksFileName = QStringLiteral("Links.XML");
-    LinksXmlPath = outside::qsBuildFileName(XmlFolder, LinksFileName);
-    return modUpgrade::UpgradeDataLocation();
+    state.LinksFileName = QStringLiteral("Links.XML");
+    state.LinksXmlPath = outside::qsBuildFileName(state.XmlFolder, state.LinksFileName);
+    return modUpgrade::UpgradeDataLocation(state);
 }
 
 } // namespace modMain

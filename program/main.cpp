@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/PictureCommands.h"
 #include "platform/Application.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
 #include "program/Startup.h"
-#include "state/modMain.h"
+#include "state/ProgramState.h"
 #include "ui/common/WidgetUiPort.h"
 #include "ui/common/WindowSupport.h"
 #include "ui/main/frmMain.h"
-#include "upload/modTarnlowUpload.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
@@ -29,10 +26,6 @@
 namespace {
 void SetProgramIcon() {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/A_MAIN")));
-}
-
-bool OpenWithDefaultApplication(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 // For the benchmark of whole processes (SKELLION_STOP_WHEN_SHOWN=1): the process stops itself once
@@ -80,20 +73,16 @@ int main(int argc, char** argv) {
     outside::TerminationSignals terminationSignals;
     outside::InstallQtTranslations();
     outside::WidgetUiPort ui;
-    ui.ProxyCheckTarget = [] {
-        return outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(), modMain::RequestTimeout};
-    };
-    outside::SetUi(&ui);
-    modMain::SetProgramIcon = SetProgramIcon;
-    PictureCommands::OpenWithDefaultApplication = OpenWithDefaultApplication;
-    modMain::InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
-    modMain::InstanceGuard->Arguments = PictureArguments(line.Pictures);
-    if (!modMain::Main())
+    ProgramState state;
+    state.SetUi(&ui);
+    state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
+    state.InstanceGuard->Arguments = PictureArguments(line.Pictures);
+    if (!modMain::Main(state, SetProgramIcon))
         return 0;
 
-    frmMain window;
-    QObject::connect(modMain::InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested,
-                     &window, [&window](const QStringList& pictures) {
+    frmMain window(state);
+    QObject::connect(state.InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested, &window,
+                     [&window](const QStringList& pictures) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
@@ -103,8 +92,8 @@ int main(int argc, char** argv) {
                      });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
-    if (!modMain::InstanceGuard->Arguments.isEmpty())
-        QTimer::singleShot(0, &window, [&window] { window.UploadImages(modMain::InstanceGuard->Arguments); });
+    if (!state.InstanceGuard->Arguments.isEmpty())
+        QTimer::singleShot(0, &window, [&] { window.UploadImages(state.InstanceGuard->Arguments); });
     // For start-up measurements and the installed program's smoke run: close as soon as shown.
     if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
         cleanEnd.Request();
@@ -113,8 +102,7 @@ int main(int argc, char** argv) {
         window.installEventFilter(&stopWhenShown);
     const int result = QApplication::exec();
     // The guard's socket goes with the event loop that serves it.
-    modMain::InstanceGuard.reset();
-    outside::SetUi(nullptr);
+    state.InstanceGuard.reset();
     // Everything is saved by now. Freeing a large base would take longer than writing it did, and the
     // system takes the memory back at once.
     std::fflush(nullptr);

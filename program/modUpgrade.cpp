@@ -4,6 +4,7 @@
 #include "files/FileServices.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,11 @@
 
 namespace modUpgrade {
 
-QString ProgramFolder;
-
 namespace {
 
-QString OldFolder(const QString& name) {
-    const QString program = ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder;
+QString OldFolder(const ProgramState& state, const QString& name) {
+    const QString program =
+        state.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : state.ProgramFolder;
     return outside::qsBuildFileName(program, name);
 }
 
@@ -41,11 +41,11 @@ bool CopyReplacing(const QString& from, const QString& to, int mode) {
 
 } // namespace
 
-bool MoveFolderFiles(const QString& source, const QString& target, int mode) {
+bool MoveFolderFiles(outside::UiPort& ui, const QString& source, const QString& target, int mode) {
     for (const QString& name : FilesOf(source)) {
         if (!CopyReplacing(outside::qsBuildFileName(source, name), outside::qsBuildFileName(target, name),
                            mode)) {
-            outside::Ui().MessageBox(
+            ui.MessageBox(
                 QStringLiteral("Не удалось переместить файлы из каталога \"") + source +
                     QStringLiteral("\" в каталог \"") + target +
                     QStringLiteral("\". Работа программы будет завершена. Рекомендуется попытаться перенести "
@@ -60,15 +60,15 @@ bool MoveFolderFiles(const QString& source, const QString& target, int mode) {
     return true;
 }
 
-bool UpgradeDataLocation() {
-    if (outside::qsIsFileExist(modMain::LinksXmlPath))
+bool UpgradeDataLocation(const ProgramState& state) {
+    if (outside::qsIsFileExist(state.LinksXmlPath))
         return true;
-    const QString oldXml = OldFolder(QStringLiteral("XML"));
-    const QString oldThumbs = OldFolder(QStringLiteral("Thumbs"));
-    const QString oldPictures = OldFolder(QStringLiteral("Pictures"));
+    const QString oldXml = OldFolder(state, QStringLiteral("XML"));
+    const QString oldThumbs = OldFolder(state, QStringLiteral("Thumbs"));
+    const QString oldPictures = OldFolder(state, QStringLiteral("Pictures"));
     if (FilesOf(oldXml).isEmpty())
         return true;
-    const int answer = outside::Ui().MessageBox(
+    const int answer = state.Ui().MessageBox(
         QStringLiteral(
             "В этой версии программы файлы данных хранятся не в каталоге программы, а в Application "
             "Data. Перенести данные на новое место? Если Вы откажитесь от этого, то программа будет "
@@ -76,9 +76,9 @@ bool UpgradeDataLocation() {
         outside::mb::YesNo | outside::mb::Question);
     if (answer != outside::mb::Yes)
         return true;
-    return MoveFolderFiles(oldXml, modMain::XmlFolder, outside::FileServices::KeepMode) &&
-           MoveFolderFiles(oldThumbs, modMain::ThumbsFolder, modMain::CacheFileMode) &&
-           MoveFolderFiles(oldPictures, modMain::PicturesFolder, modMain::CacheFileMode);
+    return MoveFolderFiles(state.Ui(), oldXml, state.XmlFolder, outside::FileServices::KeepMode) &&
+           MoveFolderFiles(state.Ui(), oldThumbs, state.ThumbsFolder, modMain::CacheFileMode) &&
+           MoveFolderFiles(state.Ui(), oldPictures, state.PicturesFolder, modMain::CacheFileMode);
 }
 
 } // namespace modUpgrade

@@ -5,16 +5,19 @@
 
 #include <QString>
 
+class ProgramState;
+
+namespace outside {
+class UiPort;
+} // namespace outside
+
 namespace modUpgrade {
 
-// The folder that holds the old data folders; empty means the program's own folder.
-// Tests point it elsewhere.
-extern QString ProgramFolder;
-
 // True when start-up may go on, false when it must end (the user has been told why).
-bool UpgradeDataLocation();
+// The old data folders lie in the state's ProgramFolder.
+bool UpgradeDataLocation(const ProgramState& state);
 // Copies every file of source into target, each with mode (as FileServices takes it), then deletes them
 // and source itself. False when a copy failed (after telling the user); nothing of source is deleted then.
-bool MoveFolderFiles(const QString& source, const QString& target, int mode);
+bool MoveFolderFiles(outside::UiPort& ui, const QString& source, const QString& target, int mode);
 
 } // namespace modUpgrade

@@ -7,14 +7,14 @@
 
 namespace outside {
 
-int ErrorReporter::ShowError(const QString& error, int style, const QString& text) {
+int ErrorReporter::ShowError(UiPort& ui, const QString& error, int style, const QString& text) {
     if (error.isEmpty())
-        return Ui().MessageBox(text, style);
-    return Ui().MessageBox(text + QStringLiteral("\r\n\r\n") + error, style);
+        return ui.MessageBox(text, style);
+    return ui.MessageBox(text + QStringLiteral("\r\n\r\n") + error, style);
 }
 
-int ErrorReporter::ShowSystemError(int code, int style, const QString& text) {
-    return ShowError(code ? QString::fromLocal8Bit(std::strerror(code)) : QString(), style, text);
+int ErrorReporter::ShowSystemError(UiPort& ui, int code, int style, const QString& text) {
+    return ShowError(ui, code ? QString::fromLocal8Bit(std::strerror(code)) : QString(), style, text);
 }
 
 } // namespace outside

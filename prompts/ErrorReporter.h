@@ -5,13 +5,15 @@
 
 namespace outside {
 
+class UiPort;
+
 // Shows a message of the program and, in a paragraph of its own, the error's own description
 // where one is known. Answers the button that was chosen.
 class ErrorReporter {
 public:
-    static int ShowError(const QString& error, int style, const QString& text);
+    static int ShowError(UiPort& ui, const QString& error, int style, const QString& text);
     // code is an errno value; its text comes from the operating system.
-    static int ShowSystemError(int code, int style, const QString& text);
+    static int ShowSystemError(UiPort& ui, int code, int style, const QString& text);
 };
 
 } // namespace outside

@@ -5,11 +5,11 @@
 
 namespace outside {
 
-bool FileDialog::ShowOpen() {
-    return Ui().ShowFileDialog(*this, false);
+bool FileDialog::ShowOpen(UiPort& ui) {
+    return ui.ShowFileDialog(*this, false);
 }
-bool FileDialog::ShowSave() {
-    return Ui().ShowFileDialog(*this, true);
+bool FileDialog::ShowSave(UiPort& ui) {
+    return ui.ShowFileDialog(*this, true);
 }
 
 } // namespace outside

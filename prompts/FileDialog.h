@@ -5,7 +5,9 @@
 
 namespace outside {
 
-// An open or save dialog, shown through the UiPort. Filter is in the platform's form:
+class UiPort;
+
+// An open or save dialog, shown through a UiPort. Filter is in the platform's form:
 // pairs of description and patterns separated by "|", e.g. "Sync (*.Sync)|*.Sync|All (*.*)|*.*".
 class FileDialog {
 public:
@@ -14,8 +16,8 @@ public:
     QString DialogTitle;
     QString FileName;
 
-    bool ShowOpen();
-    bool ShowSave();
+    bool ShowOpen(UiPort& ui);
+    bool ShowSave(UiPort& ui);
 };
 
 } // namespace outside

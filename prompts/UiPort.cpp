@@ -28,10 +28,6 @@ bool UiPort::ShowFileDialog(FileDialog&, bool) {
 bool UiPort::InputBox(const QString&, QString&) {
     return false;
 }
-bool UiPort::ShowProxyDialog(ProxySettings&) {
-    return false;
-}
-void UiPort::SetBusy(bool) {}
 void UiPort::ProcessEvents() {
     QCoreApplication::processEvents();
 }
@@ -39,20 +35,5 @@ QString UiPort::ClipboardText() {
     return QString();
 }
 void UiPort::Beep() {}
-
-namespace {
-UiPort& DefaultPort() {
-    static UiPort port;
-    return port;
-}
-UiPort* current = nullptr;
-} // namespace
-
-UiPort& Ui() {
-    return current ? *current : DefaultPort();
-}
-void SetUi(UiPort* ui) {
-    current = ui;
-}
 
 } // namespace outside

@@ -6,7 +6,6 @@
 namespace outside {
 
 class FileDialog;
-class ProxySettings;
 
 // Message-box styles and answers use the platform's codes.
 namespace mb {
@@ -37,8 +36,9 @@ constexpr int IconOf(int style) {
 int ClosedAnswer(int style);
 } // namespace mb
 
-// Everything that asks the person in front of the program goes through the port in use,
-// so that GUI-free code never opens a window and a test scripts the answers.
+// Everything that asks the person in front of the program goes through a port handed to the code that
+// asks, so that GUI-free code never opens a window and a test scripts the answers. The port itself
+// answers every question as a closed box or a cancelled dialog would.
 class UiPort {
 public:
     virtual ~UiPort() = default;
@@ -52,12 +52,6 @@ public:
     // The input box: true when confirmed, with the text in value.
     virtual bool InputBox(const QString& prompt, QString& value);
 
-    // The proxy settings dialog, which edits proxy; true when the person confirmed it.
-    virtual bool ShowProxyDialog(ProxySettings& proxy);
-
-    // The hourglass over the whole program.
-    virtual void SetBusy(bool busy);
-
     // Let pending window events run (repaint, keys) during a long operation.
     virtual void ProcessEvents();
 
@@ -67,9 +61,5 @@ public:
     // The system's information beep.
     virtual void Beep();
 };
-
-UiPort& Ui();
-// nullptr puts back the default port, which answers as a closed box would.
-void SetUi(UiPort* ui);
 
 } // namespace outside

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsInput.h"
 
-#include "state/modMain.h"
-#include "upload/modTarnlowUpload.h"
+#include "state/ProgramState.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -36,10 +35,10 @@ TimeoutText ReadTimeout(const QString& text, qint32& value) {
     return TimeoutText::Accepted;
 }
 
-void AcceptLogin(const QString& userName, const QString& password) {
-    modMain::AccountLogin = userName;
-    modMain::AccountPassword = password;
-    modTarnlowUpload::LoginCookie.clear();
+void AcceptLogin(ProgramState& state, const QString& userName, const QString& password) {
+    state.AccountLogin = userName;
+    state.AccountPassword = password;
+    state.LoginCookie.clear();
 }
 
 } // namespace SettingsInput

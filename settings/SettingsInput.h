@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class ProgramState;
+
 namespace SettingsInput {
 
 enum class TimeoutText {
@@ -21,6 +23,6 @@ enum class TimeoutText {
 TimeoutText ReadTimeout(const QString& text, qint32& value);
 
 // The account as the person typed it, taken as it is: the next upload logs in again with it.
-void AcceptLogin(const QString& userName, const QString& password);
+void AcceptLogin(ProgramState& state, const QString& userName, const QString& password);
 
 } // namespace SettingsInput

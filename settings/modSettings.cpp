@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "prompts/UiPort.h"
 #include "settings/ListPosition.h"
-#include "state/modMain.h"
+#include "state/ProgramState.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,12 +23,6 @@ const QString PasswordKey = QStringLiteral("Autorization/Password");
 constexpr qint32 DefaultTimeout = 180000;
 constexpr int Numeric = 1;
 constexpr int Text = 0;
-
-// What LoadAccount found, so that SaveAccount writes the Secret Service only when there is
-// something new for it and never wipes a password it could not read.
-QString loadedPassword;
-bool loadedFromOldForm = false;
-bool toldNotStored = false;
 
 // The older form scrambled each byte b as S(b) = (167 * b + 91) mod 256. 167 is odd, so S is a
 // bijection; 23 * 167 = 1 (mod 256) gives its inverse below.
@@ -50,22 +44,21 @@ qint32 ReadInt16(const outside::SettingsStore& store, const QString& key, qint32
 }
 
 // Start-up reads the account once, so this is said once a run.
-void TellNotRead() {
-    outside::Ui().MessageBox(
+void TellNotRead(outside::UiPort& ui) {
+    ui.MessageBox(
         QStringLiteral("Не удалось прочитать сохранённый пароль: хранилище паролей недоступно или "
                        "заблокировано. Пока пароль не введён в окне \"Параметры авторизации\", закачка "
                        "на сервер идёт без входа в систему."),
         outside::mb::OkOnly | outside::mb::Critical);
 }
 
-void TellNotStored() {
-    if (toldNotStored)
+void TellNotStored(ProgramState& state) {
+    if (state.ToldPasswordNotStored)
         return;
-    toldNotStored = true;
-    outside::Ui().MessageBox(
-        QStringLiteral("Не удалось сохранить пароль: хранилище паролей недоступно. "
-                       "При следующем запуске программы пароль нужно будет ввести заново."),
-        outside::mb::OkOnly | outside::mb::Critical);
+    state.ToldPasswordNotStored = true;
+    state.Ui().MessageBox(QStringLiteral("Не удалось сохранить пароль: хранилище паролей недоступно. "
+                                         "При следующем запуске программы пароль нужно будет ввести заново."),
+                          outside::mb::OkOnly | outside::mb::Critical);
 }
 
 } // namespace
@@ -85,65 +78,65 @@ QString DecodeOldPassword(const QString& stored) {
     return password;
 }
 
-void LoadSettings() {
+void LoadSettings(ProgramState& state) {
     const outside::SettingsStore store;
-    modMain::RequestTimeout =
+    state.RequestTimeout =
         store.ReadSetting(HttpSection, QStringLiteral("Timeout"), Numeric, DefaultTimeout).toInt();
-    if (modMain::RequestTimeout < 1000)
-        modMain::RequestTimeout = DefaultTimeout;
-    LoadAccount();
+    if (state.RequestTimeout < 1000)
+        state.RequestTimeout = DefaultTimeout;
+    LoadAccount(state);
 }
 
-void LoadAccount() {
+void LoadAccount(ProgramState& state) {
     const outside::SettingsStore store;
-    modMain::AccountLogin =
+    state.AccountLogin =
         store.ReadSetting(AccountSection, QStringLiteral("Login"), Text, QString()).toString();
     QString password;
     const outside::SecretStore::Result found = outside::SecretStore::Read(PasswordKey, password);
-    loadedFromOldForm = found != outside::SecretStore::Result::Found;
-    if (loadedFromOldForm)
+    state.PasswordFromOldForm = found != outside::SecretStore::Result::Found;
+    if (state.PasswordFromOldForm)
         password = DecodeOldPassword(
             store.ReadSetting(AccountSection, QStringLiteral("Password"), Text, QString()).toString());
-    modMain::AccountPassword = password;
-    loadedPassword = password;
+    state.AccountPassword = password;
+    state.LoadedPassword = password;
     // Without an account there is no password to miss.
     if (found == outside::SecretStore::Result::Unavailable && password.isEmpty() &&
-        !modMain::AccountLogin.isEmpty())
-        TellNotRead();
+        !state.AccountLogin.isEmpty())
+        TellNotRead(state.Ui());
 }
 
-void SaveSettings() {
+void SaveSettings(ProgramState& state) {
     outside::SettingsStore store;
-    store.WriteSetting(HttpSection, QStringLiteral("Timeout"), Numeric, modMain::RequestTimeout);
-    SaveAccount();
+    store.WriteSetting(HttpSection, QStringLiteral("Timeout"), Numeric, state.RequestTimeout);
+    SaveAccount(state);
 }
 
-void SaveAccount() {
+void SaveAccount(ProgramState& state) {
     outside::SettingsStore store;
-    store.WriteSetting(AccountSection, QStringLiteral("Login"), Text, modMain::AccountLogin);
+    store.WriteSetting(AccountSection, QStringLiteral("Login"), Text, state.AccountLogin);
 
     // Only a password that the person entered in this run replaces or removes the stored one: the
     // one read at start-up is there already, and one that could not be read must not be wiped.
-    const QString& password = modMain::AccountPassword;
-    if (password != loadedPassword) {
+    const QString& password = state.AccountPassword;
+    if (password != state.LoadedPassword) {
         const bool stored = password.isEmpty() ? outside::SecretStore::Remove(PasswordKey)
                                                : outside::SecretStore::Write(PasswordKey, password);
         if (stored) {
-            loadedPassword = password;
-            loadedFromOldForm = false;
+            state.LoadedPassword = password;
+            state.PasswordFromOldForm = false;
         } else if (!password.isEmpty()) {
-            TellNotStored();
+            TellNotStored(state);
         }
         // The older form holds a password that is no longer the one in use.
         store.RemoveSetting(AccountSection, QStringLiteral("Password"));
         return;
     }
-    if (!loadedFromOldForm)
+    if (!state.PasswordFromOldForm)
         return;
     // The older form moves into the Secret Service; it stays while nothing better holds its password.
     if (password.isEmpty() || outside::SecretStore::Write(PasswordKey, password)) {
         store.RemoveSetting(AccountSection, QStringLiteral("Password"));
-        loadedFromOldForm = false;
+        state.PasswordFromOldForm = false;
     }
 }
 

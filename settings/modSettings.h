@@ -2,20 +2,21 @@
 #pragma once
 
 // The program's persistent settings: the HTTP timeout, the account and the picture list's position.
-// The values live in the state of modMain; the password lives only in the Secret Service.
+// The values live in the program's state; the password lives only in the Secret Service.
 
 #include <QString>
 
 class ListPosition;
+class ProgramState;
 
 namespace modSettings {
 
 // Reads the timeout (below 1000 ms gives 180000), then the account.
-void LoadSettings();
-void LoadAccount();
+void LoadSettings(ProgramState& state);
+void LoadAccount(ProgramState& state);
 // Writes the timeout, then the account.
-void SaveSettings();
-void SaveAccount();
+void SaveSettings(ProgramState& state);
+void SaveAccount(ProgramState& state);
 
 void SaveListPosition(ListPosition& window);
 // Failures inside are ignored.

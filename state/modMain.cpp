@@ -5,34 +5,11 @@
 
 namespace modMain {
 
-QString DataFolder;
-QString ThumbsFolder;
-QString PicturesFolder;
-QString TempFolder;
-QString XmlFolder;
-QString LinksFileName;
-QString LinksXmlPath;
-
-std::shared_ptr<CLinks> BaseLinks;
-std::shared_ptr<outside::ProxySettings> HttpProxy;
-
-qint32 RequestTimeout = 180000;
-QString AccountLogin;
-QString AccountPassword;
-
 QString CacheFileName(const QString& address) {
     QString name = address;
     for (const QChar c : {QLatin1Char(':'), QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('|')})
         name.replace(c, QLatin1Char('~'));
     return name;
-}
-
-QString PictureCachePath(const QString& address) {
-    return outside::qsBuildFileName(PicturesFolder, CacheFileName(address));
-}
-
-QString ThumbCachePath(const QString& address) {
-    return outside::qsBuildFileName(ThumbsFolder, CacheFileName(address));
 }
 
 namespace {

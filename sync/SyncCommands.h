@@ -2,7 +2,9 @@
 #pragma once
 
 // The base menu's commands on sync files: export, check and import. They ask the person through the
-// UI port and reach the window that lists the base only through SyncCommandsWindow.
+// state's UI port and reach the window that lists the base only through SyncCommandsWindow.
+
+class ProgramState;
 
 namespace SyncCommands {
 
@@ -14,15 +16,17 @@ public:
     virtual void RefreshList() = 0;
     // Gives the keyboard focus to the picture list.
     virtual void FocusPictureList() = 0;
+    // The hourglass over the window while an import lasts.
+    virtual void ShowBusy(bool busy) = 0;
 };
 
 // Packs Links.XML as it lies on disk and both cache folders into a file the person names.
-void SyncExport();
+void SyncExport(ProgramState& state);
 // Says whether a sync file the person names is sound.
-void SyncCheck();
+void SyncCheck(ProgramState& state);
 // Backs up and saves the base, checks and unpacks a sync file into the temporary folder, merges its
 // links, pictures and thumbnails into the base, and empties the temporary folder again.
 // The hourglass is shown from after the dialog to the end, message boxes included.
-void SyncImport(SyncCommandsWindow& window);
+void SyncImport(ProgramState& state, SyncCommandsWindow& window);
 
 } // namespace SyncCommands

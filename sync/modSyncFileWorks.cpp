@@ -410,19 +410,19 @@ bool ClearFolder(const QString& folder) {
     return removed;
 }
 
-QString AskSaveSyncFileName() {
+QString AskSaveSyncFileName(outside::UiPort& ui) {
     outside::FileDialog dialog;
     dialog.Filter = SyncFilter();
     dialog.InitialFileName = QStringLiteral("Links ") +
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
                              QStringLiteral(".Sync");
-    return dialog.ShowSave() ? dialog.FileName : QString();
+    return dialog.ShowSave(ui) ? dialog.FileName : QString();
 }
 
-QString AskOpenSyncFileName() {
+QString AskOpenSyncFileName(outside::UiPort& ui) {
     outside::FileDialog dialog;
     dialog.Filter = SyncFilter();
-    return dialog.ShowOpen() ? dialog.FileName : QString();
+    return dialog.ShowOpen(ui) ? dialog.FileName : QString();
 }
 
 } // namespace modSyncFileWorks

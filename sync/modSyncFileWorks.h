@@ -15,6 +15,10 @@
 #include <QStringList>
 #include <QtGlobal>
 
+namespace outside {
+class UiPort;
+} // namespace outside
+
 namespace modSyncFileWorks {
 
 enum SyncEntryKind : qint32 {
@@ -59,7 +63,7 @@ bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder);
 bool ClearFolder(const QString& folder);
 
 // The file dialogs of the sync commands; an empty result when the person cancelled.
-QString AskSaveSyncFileName();
-QString AskOpenSyncFileName();
+QString AskSaveSyncFileName(outside::UiPort& ui);
+QString AskOpenSyncFileName(outside::UiPort& ui);
 
 } // namespace modSyncFileWorks

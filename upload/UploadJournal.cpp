@@ -8,7 +8,7 @@
 #include "linkbase/modXML.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/UiPort.h"
-#include "state/modMain.h"
+#include "state/ProgramState.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,18 +57,18 @@ std::shared_ptr<CLinks> Read(QByteArray text, bool& cutShort) {
 
 } // namespace
 
-QString Path() {
-    return outside::qsBuildFileName(modMain::XmlFolder, QStringLiteral("Uploaded.XML"));
+QString Path(const ProgramState& state) {
+    return outside::qsBuildFileName(state.XmlFolder, QStringLiteral("Uploaded.XML"));
 }
 
-bool Record(const CLinks& links, qint32 from) {
+bool Record(const ProgramState& state, const CLinks& links, qint32 from) {
     QByteArray entries;
     for (qint32 i = std::max(from, 0); i < links.Count(); ++i)
         entries += modXML::LinkFileText(*links.Item(i));
     // Unflushed: the journal has to outlive the program, not the machine, and a flush per picture would
     // cost more than the picture's upload on a fast link. Appended, so that a picture costs only its
     // own entry; a new journal is written whole, so that it never lacks its head.
-    const QString path = Path();
+    const QString path = Path(state);
     if (QFileInfo(path).size() > 0)
         return outside::FileServices::AppendToFile(path, entries, 0666) == 0;
     return outside::FileServices::ReplaceFile(path, QByteArrayList{modXML::LinksFileHead(), entries},
@@ -76,37 +76,37 @@ bool Record(const CLinks& links, qint32 from) {
                                               outside::Durability::Unflushed) == 0;
 }
 
-void Remove() {
-    QFile::remove(Path());
+void Remove(const ProgramState& state) {
+    QFile::remove(Path(state));
 }
 
-void MergeLeftOver() {
-    if (!modMain::BaseLinks || !QFileInfo::exists(Path()))
+void MergeLeftOver(ProgramState& state) {
+    if (!state.BaseLinks || !QFileInfo::exists(Path(state)))
         return;
-    const QByteArray text = outside::FileServices::LoadFile(Path());
+    const QByteArray text = outside::FileServices::LoadFile(Path(state));
     // A journal that a power loss left empty holds nothing to take.
-    if (text.trimmed().isEmpty() && QFileInfo(Path()).size() == text.size()) {
-        Remove();
+    if (text.trimmed().isEmpty() && QFileInfo(Path(state)).size() == text.size()) {
+        Remove(state);
         return;
     }
     bool cutShort = false;
     const std::shared_ptr<CLinks> links = Read(text, cutShort);
     if (!links) {
-        outside::Ui().MessageBox(UnreadableMessage(Path()), outside::mb::Critical | outside::mb::OkOnly);
+        state.Ui().MessageBox(UnreadableMessage(Path(state)), outside::mb::Critical | outside::mb::OkOnly);
         return;
     }
     if (cutShort)
-        outside::Ui().MessageBox(CutShortMessage(Path()), outside::mb::Information | outside::mb::OkOnly);
+        state.Ui().MessageBox(CutShortMessage(Path(state)), outside::mb::Information | outside::mb::OkOnly);
     if (links->Count() > 0) {
         links->SetCurrentLocation();
-        modXML::BackupLinksFile();
+        modXML::BackupLinksFile(state);
         qint32 pictures = 0;
         qint32 thumbs = 0;
-        modMain::BaseLinks->Update(*links, QString(), pictures, thumbs);
-        if (!modXML::SaveLinks())
+        state.BaseLinks->Update(*links, QString(), pictures, thumbs, state);
+        if (!modXML::SaveLinks(state))
             return;
     }
-    Remove();
+    Remove(state);
 }
 
 } // namespace UploadJournal

@@ -10,18 +10,19 @@
 #include <QtGlobal>
 
 class CLinks;
+class ProgramState;
 
 namespace UploadJournal {
 
-QString Path();
+QString Path(const ProgramState& state);
 // Adds the entries of links from index from on to the journal, unflushed; false when they could not
 // be written.
-bool Record(const CLinks& links, qint32 from);
-void Remove();
+bool Record(const ProgramState& state, const CLinks& links, qint32 from);
+void Remove(const ProgramState& state);
 // After the base is loaded at start: the entries of a journal left behind join the base, which is
 // backed up and saved, and the journal goes. An empty journal (what a power loss can leave) goes
 // too. Of one whose last entry was cut short the whole entries are taken, after a message; one that
 // cannot be read stays where it is, after a message.
-void MergeLeftOver();
+void MergeLeftOver(ProgramState& state);
 
 } // namespace UploadJournal

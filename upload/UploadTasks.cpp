@@ -8,6 +8,7 @@
 #include "prompts/ErrorReporter.h"
 #include "prompts/FileDialog.h"
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
@@ -121,8 +122,9 @@ struct UploadTasks::CopyJob {
     }
 };
 
-UploadTasks::UploadTasks()
-    : UploadedLinks(std::make_shared<CLinks>()) {}
+UploadTasks::UploadTasks(ProgramState& state)
+    : UploadedLinks(std::make_shared<CLinks>())
+    , state_(state) {}
 UploadTasks::~UploadTasks() = default;
 
 void UploadTasks::Select(qint32 row) {
@@ -162,10 +164,10 @@ bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
         refusal = QStringLiteral("Это не файл картинки, а папка или устройство.");
     if (!refusal.isEmpty()) {
         if (tellRefusal)
-            outside::Ui().MessageBox(WithFileName(refusal, path), outside::mb::Critical);
+            state_.Ui().MessageBox(WithFileName(refusal, path), outside::mb::Critical);
         return false;
     }
-    const QString mime = modTarnlowUpload::GetMimeType(path);
+    const QString mime = modTarnlowUpload::GetMimeType(path, state_.Ui());
     if (mime.isEmpty())
         return false;
     AddTask(path, outside::qsGetFileName(path),
@@ -176,26 +178,26 @@ bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
 void UploadTasks::AddTaskFromFile() {
     outside::FileDialog dialog;
     dialog.Filter = QStringLiteral("Картинки|*.JPG;*.JPEG;*.GIF;*.PNG;*.BMP;*.RLE;*.DIB|Все файлы|*.*");
-    if (!dialog.ShowOpen())
+    if (!dialog.ShowOpen(state_.Ui()))
         return;
     AddFileTask(dialog.FileName, true);
 }
 
 void UploadTasks::AddTaskFromAddress() {
     QString address;
-    if (!outside::Ui().InputBox(QStringLiteral("Введите адрес (URL) картинки. Сервер Tarnlow использует этот "
-                                               "адрес чтобы скачать картинку и вернуть её новый адрес."),
-                                address) ||
+    if (!state_.Ui().InputBox(QStringLiteral("Введите адрес (URL) картинки. Сервер Tarnlow использует этот "
+                                             "адрес чтобы скачать картинку и вернуть её новый адрес."),
+                              address) ||
         address.isEmpty())
         return;
     if (address.size() > MaxAddressLength) {
-        outside::Ui().MessageBox(QStringLiteral("Введённый Вами адрес (URL) слишком длинный."),
-                                 outside::mb::Critical);
+        state_.Ui().MessageBox(QStringLiteral("Введённый Вами адрес (URL) слишком длинный."),
+                               outside::mb::Critical);
         return;
     }
     if (HasLineBreak(address) || !modMain::IsURL(address)) {
-        outside::Ui().MessageBox(QStringLiteral("Введённый Вами тект не является адресом (URL)."),
-                                 outside::mb::Critical);
+        state_.Ui().MessageBox(QStringLiteral("Введённый Вами тект не является адресом (URL)."),
+                               outside::mb::Critical);
         return;
     }
     AddAddressTask(address);
@@ -203,7 +205,7 @@ void UploadTasks::AddTaskFromAddress() {
 
 bool UploadTasks::AddTaskFromText(QString Text) {
     if (Text.isEmpty())
-        Text = outside::qsTrimEx(outside::Ui().ClipboardText());
+        Text = outside::qsTrimEx(state_.Ui().ClipboardText());
     if (Text.isEmpty())
         return false;
     Text = outside::qsTrimEx(Text);
@@ -276,18 +278,18 @@ void UploadTasks::ToggleTaskFlag(qint32 bit) {
     Q_EMIT taskFlagsChanged(selected_);
 }
 
-QString UploadTasks::TaskListPath() {
-    return outside::qsBuildFileName(modMain::DataFolder, ListFileName);
+QString UploadTasks::TaskListPath(const ProgramState& state) {
+    return outside::qsBuildFileName(state.DataFolder, ListFileName);
 }
 
 void UploadTasks::LoadTaskList() {
-    const QString path = TaskListPath();
+    const QString path = TaskListPath(state_);
     if (!QFileInfo::exists(path))
         return;
     QString error;
     QString text = outside::FileServices::LoadTextFile(path, error, MaxListBytes);
     if (!error.isEmpty())
-        outside::ErrorReporter::ShowError(error, outside::mb::Critical,
+        outside::ErrorReporter::ShowError(state_.Ui(), error, outside::mb::Critical,
                                           QStringLiteral("Не удалось загрузить список закачек."));
     QStringList pieces = text.split(QStringLiteral("\r\n"));
     // The head of an outsized file ends inside a line.
@@ -311,8 +313,8 @@ void UploadTasks::SaveTaskList() {
     for (const Task& task : std::as_const(tasks_))
         names << task.FullName;
     QString error;
-    if (!outside::FileServices::SaveTextFile(TaskListPath(), names.join(QStringLiteral("\r\n")), error))
-        outside::ErrorReporter::ShowError(error, outside::mb::Critical,
+    if (!outside::FileServices::SaveTextFile(TaskListPath(state_), names.join(QStringLiteral("\r\n")), error))
+        outside::ErrorReporter::ShowError(state_.Ui(), error, outside::mb::Critical,
                                           QStringLiteral("Не удалось сохранить список закачек."));
 }
 
@@ -332,16 +334,16 @@ void UploadTasks::RunUpload() {
         if (tasks_.isEmpty()) {
             EndCacheCopy();
             SetStatus(Succeeded);
-            outside::Ui().Beep();
+            state_.Ui().Beep();
             break;
         }
         Select(0);
-        outside::Ui().ProcessEvents();
+        state_.Ui().ProcessEvents();
         const Task task = tasks_.constFirst();
         if (task.MimeType != modTarnlowUpload::TransloadMark) {
             const QFileInfo file(task.FullName);
             if (!file.isFile() || file.size() == 0) {
-                outside::Ui().MessageBox(
+                state_.Ui().MessageBox(
                     WithFileName(QStringLiteral("Файл картинки пропал или пуст."), task.FullName),
                     outside::mb::Critical);
                 SetStatus(FailedWithErrors);
@@ -349,13 +351,13 @@ void UploadTasks::RunUpload() {
             }
         }
         const qint32 before = UploadedLinks->Count();
-        if (!modTarnlowUpload::UploadTask(*this, task.FullName, task.MimeType, modMain::AccountLogin,
-                                          modMain::AccountPassword, task.Flags, *UploadedLinks)) {
+        if (!modTarnlowUpload::UploadTask(state_, *this, task.FullName, task.MimeType, state_.AccountLogin,
+                                          state_.AccountPassword, task.Flags, *UploadedLinks)) {
             SetStatus(FailedWithErrors);
             break;
         }
         if (UploadedLinks->Count() > before) {
-            UploadJournal::Record(*UploadedLinks, before);
+            UploadJournal::Record(state_, *UploadedLinks, before);
             BeginCacheCopy(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link, true);
         }
         tasks_.removeFirst();
@@ -381,7 +383,7 @@ void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalByt
         SetStatus(QStringLiteral(" Отправлено: ") +
                   outside::qsFormatByteSize(static_cast<double>(SentBytes)) + QStringLiteral(" / ") +
                   outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-        outside::Ui().ProcessEvents();
+        state_.Ui().ProcessEvents();
     }
     TakeStop(Cancel);
 }
@@ -392,7 +394,7 @@ void UploadTasks::BlockReceived(const QByteArray&, const QByteArray&, qint64 Rec
         SetStatus(QStringLiteral("Получено: ") +
                   outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) + QStringLiteral(" / ") +
                   outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-        outside::Ui().ProcessEvents();
+        state_.Ui().ProcessEvents();
     }
     TakeStop(Cancel);
 }
@@ -410,7 +412,7 @@ void UploadTasks::CopyLocalImageToBase(const QString& FileName, const QString& U
 
 void UploadTasks::BeginCacheCopy(const QString& FileName, const QString& URL, bool beside) {
     EndCacheCopy();
-    const QString target = modMain::PictureCachePath(URL);
+    const QString target = state_.PictureCachePath(URL);
     const QFileInfo old(target);
     if (old.exists() && !old.isSymLink())
         QFile::setPermissions(target, old.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -451,15 +453,15 @@ void UploadTasks::EndCacheCopy() {
 }
 
 void UploadTasks::MergeUploadedLinks() {
-    if (UploadedLinks->Count() > 0 && modMain::BaseLinks) {
+    if (UploadedLinks->Count() > 0 && state_.BaseLinks) {
         UploadedLinks->SetCurrentLocation();
-        modXML::BackupLinksFile();
+        modXML::BackupLinksFile(state_);
         qint32 pictures = 0;
         qint32 thumbs = 0;
-        modMain::BaseLinks->Update(*UploadedLinks, QString(), pictures, thumbs);
+        state_.BaseLinks->Update(*UploadedLinks, QString(), pictures, thumbs, state_);
         // Until the base is on disk the journal keeps the entries for the next start.
-        if (modXML::SaveLinks())
-            UploadJournal::Remove();
+        if (modXML::SaveLinks(state_))
+            UploadJournal::Remove(state_);
     }
     UploadedLinks = std::make_shared<CLinks>();
 }

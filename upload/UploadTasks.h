@@ -3,7 +3,7 @@
 
 // The upload window's task list and its run, without a window: frmUploadImages shows what this holds
 // and passes its commands here. Every question to the person (dialogs, the clipboard, the beep) goes
-// through the UiPort.
+// through the state's UiPort.
 
 #include "network/HttpRequest.h"
 
@@ -17,6 +17,7 @@
 #include <memory>
 
 class CLinks;
+class ProgramState;
 class QMimeData;
 
 class UploadTasks : public QObject, public outside::IHTTPRequestCallback {
@@ -31,7 +32,7 @@ public:
         QString FullName;
     };
 
-    UploadTasks();
+    explicit UploadTasks(ProgramState& state);
     ~UploadTasks() override;
 
     qint32 Count() const { return static_cast<qint32>(tasks_.size()); }
@@ -56,7 +57,7 @@ public:
     // The local files of a drag that carries a list of files; empty for any other drag.
     static QStringList DroppedFiles(const QMimeData& data);
 
-    static QString TaskListPath();
+    static QString TaskListPath(const ProgramState& state);
     void LoadTaskList();
     void SaveTaskList();
 
@@ -117,6 +118,7 @@ private:
     void EndCacheCopy();
     CacheCopy copy_;
 
+    ProgramState& state_;
     QList<Task> tasks_;
     qint32 selected_ = -1;
     QString status_;

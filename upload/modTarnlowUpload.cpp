@@ -9,7 +9,7 @@
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
-#include "state/modMain.h"
+#include "state/ProgramState.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,8 +22,6 @@
 #include <algorithm>
 
 namespace modTarnlowUpload {
-
-QString LoginCookie;
 
 namespace {
 
@@ -83,16 +81,16 @@ QByteArray FormEncoded(const QString& text) {
     return encoded;
 }
 
-void WriteDebugFile(const QString& prefix, const QString& extension, const QByteArray& data) {
+void WriteDebugFile(ProgramState& state, const QString& prefix, const QString& extension,
+                    const QByteArray& data) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    const QString path = outside::qsBuildFileName(modMain::TempFolder, prefix + stamp + extension);
+    const QString path = outside::qsBuildFileName(state.TempFolder, prefix + stamp + extension);
     // A copy for whoever looks into the temporary folder; the upload does not depend on it, so it is
     // neither flushed nor replaced in one step. Uploads within one second share the name: the file that
     // the older one wrote is written over, since a rename over a file makes the file system write the
     // new one out at once (ext4 does), which costs more than the upload of a small picture, and a file
     // made anew costs more than one written over.
-    thread_local QHash<QString, outside::FileServices::Written> written;
-    outside::FileServices::RewriteFile(path, data, 0666, written[prefix + extension]);
+    outside::FileServices::RewriteFile(path, data, 0666, state.DebugFilesWritten[prefix + extension]);
 }
 
 // Lets events run for milliseconds; false as soon as the callback asks to stop.
@@ -114,14 +112,14 @@ bool Pause(qint32 milliseconds, outside::IHTTPRequestCallback& Callback) {
     return !stopped;
 }
 
-bool SendForm(bool transload, const outside::FormData& form, const QString& Cookie,
+bool SendForm(ProgramState& state, bool transload, const outside::FormData& form, const QString& Cookie,
               outside::IHTTPRequestCallback& Callback, const QString& FullName, CLinks& Links) {
     outside::HttpRequest request;
     request.MaxResponseSize = MaxAnswerSize;
     qint32 pause = FirstResendPauseMs;
     for (;;) {
         const Endpoint main = EndpointOf(MainHost());
-        request.SetProxy(modMain::HttpProxy);
+        request.SetProxy(state.HttpProxy);
         request.Cookie = Cookie;
         const QString headers = form.FormHeaders();
         // A file stays on disk: it is read in pieces as the request goes out.
@@ -129,7 +127,7 @@ bool SendForm(bool transload, const outside::FormData& form, const QString& Cook
         request.Send(main.host, main.port, QStringLiteral("POST"),
                      transload ? QStringLiteral("/transload.php") : QStringLiteral("/index.php"),
                      QStringLiteral("HTTP/1.1"), QStringLiteral("http://") + main.name, headers, body,
-                     modMain::RequestTimeout, outside::HttpRequest::MakeUserAgent(), &Callback);
+                     state.RequestTimeout, outside::HttpRequest::MakeUserAgent(), &Callback);
         if (!request.Failed())
             break;
         // The host is busy: again after a pause. A cancel or a lost connection reports no status and ends
@@ -141,18 +139,19 @@ bool SendForm(bool transload, const outside::FormData& form, const QString& Cook
             pause = std::min(pause * 2, LongestResendPauseMs);
             continue;
         }
-        outside::ErrorReporter::ShowError(request.ErrorText(), outside::mb::Critical, UploadFailed);
+        outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,
+                                          UploadFailed);
         return false;
     }
     const QByteArray headerText = WithoutCookies(request.ResponseHeaderText());
     if (transload) {
-        WriteDebugFile(QStringLiteral("Transload "), QStringLiteral(".XML"), request.ResponseBody());
-        WriteDebugFile(QStringLiteral("Transload "), QStringLiteral(".HDR"), headerText);
+        WriteDebugFile(state, QStringLiteral("Transload "), QStringLiteral(".XML"), request.ResponseBody());
+        WriteDebugFile(state, QStringLiteral("Transload "), QStringLiteral(".HDR"), headerText);
     } else {
-        WriteDebugFile(QStringLiteral("Upload "), QStringLiteral(".HDR"), headerText);
-        WriteDebugFile(QStringLiteral("Upload "), QStringLiteral(".XML"), request.ResponseBody());
+        WriteDebugFile(state, QStringLiteral("Upload "), QStringLiteral(".HDR"), headerText);
+        WriteDebugFile(state, QStringLiteral("Upload "), QStringLiteral(".XML"), request.ResponseBody());
     }
-    return modXML::ParseUploadResponse(request.ResponseBody(), Links, FullName);
+    return modXML::ParseUploadResponse(request.ResponseBody(), Links, FullName, state.Ui());
 }
 
 void AddOptions(outside::FormData& form, qint32 Flags) {
@@ -200,14 +199,15 @@ QString Domain() {
     return Setting(QStringLiteral("Domain"), QStringLiteral("tarnlow.example"));
 }
 
-bool UploadTask(outside::IHTTPRequestCallback& Callback, const QString& FullName, const QString& MimeType,
-                const QString& UserName, const QString& Password, qint32 Flags, CLinks& Links) {
-    if (!UserName.isEmpty() && !Password.isEmpty() && LoginCookie.isEmpty()) {
-        if (!Login(UserName, Password, LoginCookie, Callback))
+bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,
+                const QString& MimeType, const QString& UserName, const QString& Password, qint32 Flags,
+                CLinks& Links) {
+    if (!UserName.isEmpty() && !Password.isEmpty() && state.LoginCookie.isEmpty()) {
+        if (!Login(state, UserName, Password, state.LoginCookie, Callback))
             return false;
     }
     if (MimeType == TransloadMark)
-        return TransloadPicture(FullName, LoginCookie, Callback, Flags, Links);
+        return TransloadPicture(state, FullName, state.LoginCookie, Callback, Flags, Links);
     // A file with nothing to send is no picture; an unreadable one neither.
     const QFileInfo file(FullName);
     if (!file.isFile() || !file.isReadable() || file.size() == 0)
@@ -215,24 +215,25 @@ bool UploadTask(outside::IHTTPRequestCallback& Callback, const QString& FullName
     outside::FormData form;
     form.AddFileFromDisk(QStringLiteral("fileupload"), outside::qsGetFileName(FullName), MimeType, FullName);
     AddOptions(form, Flags);
-    return SendForm(false, form, LoginCookie, Callback, FullName, Links);
+    return SendForm(state, false, form, state.LoginCookie, Callback, FullName, Links);
 }
 
-bool Login(const QString& UserName, const QString& Password, QString& Cookie,
+bool Login(ProgramState& state, const QString& UserName, const QString& Password, QString& Cookie,
            outside::IHTTPRequestCallback& Callback) {
     const Endpoint account = EndpointOf(AccountHost());
     outside::HttpRequest request;
     request.MaxResponseSize = MaxAnswerSize;
-    request.SetProxy(modMain::HttpProxy);
+    request.SetProxy(state.HttpProxy);
     const QByteArray body = "username=" + FormEncoded(UserName) + "&password=" + FormEncoded(Password);
     const qint32 result = request.Send(
         account.host, account.port, QStringLiteral("POST"), QStringLiteral("/auth.php"),
         QStringLiteral("HTTP/1.1"),
         QStringLiteral("http://") + account.name + QStringLiteral("/registration/index.php?error=7"),
-        QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"), body, modMain::RequestTimeout,
+        QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"), body, state.RequestTimeout,
         outside::HttpRequest::MakeUserAgent(), &Callback);
     if (result != 0 || request.StatusCode() != 200) {
-        outside::ErrorReporter::ShowError(request.ErrorText(), outside::mb::Critical, LoginFailed);
+        outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,
+                                          LoginFailed);
         return false;
     }
     const QString answer = outside::qsTrimEx(QString::fromLatin1(request.ResponseBody())).toUpper();
@@ -249,28 +250,28 @@ bool Login(const QString& UserName, const QString& Password, QString& Cookie,
     } else {
         message = LoginFailed + QStringLiteral(" Неизвестная ошибка.");
     }
-    outside::Ui().MessageBox(message, outside::mb::Critical);
+    state.Ui().MessageBox(message, outside::mb::Critical);
     return false;
 }
 
-bool TransloadPicture(const QString& Address, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
-                      qint32 Flags, CLinks& Links) {
+bool TransloadPicture(ProgramState& state, const QString& Address, const QString& Cookie,
+                      outside::IHTTPRequestCallback& Callback, qint32 Flags, CLinks& Links) {
     outside::FormData form;
     form.AddField(QStringLiteral("url"), Address);
     AddOptions(form, Flags);
-    return SendForm(true, form, Cookie, Callback, Address, Links);
+    return SendForm(state, true, form, Cookie, Callback, Address, Links);
 }
 
-bool UploadPicture(const QByteArray& Data, const QString& FullName, const QString& MimeType,
-                   const QString& Cookie, outside::IHTTPRequestCallback& Callback, qint32 Flags,
-                   CLinks& Links) {
+bool UploadPicture(ProgramState& state, const QByteArray& Data, const QString& FullName,
+                   const QString& MimeType, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
+                   qint32 Flags, CLinks& Links) {
     outside::FormData form;
     form.AddFile(QStringLiteral("fileupload"), outside::qsGetFileName(FullName), MimeType, Data);
     AddOptions(form, Flags);
-    return SendForm(false, form, Cookie, Callback, FullName, Links);
+    return SendForm(state, false, form, Cookie, Callback, FullName, Links);
 }
 
-QString GetMimeType(const QString& FilePath) {
+QString GetMimeType(const QString& FilePath, outside::UiPort& ui) {
     const QString extension = outside::qsGetFileExtension(FilePath).toUpper();
     if (extension == QLatin1String("GIF"))
         return QStringLiteral("image/gif");
@@ -282,9 +283,8 @@ QString GetMimeType(const QString& FilePath) {
     if (extension == QLatin1String("BMP") || extension == QLatin1String("RLE") ||
         extension == QLatin1String("DIB"))
         return QStringLiteral("image/bmp");
-    outside::Ui().MessageBox(QStringLiteral("Такие картинки не поддерживаются!\r\n\r\nИмя файла: ") +
-                                 FilePath,
-                             outside::mb::Critical);
+    ui.MessageBox(QStringLiteral("Такие картинки не поддерживаются!\r\n\r\nИмя файла: ") + FilePath,
+                  outside::mb::Critical);
     return QString();
 }
 

@@ -9,15 +9,14 @@
 #include <QtGlobal>
 
 class CLinks;
+class ProgramState;
 
 namespace outside {
 class IHTTPRequestCallback;
-}
+class UiPort;
+} // namespace outside
 
 namespace modTarnlowUpload {
-
-// The cookie of the last successful login; in memory only, never written anywhere.
-extern QString LoginCookie;
 
 // TaskFlags: bit values of a task.
 constexpr qint32 FlagNotPublic = 1;
@@ -26,18 +25,20 @@ constexpr qint32 FlagNoBar = 2;
 // The MIME type that marks an address task.
 inline const QString TransloadMark = QStringLiteral("--");
 
-// FullName is a local file's path or, with MimeType "--", a picture's address.
-bool UploadTask(outside::IHTTPRequestCallback& Callback, const QString& FullName, const QString& MimeType,
-                const QString& UserName, const QString& Password, qint32 Flags, CLinks& Links);
-bool Login(const QString& UserName, const QString& Password, QString& Cookie,
+// FullName is a local file's path or, with MimeType "--", a picture's address. Logs in first with the
+// account given while state holds no login cookie.
+bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,
+                const QString& MimeType, const QString& UserName, const QString& Password, qint32 Flags,
+                CLinks& Links);
+bool Login(ProgramState& state, const QString& UserName, const QString& Password, QString& Cookie,
            outside::IHTTPRequestCallback& Callback);
-bool TransloadPicture(const QString& Address, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
-                      qint32 Flags, CLinks& Links);
-bool UploadPicture(const QByteArray& Data, const QString& FullName, const QString& MimeType,
-                   const QString& Cookie, outside::IHTTPRequestCallback& Callback, qint32 Flags,
-                   CLinks& Links);
+bool TransloadPicture(ProgramState& state, const QString& Address, const QString& Cookie,
+                      outside::IHTTPRequestCallback& Callback, qint32 Flags, CLinks& Links);
+bool UploadPicture(ProgramState& state, const QByteArray& Data, const QString& FullName,
+                   const QString& MimeType, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
+                   qint32 Flags, CLinks& Links);
 // Empty, after the message, for a file that is no supported picture.
-QString GetMimeType(const QString& FilePath);
+QString GetMimeType(const QString& FilePath, outside::UiPort& ui);
 
 // The header block as the host sent it, for the debug files: every line that carries a cookie is
 // replaced by "Set-Cookie: (removed)", so that no cookie reaches a file.

@@ -4,6 +4,7 @@
 #include "commands/IPictureWindow.h"
 #include "linkbase/CLink.h"
 #include "linkbase/CLinks.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 
 #include <QList>
@@ -13,10 +14,14 @@
 
 namespace skellion::test {
 
-// The main window as the downloads and the picture commands see it, over modMain::BaseLinks: selecting a
+// The main window as the downloads and the picture commands see it, over the state's BaseLinks: selecting a
 // line fills the two address boxes as the selection handler does. Records what the commands did to it.
 class RecordingWindow : public IPictureWindow {
 public:
+    explicit RecordingWindow(const ProgramState& program)
+        : state(program) {}
+
+    const ProgramState& state;
     qint32 selected = -1;
     QString directLink;
     QString thumbLink;
@@ -26,10 +31,11 @@ public:
     QStringList progress;  // every progress text
     QList<qint32> visited; // every line selected
     int selectionHandlerRuns = 0;
+    int pendingProgressShown = 0;
     // Called with each progress text as it is set (a test may press Esc there).
     std::function<void(const QString&)> onProgress;
 
-    qint32 ListCount() const override { return modMain::BaseLinks ? modMain::BaseLinks->Count() : 0; }
+    qint32 ListCount() const override { return state.BaseLinks ? state.BaseLinks->Count() : 0; }
     qint32 ListIndex() const override { return selected; }
     void SelectLine(qint32 line) {
         selected = line;
@@ -47,11 +53,11 @@ public:
         ++selectionHandlerRuns;
         if (selected < 0 || selected >= ListCount())
             return;
-        directLink = modMain::BaseLinks->Item(selected)->image_link;
-        thumbLink = modMain::BaseLinks->Item(selected)->thumb_link();
+        directLink = state.BaseLinks->Item(selected)->image_link;
+        thumbLink = state.BaseLinks->Item(selected)->thumb_link();
     }
     QString SelectedLineText() const override {
-        return selected < 0 ? QString() : modMain::BaseLinks->Item(selected)->image_name;
+        return selected < 0 ? QString() : state.BaseLinks->Item(selected)->image_name;
     }
     QString DirectLinkText() const override { return directLink; }
     QString ThumbLinkText() const override { return thumbLink; }
@@ -66,6 +72,7 @@ public:
         if (onProgress)
             onProgress(text);
     }
+    void ShowPendingProgress() override { ++pendingProgressShown; }
     bool IsStopRequested() const override { return stopRequested; }
     void ClearStopRequest() override { stopRequested = false; }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/CacheDownloads.h"
 #include "linkbase/CLinks.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/commands/RecordingWindow.h"
 #include "tests/support/HostStandIn.h"
@@ -57,6 +58,8 @@ QStringList Paths(const QList<HostStandIn::Request>& requests) {
 class tst_CacheDownloads : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<HostStandIn> host;
     std::unique_ptr<QTemporaryDir> caches;
 
@@ -67,14 +70,14 @@ class tst_CacheDownloads : public QObject {
 
     // count entries; every one with a thumbnail address unless withThumbs is false.
     void MakeBase(int count, bool withThumbs = true) {
-        modMain::BaseLinks = std::make_shared<CLinks>();
+        state.BaseLinks = std::make_shared<CLinks>();
         for (int n = 0; n < count; ++n) {
             const QString key = QStringLiteral("p%1.").arg(n);
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"), PictureUrl(n));
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"),
-                                         QStringLiteral("Picture %1").arg(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_link"), PictureUrl(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_name"),
+                                      QStringLiteral("Picture %1").arg(n));
             if (withThumbs)
-                modMain::BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), ThumbUrl(n));
+                state.BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), ThumbUrl(n));
             host->SetDefault(PicturePath(n), HostStandIn::Ok(Picture(n), "image/jpeg"));
             host->SetDefault(QByteArray("/thumb/") + QByteArray::number(n) + ".jpg",
                              HostStandIn::Ok("thumb " + QByteArray::number(n), "image/jpeg"));
@@ -88,17 +91,17 @@ private Q_SLOTS:
         caches =
             std::make_unique<QTemporaryDir>(TestHome::Current()->Path() + QStringLiteral("/cachesXXXXXX"));
         QVERIFY(caches->isValid());
-        modMain::PicturesFolder = caches->filePath(QStringLiteral("Pictures"));
-        modMain::ThumbsFolder = caches->filePath(QStringLiteral("Thumbs"));
-        QVERIFY(QDir().mkpath(modMain::PicturesFolder));
-        QVERIFY(QDir().mkpath(modMain::ThumbsFolder));
-        modMain::RequestTimeout = 10000;
-        modMain::HttpProxy.reset();
+        state.PicturesFolder = caches->filePath(QStringLiteral("Pictures"));
+        state.ThumbsFolder = caches->filePath(QStringLiteral("Thumbs"));
+        QVERIFY(QDir().mkpath(state.PicturesFolder));
+        QVERIFY(QDir().mkpath(state.ThumbsFolder));
+        state.RequestTimeout = 10000;
+        state.HttpProxy.reset();
         MakeBase(3);
     }
 
     void cleanup() {
-        modMain::BaseLinks.reset();
+        state.BaseLinks.reset();
         caches.reset();
         host.reset();
     }
@@ -129,8 +132,8 @@ private Q_SLOTS:
     }
 
     void markerMovesOnePlacePerBlockAndWraps() {
-        RecordingWindow window;
-        CacheDownloads downloads(window);
+        RecordingWindow window(state);
+        CacheDownloads downloads(state, window);
         QCOMPARE(downloads.ProgressMarker, 0);
         downloads.ProgressMarker = 38;
         QList<qint32> places;
@@ -145,23 +148,23 @@ private Q_SLOTS:
     }
 
     void markerCarriesOverBetweenTransfers() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.SelectLine(0);
-        CacheDownloads downloads(window);
-        downloads.DownloadFile(window.directLink, modMain::PictureCachePath(window.directLink));
+        CacheDownloads downloads(state, window);
+        downloads.DownloadFile(window.directLink, state.PictureCachePath(window.directLink));
         const qint32 afterFirst = downloads.ProgressMarker;
         QVERIFY(afterFirst >= 1);
         QCOMPARE(window.progress.constLast(),
                  CacheDownloads::ProgressText(Picture(0).size(), Picture(0).size(), afterFirst));
         window.progress.clear();
-        downloads.DownloadFile(window.directLink, modMain::PictureCachePath(window.directLink));
+        downloads.DownloadFile(window.directLink, state.PictureCachePath(window.directLink));
         QCOMPARE(MarkPlace(window.progress.constFirst()), afterFirst % 40 + 1);
     }
 
     void stopRequestCancelsAtTheNextBlock() {
-        RecordingWindow window;
-        CacheDownloads downloads(window);
+        RecordingWindow window(state);
+        CacheDownloads downloads(state, window);
         window.stopRequested = true;
         bool cancel = false;
         downloads.BlockReceived("x", QByteArray(), 1, 0, cancel);
@@ -170,12 +173,12 @@ private Q_SLOTS:
     }
 
     void singleDownloadSavesTheBytesAsData() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.SelectLine(1);
         const int handlerRuns = window.selectionHandlerRuns;
-        CacheDownloads downloads(window);
-        const QString file = modMain::PictureCachePath(window.directLink);
+        CacheDownloads downloads(state, window);
+        const QString file = state.PictureCachePath(window.directLink);
         const mode_t umask = ::umask(027);
         downloads.DownloadFile(window.directLink, file);
         ::umask(umask);
@@ -209,8 +212,8 @@ private Q_SLOTS:
     void singleDownloadFailureKeepsTheCachedFile() {
         QFETCH(int, kind);
         QFETCH(QString, detail);
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.SelectLine(0);
         QString url = window.directLink;
         if (kind == 0)
@@ -223,10 +226,10 @@ private Q_SLOTS:
         }
         if (kind == 2)
             url = QStringLiteral("no address at all");
-        const QString file = modMain::PictureCachePath(url);
+        const QString file = state.PictureCachePath(url);
         WriteFile(file, "old");
 
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadFile(url, file);
 
         QCOMPARE(ui.boxes.size(), 1);
@@ -242,14 +245,14 @@ private Q_SLOTS:
     }
 
     void stopDuringSingleDownloadLeavesTheCachedFile() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.SelectLine(2);
-        const QString file = modMain::PictureCachePath(window.directLink);
+        const QString file = state.PictureCachePath(window.directLink);
         WriteFile(file, "cached before");
         window.onProgress = [&](const QString&) { window.stopRequested = true; };
 
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadFile(window.directLink, file);
 
         QVERIFY(ui.boxes.isEmpty());
@@ -260,10 +263,10 @@ private Q_SLOTS:
 
     void stopWhileTheHostIsSilent() {
         // No block arrives: the stop reaches the transfer through the question the request asks.
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.SelectLine(2);
-        const QString file = modMain::PictureCachePath(window.directLink);
+        const QString file = state.PictureCachePath(window.directLink);
         WriteFile(file, "cached before");
         HostStandIn::Answer late = HostStandIn::Ok(Picture(2), "image/jpeg");
         late.delayMs = 5000;
@@ -272,7 +275,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadFile(window.directLink, file);
 
         QVERIFY(clock.elapsed() < 2000);
@@ -288,15 +291,15 @@ private Q_SLOTS:
     }
     void emptyAnswerDeletesTheCachedFileAndWritesNone() {
         QFETCH(bool, batch);
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         MakeBase(1);
         host->SetDefault(PicturePath(0), HostStandIn::Ok(QByteArray(), "image/jpeg"));
         window.SelectLine(0);
-        const QString file = modMain::PictureCachePath(window.directLink);
+        const QString file = state.PictureCachePath(window.directLink);
         WriteFile(file, "old");
 
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         if (batch)
             downloads.DownloadAll(CacheDownloads::AllPictures, false);
         else
@@ -308,11 +311,11 @@ private Q_SLOTS:
     }
 
     void emptyListDoesNothing() {
-        ScriptedUi ui;
-        RecordingWindow window;
-        modMain::BaseLinks = std::make_shared<CLinks>();
-        CacheDownloads downloads(window);
-        downloads.DownloadFile(PictureUrl(0), modMain::PictureCachePath(PictureUrl(0)));
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
+        state.BaseLinks = std::make_shared<CLinks>();
+        CacheDownloads downloads(state, window);
+        downloads.DownloadFile(PictureUrl(0), state.PictureCachePath(PictureUrl(0)));
         for (qint32 mode = 0; mode < 4; ++mode)
             downloads.DownloadAll(mode, true);
         QVERIFY(window.modes.isEmpty());
@@ -321,15 +324,15 @@ private Q_SLOTS:
     }
 
     void batchOfMissingThumbnailsAllCachedMakesNoRequest() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         QStringList expected;
         for (int n = 0; n < 3; ++n) {
-            const QString file = modMain::ThumbCachePath(ThumbUrl(n));
+            const QString file = state.ThumbCachePath(ThumbUrl(n));
             WriteFile(file, "cached");
             expected << QStringLiteral("File Ok!\r\n") + file;
         }
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadAll(CacheDownloads::MissingThumbnails, false);
 
         QCOMPARE(host->RequestCount(), 0);
@@ -364,12 +367,12 @@ private Q_SLOTS:
         QFETCH(bool, fromCurrent);
         QFETCH(qint32, selected);
         QFETCH(QStringList, requested);
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.selected = selected;
-        WriteFile(modMain::ThumbCachePath(ThumbUrl(1)), "cached");
+        WriteFile(state.ThumbCachePath(ThumbUrl(1)), "cached");
 
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadAll(mode, fromCurrent);
 
         QVERIFY(ui.boxes.isEmpty());
@@ -379,21 +382,21 @@ private Q_SLOTS:
             if (!requested.contains(thumbs ? QStringLiteral("/thumb/%1.jpg").arg(n)
                                            : QStringLiteral("/pic/%1.jpg").arg(n)))
                 continue;
-            QCOMPARE(ReadFile(thumbs ? modMain::ThumbCachePath(ThumbUrl(n))
-                                     : modMain::PictureCachePath(PictureUrl(n))),
-                     thumbs ? "thumb " + QByteArray::number(n) : Picture(n));
+            QCOMPARE(
+                ReadFile(thumbs ? state.ThumbCachePath(ThumbUrl(n)) : state.PictureCachePath(PictureUrl(n))),
+                thumbs ? "thumb " + QByteArray::number(n) : Picture(n));
         }
         QCOMPARE(window.modes, (QList<bool>{true, false}));
     }
 
     void thumbnailOfAnEntryWithoutThumbnailAddressIsItsPicture() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         MakeBase(1, false);
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadAll(CacheDownloads::MissingThumbnails, false);
-        QCOMPARE(ReadFile(modMain::ThumbCachePath(PictureUrl(0))), Picture(0));
-        QVERIFY(!QFileInfo::exists(modMain::PictureCachePath(PictureUrl(0))));
+        QCOMPARE(ReadFile(state.ThumbCachePath(PictureUrl(0))), Picture(0));
+        QVERIFY(!QFileInfo::exists(state.PictureCachePath(PictureUrl(0))));
     }
 
     void batchAnswersAfterAFailedDownload_data() {
@@ -413,14 +416,14 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QStringList, requested);
         QFETCH(QList<bool>, cached);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers << answer;
-        RecordingWindow window;
+        RecordingWindow window(state);
         bool inTransferAtBox = false;
         ui.onBox = [&](const ScriptedUi::Box&) { inTransferAtBox = window.inTransfer; };
         host->Enqueue(PicturePath(1), HostStandIn::Status(500, "broken"));
 
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadAll(CacheDownloads::AllPictures, false);
 
         QCOMPARE(ui.boxes.size(), 1);
@@ -430,37 +433,37 @@ private Q_SLOTS:
         QVERIFY(inTransferAtBox);
         QCOMPARE(Paths(host->Requests()), requested);
         for (int n = 0; n < 3; ++n)
-            QCOMPARE(QFileInfo::exists(modMain::PictureCachePath(PictureUrl(n))), cached[n]);
-        QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(0))), Picture(0));
+            QCOMPARE(QFileInfo::exists(state.PictureCachePath(PictureUrl(n))), cached[n]);
+        QCOMPARE(ReadFile(state.PictureCachePath(PictureUrl(0))), Picture(0));
         QCOMPARE(window.modes, (QList<bool>{true, false}));
         QVERIFY(!window.inTransfer);
     }
 
     void stopDuringABatchEndsIt() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.onProgress = [&](const QString&) {
             if (window.selected == 1)
                 window.stopRequested = true;
         };
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadAll(CacheDownloads::AllPictures, false);
 
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(Paths(host->Requests()),
                  (QStringList{QStringLiteral("/pic/0.jpg"), QStringLiteral("/pic/1.jpg")}));
-        QVERIFY(QFileInfo::exists(modMain::PictureCachePath(PictureUrl(0))));
-        QVERIFY(!QFileInfo::exists(modMain::PictureCachePath(PictureUrl(1))));
+        QVERIFY(QFileInfo::exists(state.PictureCachePath(PictureUrl(0))));
+        QVERIFY(!QFileInfo::exists(state.PictureCachePath(PictureUrl(1))));
         QCOMPARE(window.modes, (QList<bool>{true, false}));
     }
 
     void stopAtASkippedFileEndsTheBatch() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         for (int n = 0; n < 3; ++n)
-            WriteFile(modMain::ThumbCachePath(ThumbUrl(n)), "cached");
+            WriteFile(state.ThumbCachePath(ThumbUrl(n)), "cached");
         window.onProgress = [&](const QString&) { window.stopRequested = true; };
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         downloads.DownloadAll(CacheDownloads::MissingThumbnails, false);
         QCOMPARE(window.visited, (QList<qint32>{0}));
         QCOMPARE(window.modes, (QList<bool>{true, false}));
@@ -478,17 +481,17 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(qint32, result);
         QFETCH(bool, written);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers << answer;
-        RecordingWindow window;
+        RecordingWindow window(state);
         // A folder with something in it stands where the old file is: it cannot be deleted.
-        const QString file = modMain::PictureCachePath(PictureUrl(0));
+        const QString file = state.PictureCachePath(PictureUrl(0));
         QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
         ui.onBox = [&](const ScriptedUi::Box&) {
             if (answer == Retry)
                 QDir(file).removeRecursively();
         };
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         QCOMPARE(downloads.SaveBatchItem(Picture(0), file), result);
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text,
@@ -509,16 +512,16 @@ private Q_SLOTS:
     void saveBatchItemWhenWritingFails() {
         QFETCH(int, answer);
         QFETCH(qint32, result);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers << answer;
-        RecordingWindow window;
-        const QString file = modMain::PictureCachePath(PictureUrl(0));
-        QVERIFY(QDir(modMain::PicturesFolder).removeRecursively());
+        RecordingWindow window(state);
+        const QString file = state.PictureCachePath(PictureUrl(0));
+        QVERIFY(QDir(state.PicturesFolder).removeRecursively());
         ui.onBox = [&](const ScriptedUi::Box&) {
             if (answer == Retry)
-                QDir().mkpath(modMain::PicturesFolder);
+                QDir().mkpath(state.PicturesFolder);
         };
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         QCOMPARE(downloads.SaveBatchItem(Picture(0), file), result);
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY2(ui.boxes[0].text.startsWith(QStringLiteral("Ошибка сохранения загруженного файла.\r\n\r\n")),
@@ -539,14 +542,14 @@ private Q_SLOTS:
     void saveDownloadedFileFailures() {
         QFETCH(bool, undeletable);
         QFETCH(QString, text);
-        ScriptedUi ui;
-        RecordingWindow window;
-        const QString file = modMain::PictureCachePath(PictureUrl(0));
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
+        const QString file = state.PictureCachePath(PictureUrl(0));
         if (undeletable)
             QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
         else
-            QVERIFY(QDir(modMain::PicturesFolder).removeRecursively());
-        CacheDownloads downloads(window);
+            QVERIFY(QDir(state.PicturesFolder).removeRecursively());
+        CacheDownloads downloads(state, window);
         downloads.SaveDownloadedFile(Picture(0), file);
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY2(ui.boxes[0].text == text || ui.boxes[0].text.startsWith(text + QStringLiteral("\r\n\r\n")),
@@ -556,19 +559,19 @@ private Q_SLOTS:
     }
 
     void aDownloadCommandDuringATransferDoesNothing() {
-        ScriptedUi ui;
-        RecordingWindow window;
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
         window.SelectLine(0);
-        CacheDownloads downloads(window);
+        CacheDownloads downloads(state, window);
         bool once = false;
         window.onProgress = [&](const QString&) {
             if (once)
                 return;
             once = true;
             downloads.DownloadAll(CacheDownloads::AllPictures, false);
-            downloads.DownloadFile(PictureUrl(1), modMain::PictureCachePath(PictureUrl(1)));
+            downloads.DownloadFile(PictureUrl(1), state.PictureCachePath(PictureUrl(1)));
         };
-        downloads.DownloadFile(window.directLink, modMain::PictureCachePath(window.directLink));
+        downloads.DownloadFile(window.directLink, state.PictureCachePath(window.directLink));
         QCOMPARE(host->RequestCount(), 1);
         QCOMPARE(window.modes, (QList<bool>{true, false}));
     }

@@ -2,6 +2,7 @@
 #include "commands/CacheDownloads.h"
 #include "commands/PictureCommands.h"
 #include "linkbase/CLinks.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/commands/RecordingWindow.h"
 #include "tests/support/HostStandIn.h"
@@ -40,6 +41,8 @@ const QString Filter =
 class tst_PictureCommands : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<QTemporaryDir> caches;
     std::unique_ptr<RecordingWindow> window;
     std::unique_ptr<CacheDownloads> downloads;
@@ -47,51 +50,49 @@ class tst_PictureCommands : public QObject {
     QStringList opened;
     bool openAnswer = true;
 
-    QString Picture() const { return modMain::PictureCachePath(window->directLink); }
-    QString Thumbnail() const { return modMain::ThumbCachePath(window->thumbLink); }
+    QString Picture() const { return state.PictureCachePath(window->directLink); }
+    QString Thumbnail() const { return state.ThumbCachePath(window->thumbLink); }
     QString Local(const QString& name) const { return caches->filePath(name); }
 
 private Q_SLOTS:
     void init() {
         caches =
             std::make_unique<QTemporaryDir>(TestHome::Current()->Path() + QStringLiteral("/cachesXXXXXX"));
-        modMain::PicturesFolder = caches->filePath(QStringLiteral("Pictures"));
-        modMain::ThumbsFolder = caches->filePath(QStringLiteral("Thumbs"));
-        QVERIFY(QDir().mkpath(modMain::PicturesFolder));
-        QVERIFY(QDir().mkpath(modMain::ThumbsFolder));
-        modMain::BaseLinks = std::make_shared<CLinks>();
+        state.PicturesFolder = caches->filePath(QStringLiteral("Pictures"));
+        state.ThumbsFolder = caches->filePath(QStringLiteral("Thumbs"));
+        QVERIFY(QDir().mkpath(state.PicturesFolder));
+        QVERIFY(QDir().mkpath(state.ThumbsFolder));
+        state.BaseLinks = std::make_shared<CLinks>();
         for (int n = 0; n < 2; ++n) {
             const QString key = QStringLiteral("p%1.").arg(n);
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"),
-                                         QStringLiteral("http://pictures.example/p/%1.jpg").arg(n));
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("thumb_link"),
-                                         QStringLiteral("http://pictures.example/t/%1.jpg").arg(n));
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"),
-                                         QStringLiteral("Кот %1.jpg").arg(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_link"),
+                                      QStringLiteral("http://pictures.example/p/%1.jpg").arg(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("thumb_link"),
+                                      QStringLiteral("http://pictures.example/t/%1.jpg").arg(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_name"),
+                                      QStringLiteral("Кот %1.jpg").arg(n));
         }
-        window = std::make_unique<RecordingWindow>();
+        window = std::make_unique<RecordingWindow>(state);
         window->SelectLine(1);
-        downloads = std::make_unique<CacheDownloads>(*window);
-        commands = std::make_unique<PictureCommands>(*window, *downloads);
+        downloads = std::make_unique<CacheDownloads>(state, *window);
         opened.clear();
         openAnswer = true;
-        PictureCommands::OpenWithDefaultApplication = [this](const QString& path) {
+        commands = std::make_unique<PictureCommands>(state, *window, *downloads, [this](const QString& path) {
             opened << path;
             return openAnswer;
-        };
+        });
     }
 
     void cleanup() {
-        PictureCommands::OpenWithDefaultApplication = nullptr;
         commands.reset();
         downloads.reset();
         window.reset();
-        modMain::BaseLinks.reset();
+        state.BaseLinks.reset();
         caches.reset();
     }
 
     void openHandsTheCachedPictureToTheDesktop() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         WriteFile(Picture(), "picture");
         commands->mnuContext_Click(0);
         QCOMPARE(opened, QStringList{Picture()});
@@ -99,7 +100,7 @@ private Q_SLOTS:
     }
 
     void openNeverRunsAFile() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         WriteFile(Picture(), "#!/bin/sh\n");
         QVERIFY(QFile::setPermissions(Picture(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                      QFile::ExeGroup | QFile::ExeOther));
@@ -120,7 +121,7 @@ private Q_SLOTS:
     void openFailureNamesTheFullPath() {
         QFETCH(bool, cached);
         QFETCH(bool, desktopOpens);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         openAnswer = desktopOpens;
         if (cached)
             WriteFile(Picture(), "picture");
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Не удаётся открыть файл \"") + Picture() +
                                          QStringLiteral("\". Возможно его ещё не скачали.")});
         QCOMPARE(ui.boxes[0].style, 16);
-        QVERIFY(Picture().startsWith(modMain::PicturesFolder + QLatin1Char('/')));
+        QVERIFY(Picture().startsWith(state.PicturesFolder + QLatin1Char('/')));
         QCOMPARE(opened.size(), cached ? 1 : 0);
     }
 
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QFETCH(qint32, item);
         QFETCH(QString, question);
         QFETCH(QString, missing);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers << Ok;
         commands->mnuContext_Click(item);
         QCOMPARE(ui.Texts(), (QStringList{question, missing}));
@@ -166,7 +167,7 @@ private Q_SLOTS:
     void deleteRemovesOnlyItsFile() {
         QFETCH(qint32, item);
         QFETCH(bool, thumbnail);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers << Ok;
         WriteFile(Picture(), "picture");
         WriteFile(Thumbnail(), "thumbnail");
@@ -179,7 +180,7 @@ private Q_SLOTS:
     }
 
     void deleteCancelledKeepsTheFile() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers << Cancel;
         WriteFile(Thumbnail(), "thumbnail");
         commands->DeleteThumbnail();
@@ -188,7 +189,7 @@ private Q_SLOTS:
     }
 
     void deleteFailureNamesTheFile() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers << Ok;
         QVERIFY(QDir().mkpath(Picture() + QStringLiteral("/inside")));
         commands->DeletePicture();
@@ -207,7 +208,7 @@ private Q_SLOTS:
     void importOfANewFile() {
         QFETCH(qint32, item);
         QFETCH(bool, thumbnail);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         const QString chosen = Local(QStringLiteral("chosen.png"));
         WriteFile(chosen, "chosen bytes");
         QVERIFY(QFile::setPermissions(chosen, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -236,7 +237,7 @@ private Q_SLOTS:
     }
 
     void importOverAReadOnlyCachedPicture() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         WriteFile(Picture(), "old");
         QVERIFY(QFile::setPermissions(Picture(), QFile::ReadOwner | QFile::ReadGroup));
         const QString chosen = Local(QStringLiteral("new.jpg"));
@@ -258,7 +259,7 @@ private Q_SLOTS:
     }
 
     void importOfTheCachedFileOntoItselfKeepsIt() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         WriteFile(Picture(), "same");
         ui.fileNames << Picture();
         ui.answers << Ok;
@@ -274,7 +275,7 @@ private Q_SLOTS:
     }
     void importStopsWhenCancelled() {
         QFETCH(bool, atDialog);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         WriteFile(Picture(), "old");
         const QString chosen = Local(QStringLiteral("new.jpg"));
         WriteFile(chosen, "new");
@@ -287,7 +288,7 @@ private Q_SLOTS:
     }
 
     void importFailureShowsTheSystemsText() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         WriteFile(Picture(), "old");
         ui.fileNames << Local(QStringLiteral("gone.jpg"));
         ui.answers << Ok;
@@ -300,10 +301,10 @@ private Q_SLOTS:
     }
 
     void menuDoesNothingWhileTheListIsEmpty() {
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.fileNames << Local(QStringLiteral("any.jpg"));
         ui.answers << Ok << Ok;
-        modMain::BaseLinks = std::make_shared<CLinks>();
+        state.BaseLinks = std::make_shared<CLinks>();
         for (qint32 item = 0; item < 19; ++item)
             commands->mnuContext_Click(item);
         commands->OpenPicture();
@@ -335,21 +336,21 @@ private Q_SLOTS:
         QFETCH(qint32, item);
         QFETCH(QStringList, requested);
         QFETCH(QString, written);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         HostStandIn host;
         QVERIFY(host.Listen());
         host.SetFallback(HostStandIn::Ok("bytes", "image/jpeg"));
         for (int n = 0; n < 2; ++n) {
             const QString key = QStringLiteral("p%1.").arg(n);
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"),
-                                         QStringLiteral("http://%1/p/%2.jpg").arg(host.HostName()).arg(n));
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("thumb_link"),
-                                         QStringLiteral("http://%1/t/%2.jpg").arg(host.HostName()).arg(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_link"),
+                                      QStringLiteral("http://%1/p/%2.jpg").arg(host.HostName()).arg(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("thumb_link"),
+                                      QStringLiteral("http://%1/t/%2.jpg").arg(host.HostName()).arg(n));
         }
         window->SelectLine(1);
         // Line 1 has its thumbnail, line 0 its picture: the "missing" batches fetch the other ones.
         WriteFile(Thumbnail(), "cached");
-        WriteFile(modMain::PictureCachePath(modMain::BaseLinks->Item(0)->image_link), "cached");
+        WriteFile(state.PictureCachePath(state.BaseLinks->Item(0)->image_link), "cached");
 
         commands->mnuContext_Click(item);
 

@@ -5,6 +5,7 @@
 // front of the message boxes who counts them and answers as a closed box would.
 
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,8 +26,10 @@ namespace skellion::fuzz {
 
 class CountingUi : public outside::UiPort {
 public:
-    CountingUi() { outside::SetUi(this); }
-    ~CountingUi() override { outside::SetUi(nullptr); }
+    explicit CountingUi(ProgramState& state)
+        : state_(state)
+        , before_(state.SetUi(this)) {}
+    ~CountingUi() override { state_.SetUi(before_); }
     CountingUi(const CountingUi&) = delete;
     CountingUi& operator=(const CountingUi&) = delete;
 
@@ -38,6 +41,10 @@ public:
 
     QStringList texts;
     QList<int> styles;
+
+private:
+    ProgramState& state_;
+    outside::UiPort* before_;
 };
 
 // A fresh folder under TMPDIR, removed when the process ends. HOME and the configuration folder point

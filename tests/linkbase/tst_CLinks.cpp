@@ -3,6 +3,7 @@
 
 #include "linkbase/modXML.h"
 #include "platform/SupportLibrary.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
@@ -49,6 +50,8 @@ QStringList KeysOf(const CLinks& links) {
 
 class tst_CLinks : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 private Q_SLOTS:
     void init();
 
@@ -79,10 +82,10 @@ private:
 void tst_CLinks::init() {
     data_ = std::make_unique<QTemporaryDir>();
     QVERIFY(data_->isValid());
-    modMain::PicturesFolder = data_->filePath(QStringLiteral("Pictures"));
-    modMain::ThumbsFolder = data_->filePath(QStringLiteral("Thumbs"));
-    QVERIFY(QDir().mkpath(modMain::PicturesFolder));
-    QVERIFY(QDir().mkpath(modMain::ThumbsFolder));
+    state.PicturesFolder = data_->filePath(QStringLiteral("Pictures"));
+    state.ThumbsFolder = data_->filePath(QStringLiteral("Thumbs"));
+    QVERIFY(QDir().mkpath(state.PicturesFolder));
+    QVERIFY(QDir().mkpath(state.ThumbsFolder));
     QVERIFY(QDir().mkpath(data_->filePath(QStringLiteral("sync"))));
 }
 
@@ -211,7 +214,7 @@ void tst_CLinks::update() {
     CLinks links = SetOf(base);
     qint32 pictures = 0;
     qint32 thumbs = 0;
-    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs), added);
+    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs, state), added);
     QCOMPARE(AddressesOf(links), result);
 }
 
@@ -252,11 +255,12 @@ void tst_CLinks::updateOfLargeSets() {
     CLinks links = SetOf(base);
     qint32 pictures = 0;
     qint32 thumbs = 0;
-    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs), expected.size() - base.size());
+    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs, state),
+             expected.size() - base.size());
     QCOMPARE(AddressesOf(links), expected);
     QCOMPARE(links.Key(links.Count() - 1), QStringLiteral("new_history(%1)").arg(links.Count()));
     // The same again adds nothing.
-    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs), 0);
+    QCOMPARE(links.Update(SetOf(incoming), QString(), pictures, thumbs, state), 0);
 }
 
 void tst_CLinks::updatePutsTheVeryEntriesIntoTheBase() {
@@ -268,7 +272,7 @@ void tst_CLinks::updatePutsTheVeryEntriesIntoTheBase() {
     incoming.AddEntry(QStringLiteral("y.image_link"), QStringLiteral("b"));
     qint32 pictures = 0;
     qint32 thumbs = 0;
-    QCOMPARE(base.Update(incoming, QString(), pictures, thumbs), 1);
+    QCOMPARE(base.Update(incoming, QString(), pictures, thumbs, state), 1);
     QCOMPARE(base.Item(0)->image_name, QStringLiteral("kept"));
     QCOMPARE(base.Item(1).get(), incoming.Item(1).get());
 }
@@ -277,13 +281,13 @@ void tst_CLinks::updateSeesAddressesChangedAfterInsertion() {
     CLinks base = SetOf({QStringLiteral("a")});
     qint32 pictures = 0;
     qint32 thumbs = 0;
-    QCOMPARE(base.Update(SetOf({QStringLiteral("b")}), QString(), pictures, thumbs), 1);
+    QCOMPARE(base.Update(SetOf({QStringLiteral("b")}), QString(), pictures, thumbs, state), 1);
     // Both addresses change through the public field, after the collection has seen them.
     base.Item(1)->image_link = QStringLiteral("c");
     base.AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("d"));
     QCOMPARE(base.Update(
                  SetOf({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("D")}),
-                 QString(), pictures, thumbs),
+                 QString(), pictures, thumbs, state),
              2);
     QCOMPARE(AddressesOf(base), (QStringList{QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("a"),
                                              QStringLiteral("b")}));
@@ -293,21 +297,21 @@ void tst_CLinks::updateOfItself() {
     CLinks base = SetOf({QStringLiteral("a"), QStringLiteral("b")});
     qint32 pictures = 0;
     qint32 thumbs = 0;
-    QCOMPARE(base.Update(base, QString(), pictures, thumbs), 0);
+    QCOMPARE(base.Update(base, QString(), pictures, thumbs, state), 0);
     QCOMPARE(base.Count(), 2);
 }
 
 void tst_CLinks::keysAfterLoadAndMerge() {
-    skellion::test::ScriptedUi ui;
+    skellion::test::ScriptedUi ui(state);
     const std::shared_ptr<CLinks> base =
-        modXML::LoadLinks(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"));
+        modXML::LoadLinks(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"), state.Ui());
     QVERIFY(base);
     qint32 pictures = 0;
     qint32 thumbs = 0;
     QCOMPARE(base->Update(SetOf({QStringLiteral("http://i.tarnlow.example/new1.jpg"),
                                  QStringLiteral("http://i.tarnlow.example/1.jpg"),
                                  QStringLiteral("http://i.tarnlow.example/new2.jpg")}),
-                          QString(), pictures, thumbs),
+                          QString(), pictures, thumbs, state),
              2);
     QCOMPARE(KeysOf(*base), (QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)"),
                                          QStringLiteral("history(2)"), QStringLiteral("new_history(4)"),
@@ -318,9 +322,9 @@ void tst_CLinks::keysAfterLoadAndMerge() {
 void tst_CLinks::mergedEntriesOutliveTheirFile() {
     // The entries of a file share memory with each other: those merged keep their texts when the rest
     // goes.
-    skellion::test::ScriptedUi ui;
+    skellion::test::ScriptedUi ui(state);
     std::shared_ptr<CLinks> file =
-        modXML::LoadLinks(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"));
+        modXML::LoadLinks(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"), state.Ui());
     QVERIFY(file);
     QCOMPARE(file->Count(), 3);
     QList<QStringList> expected;
@@ -331,7 +335,7 @@ void tst_CLinks::mergedEntriesOutliveTheirFile() {
     CLinks base = SetOf({AddressesOf(*file)[0]});
     qint32 pictures = 0;
     qint32 thumbs = 0;
-    QCOMPARE(base.Update(*file, QString(), pictures, thumbs), 2);
+    QCOMPARE(base.Update(*file, QString(), pictures, thumbs, state), 2);
     QCOMPARE(base.Item(1).get(), file->Item(1).get());
     file.reset();
     QList<QStringList> merged;
@@ -348,7 +352,7 @@ void tst_CLinks::updateStepsOverAKeyInUse() {
     base.AddEntry(QStringLiteral("new_history(2).image_link"), QStringLiteral("a"));
     qint32 pictures = 0;
     qint32 thumbs = 0;
-    QCOMPARE(base.Update(SetOf({QStringLiteral("b")}), QString(), pictures, thumbs), 1);
+    QCOMPARE(base.Update(SetOf({QStringLiteral("b")}), QString(), pictures, thumbs, state), 1);
     QCOMPARE(KeysOf(base), (QStringList{QStringLiteral("new_history(2)"), QStringLiteral("new_history(3)")}));
     QCOMPARE(AddressesOf(base), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
@@ -387,8 +391,8 @@ void tst_CLinks::syncCopies() {
     CLinks base;
     if (known)
         base.AddEntry(QStringLiteral("history(0).image_link"), image.toUpper());
-    const QString localPicture = modMain::PictureCachePath(image);
-    const QString localThumb = modMain::ThumbCachePath(thumbAddress);
+    const QString localPicture = state.PictureCachePath(image);
+    const QString localThumb = state.ThumbCachePath(thumbAddress);
     WriteFile(localPicture, "old picture");
     WriteFile(localThumb, "old thumb");
     if (readOnly) {
@@ -405,7 +409,7 @@ void tst_CLinks::syncCopies() {
     qint32 pictures = 5;
     qint32 thumbs = 7;
     const mode_t umask = ::umask(027);
-    const qint32 added = base.Update(incoming, withSync ? sync : QString(), pictures, thumbs);
+    const qint32 added = base.Update(incoming, withSync ? sync : QString(), pictures, thumbs, state);
     ::umask(umask);
     QCOMPARE(added, known ? 0 : 1);
 
@@ -420,7 +424,7 @@ void tst_CLinks::syncCopies() {
         QCOMPARE(ModeOf(localPicture), 0640);
     if (thumbCopied)
         QCOMPARE(ModeOf(localThumb), 0640);
-    QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(QDir(state.PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 SKELLION_TEST_MAIN(tst_CLinks)

@@ -3,6 +3,7 @@
 #include "linkbase/ReadToolbarHistory.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
+#include "state/ProgramState.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
@@ -23,6 +24,8 @@ void UseHive(const QString& path) {
 
 class tst_ReadToolbarHistory : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 
     QTemporaryDir m_dir;
 
@@ -93,10 +96,10 @@ private Q_SLOTS:
         qint32 thumbs = 0;
         // history(3) has an empty address like history(2); gecko_history(1) is history(0) in other letter
         // case.
-        QCOMPARE(base.Update(*modMain::ReadToolbarHistory(), QString(), pictures, thumbs), 6);
+        QCOMPARE(base.Update(*modMain::ReadToolbarHistory(), QString(), pictures, thumbs, state), 6);
         QCOMPARE(base.Key(5), QStringLiteral("new_history(6)"));
         QCOMPARE(base.Item(5)->image_link, QStringLiteral("http://i.tarnlow.example/p/g0.jpg"));
-        QCOMPARE(base.Update(*modMain::ReadToolbarHistory(), QString(), pictures, thumbs), 0);
+        QCOMPARE(base.Update(*modMain::ReadToolbarHistory(), QString(), pictures, thumbs, state), 0);
         QCOMPARE(pictures, 0);
         QCOMPARE(thumbs, 0);
     }

@@ -3,6 +3,7 @@
 
 #include "files/FileServices.h"
 #include "linkbase/CLinks.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/linkbase/SampleBases.h"
 #include "tests/support/FullDisk.h"
@@ -89,6 +90,8 @@ QString XmlLintErrors(const QString& path) {
 
 class tst_modXML : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 private Q_SLOTS:
     void init();
     void cleanup();
@@ -138,21 +141,21 @@ private:
 void tst_modXML::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    modMain::LinksXmlPath = dir_->filePath(QStringLiteral("Links.XML"));
-    modMain::BaseLinks = std::make_shared<CLinks>();
-    ui_ = std::make_unique<ScriptedUi>();
+    state.LinksXmlPath = dir_->filePath(QStringLiteral("Links.XML"));
+    state.BaseLinks = std::make_shared<CLinks>();
+    ui_ = std::make_unique<ScriptedUi>(state);
 }
 
 void tst_modXML::cleanup() {
     ui_.reset();
-    modMain::BaseLinks.reset();
+    state.BaseLinks.reset();
     // A test may leave a read-only file behind.
-    QFile::setPermissions(modMain::LinksXmlPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(state.LinksXmlPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     dir_.reset();
 }
 
 void tst_modXML::saveTwoEntries() {
-    CLinks& base = *modMain::BaseLinks;
+    CLinks& base = *state.BaseLinks;
     base.AddEntry(QStringLiteral("history(0).Location"), QStringLiteral("Иван Петров"));
     base.AddEntry(QStringLiteral("history(0).ad_link"), QStringLiteral("http://www.tarnlow.example/view/a1"));
     base.AddEntry(
@@ -169,8 +172,8 @@ void tst_modXML::saveTwoEntries() {
                   QStringLiteral("http://i.tarnlow.example/b2.png?x=1&y=2"));
     base.AddEntry(QStringLiteral("history(1).image_name"), QStringLiteral("  b2 .png "));
 
-    QVERIFY(modXML::SaveLinks());
-    const QByteArray bytes = ReadFile(modMain::LinksXmlPath);
+    QVERIFY(modXML::SaveLinks(state));
+    const QByteArray bytes = ReadFile(state.LinksXmlPath);
     QCOMPARE(bytes, Fixture("two-entries.xml"));
     QCOMPARE(bytes.count("\r\n"), 28); // the declaration line and 28 more
     QVERIFY(ui_->boxes.isEmpty());
@@ -181,7 +184,7 @@ void tst_modXML::saveLargeBase() {
     // every field of every entry compared with what it must hold.
     const QString odd = QStringLiteral("\x01 ]]> 😀 ") + QChar(0xD800) + QStringLiteral(" > ' \t\r");
     const QString oddWritten = QStringLiteral(" ]]> 😀 ") + QChar(0xFFFD) + QStringLiteral(" > ' \t\r");
-    CLinks& base = *modMain::BaseLinks;
+    CLinks& base = *state.BaseLinks;
     QList<QStringList> expected; // per entry, the eleven fields in the order of the file
     for (int i = 0; i < 9000; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
@@ -202,7 +205,7 @@ void tst_modXML::saveLargeBase() {
                          withOdd ? QStringLiteral("beforeafter") : QString(), QString(), QString(), QString(),
                          thumb});
     }
-    QVERIFY(modXML::SaveLinks());
+    QVERIFY(modXML::SaveLinks(state));
 
     const QStringList names{
         QStringLiteral("Location"),   QStringLiteral("ad_link"),    QStringLiteral("image_bb"),
@@ -210,7 +213,7 @@ void tst_modXML::saveLargeBase() {
         QStringLiteral("image_name"), QStringLiteral("thumb_bb"),   QStringLiteral("thumb_bb2"),
         QStringLiteral("thumb_html"), QStringLiteral("thumb_link")};
     pugi::xml_document document;
-    const QByteArray path = QFile::encodeName(modMain::LinksXmlPath);
+    const QByteArray path = QFile::encodeName(state.LinksXmlPath);
     QVERIFY(document.load_file(path.constData(), pugi::parse_default | pugi::parse_declaration));
     const pugi::xml_node declaration = document.first_child();
     QCOMPARE(declaration.type(), pugi::node_declaration);
@@ -229,19 +232,19 @@ void tst_modXML::saveLargeBase() {
         ++entry;
     }
     QCOMPARE(entry, expected.size());
-    QCOMPARE(ReadFile(modMain::LinksXmlPath).count("\r\n"), 13 * 9000 + 2);
+    QCOMPARE(ReadFile(state.LinksXmlPath).count("\r\n"), 13 * 9000 + 2);
 }
 
 void tst_modXML::saveEmptyBase() {
-    QVERIFY(modXML::SaveLinks());
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), Declaration + "<Links>\r\n</Links>");
+    QVERIFY(modXML::SaveLinks(state));
+    QCOMPARE(ReadFile(state.LinksXmlPath), Declaration + "<Links>\r\n</Links>");
 }
 
 void tst_modXML::saveWithoutBaseWritesNothing() {
-    QVERIFY(WriteFile(modMain::LinksXmlPath, "old"));
-    modMain::BaseLinks.reset();
-    QVERIFY(!modXML::SaveLinks());
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), QByteArray("old"));
+    QVERIFY(WriteFile(state.LinksXmlPath, "old"));
+    state.BaseLinks.reset();
+    QVERIFY(!modXML::SaveLinks(state));
+    QCOMPARE(ReadFile(state.LinksXmlPath), QByteArray("old"));
 }
 
 void tst_modXML::roundTrip_data() {
@@ -258,12 +261,11 @@ void tst_modXML::roundTrip_data() {
 
 void tst_modXML::roundTrip() {
     QFETCH(QString, value);
-    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_link"),
-                                 QStringLiteral("http://i.example/a"));
-    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_name"), value);
-    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).Location"), value);
-    QVERIFY(modXML::SaveLinks());
-    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
+    state.BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("http://i.example/a"));
+    state.BaseLinks->AddEntry(QStringLiteral("history(0).image_name"), value);
+    state.BaseLinks->AddEntry(QStringLiteral("history(0).Location"), value);
+    QVERIFY(modXML::SaveLinks(state));
+    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(loaded);
     QCOMPARE(loaded->Count(), 1);
     QCOMPARE(loaded->Item(0)->image_name, value);
@@ -271,11 +273,11 @@ void tst_modXML::roundTrip() {
 }
 
 void tst_modXML::thumbLinkFallbackIsWrittenOut() {
-    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_link"),
-                                 QStringLiteral("http://i.example/a.jpg"));
-    QVERIFY(modXML::SaveLinks());
-    QVERIFY(ReadFile(modMain::LinksXmlPath).contains("<thumb_link>http://i.example/a.jpg</thumb_link>"));
-    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
+    state.BaseLinks->AddEntry(QStringLiteral("history(0).image_link"),
+                              QStringLiteral("http://i.example/a.jpg"));
+    QVERIFY(modXML::SaveLinks(state));
+    QVERIFY(ReadFile(state.LinksXmlPath).contains("<thumb_link>http://i.example/a.jpg</thumb_link>"));
+    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(loaded);
     // Stored now, no longer a fallback.
     loaded->Item(0)->image_link = QStringLiteral("http://i.example/b.jpg");
@@ -340,8 +342,8 @@ void tst_modXML::load() {
     QFETCH(QStringList, addresses);
     QFETCH(QString, location);
 
-    QVERIFY(WriteFile(modMain::LinksXmlPath, bytes));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(WriteFile(state.LinksXmlPath, bytes));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(links);
     QStringList gotKeys;
     QStringList gotAddresses;
@@ -354,7 +356,7 @@ void tst_modXML::load() {
     if (links->Count() > 0)
         QCOMPARE(links->Item(0)->Location, location);
     QVERIFY(ui_->boxes.isEmpty());
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), bytes);
+    QCOMPARE(ReadFile(state.LinksXmlPath), bytes);
 }
 
 void tst_modXML::loadRefused_data() {
@@ -376,31 +378,31 @@ void tst_modXML::loadRefused_data() {
 
 void tst_modXML::loadRefused() {
     QFETCH(QByteArray, bytes);
-    QVERIFY(WriteFile(modMain::LinksXmlPath, bytes));
-    QVERIFY(!modXML::LoadLinks(modMain::LinksXmlPath));
+    QVERIFY(WriteFile(state.LinksXmlPath, bytes));
+    QVERIFY(!modXML::LoadLinks(state.LinksXmlPath, state.Ui()));
     QCOMPARE(ui_->boxes.size(), 1);
-    QCOMPARE(ui_->boxes[0].text, LoadMessage(modMain::LinksXmlPath));
+    QCOMPARE(ui_->boxes[0].text, LoadMessage(state.LinksXmlPath));
     QCOMPARE(ui_->boxes[0].style, 16);
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), bytes);
+    QCOMPARE(ReadFile(state.LinksXmlPath), bytes);
 }
 
 void tst_modXML::loadMissingFile() {
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(links);
     QCOMPARE(links->Count(), 0);
     QVERIFY(ui_->boxes.isEmpty());
-    QVERIFY(!QFile::exists(modMain::LinksXmlPath));
+    QVERIFY(!QFile::exists(state.LinksXmlPath));
 
     // Something that is there but no file cannot be loaded either.
-    QVERIFY(QDir().mkdir(modMain::LinksXmlPath));
-    QVERIFY(!modXML::LoadLinks(modMain::LinksXmlPath));
-    QCOMPARE(ui_->Texts(), QStringList{LoadMessage(modMain::LinksXmlPath)});
+    QVERIFY(QDir().mkdir(state.LinksXmlPath));
+    QVERIFY(!modXML::LoadLinks(state.LinksXmlPath, state.Ui()));
+    QCOMPARE(ui_->Texts(), QStringList{LoadMessage(state.LinksXmlPath)});
 }
 
 void tst_modXML::loadHugeTextNode() {
     constexpr qsizetype size = 100 * 1024 * 1024;
     {
-        QFile file(modMain::LinksXmlPath);
+        QFile file(state.LinksXmlPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(Declaration + "<Links><Link><image_link>a</image_link><image_name>");
         const QByteArray block(1024 * 1024, 'x');
@@ -409,7 +411,7 @@ void tst_modXML::loadHugeTextNode() {
         file.write("</image_name></Link></Links>");
         QVERIFY(file.error() == QFileDevice::NoError);
     }
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(links);
     QCOMPARE(links->Count(), 1);
     const QString& name = links->Item(0)->image_name;
@@ -441,8 +443,8 @@ void tst_modXML::controlCharactersDropped() {
     QFETCH(QString, fixture);
     QFETCH(QString, field);
     QFETCH(QString, value);
-    QVERIFY(WriteFile(modMain::LinksXmlPath, Fixture(fixture.toLatin1().constData())));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(WriteFile(state.LinksXmlPath, Fixture(fixture.toLatin1().constData())));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(links);
     QCOMPARE(links->Count(), 1);
     QCOMPARE(links->Item(0)->Field(field), value);
@@ -475,8 +477,8 @@ void tst_modXML::fieldTextDecoded_data() {
 void tst_modXML::fieldTextDecoded() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, value);
-    QVERIFY(WriteFile(modMain::LinksXmlPath, OneLink("<image_name>" + bytes + "</image_name>")));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(WriteFile(state.LinksXmlPath, OneLink("<image_name>" + bytes + "</image_name>")));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(links);
     QCOMPARE(links->Count(), 1);
     QCOMPARE(links->Item(0)->image_name, value);
@@ -485,9 +487,9 @@ void tst_modXML::fieldTextDecoded() {
 void tst_modXML::loadedTextsBehaveAsAnyText() {
     // The reader keeps the texts of many entries in shared blocks of memory: each must behave as a text
     // of its own, and its neighbours must not see what is done to it.
-    modMain::BaseLinks = skellion::test::SampleBase(0);
-    QVERIFY(modXML::SaveLinks());
-    std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    state.BaseLinks = skellion::test::SampleBase(0);
+    QVERIFY(modXML::SaveLinks(state));
+    std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(links);
     QCOMPARE(links->Count(), 300);
     const auto address = [](int i) { return QStringLiteral("http://i.tarnlow.example/0/%1.jpg").arg(i); };
@@ -557,23 +559,23 @@ void tst_modXML::saveLoadIsFixedPoint_data() {
 void tst_modXML::saveLoadIsFixedPoint() {
     QFETCH(QString, fixture);
     QFETCH(QStringList, keys);
-    QVERIFY(WriteFile(modMain::LinksXmlPath, Fixture(fixture.toLatin1().constData())));
-    modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
-    QVERIFY(modMain::BaseLinks);
+    QVERIFY(WriteFile(state.LinksXmlPath, Fixture(fixture.toLatin1().constData())));
+    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    QVERIFY(state.BaseLinks);
     QStringList loadedKeys;
-    for (qint32 i = 0; i < modMain::BaseLinks->Count(); ++i)
-        loadedKeys << modMain::BaseLinks->Key(i);
+    for (qint32 i = 0; i < state.BaseLinks->Count(); ++i)
+        loadedKeys << state.BaseLinks->Key(i);
     QCOMPARE(loadedKeys, keys);
-    const QList<QStringList> loaded = Entries(*modMain::BaseLinks);
+    const QList<QStringList> loaded = Entries(*state.BaseLinks);
 
-    QVERIFY(modXML::SaveLinks());
-    const QByteArray saved = ReadFile(modMain::LinksXmlPath);
-    QCOMPARE(XmlLintErrors(modMain::LinksXmlPath), QString());
-    modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
-    QVERIFY(modMain::BaseLinks);
-    QCOMPARE(Entries(*modMain::BaseLinks), loaded);
-    QVERIFY(modXML::SaveLinks());
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), saved);
+    QVERIFY(modXML::SaveLinks(state));
+    const QByteArray saved = ReadFile(state.LinksXmlPath);
+    QCOMPARE(XmlLintErrors(state.LinksXmlPath), QString());
+    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    QVERIFY(state.BaseLinks);
+    QCOMPARE(Entries(*state.BaseLinks), loaded);
+    QVERIFY(modXML::SaveLinks(state));
+    QCOMPARE(ReadFile(state.LinksXmlPath), saved);
     QVERIFY(ui_->boxes.isEmpty());
 }
 
@@ -590,8 +592,8 @@ void tst_modXML::loadLargeFile() {
                      ".jpg</image_link></Link>";
     }
     bytes += "</Links>";
-    QVERIFY(WriteFile(modMain::LinksXmlPath, bytes));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(modMain::LinksXmlPath);
+    QVERIFY(WriteFile(state.LinksXmlPath, bytes));
+    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     QVERIFY(links);
     QCOMPARE(links->Count(), 8999);
     QCOMPARE(links->Key(4499), QStringLiteral("history(4499)"));
@@ -622,17 +624,17 @@ void tst_modXML::saveRefused() {
     QFETCH(bool, writableAtFirstBox);
     QFETCH(bool, saved);
 
-    const QString& path = modMain::LinksXmlPath;
+    const QString& path = state.LinksXmlPath;
     QVERIFY(WriteFile(path, "old base"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("a"));
+    state.BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("a"));
     ui_->answers = answers;
     ui_->onBox = [&](const ScriptedUi::Box&) {
         if (writableAtFirstBox)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     };
 
-    QCOMPARE(modXML::SaveLinks(), saved);
+    QCOMPARE(modXML::SaveLinks(state), saved);
     QCOMPARE(ui_->boxes.size(), answers.size());
     for (const ScriptedUi::Box& box : std::as_const(ui_->boxes)) {
         QCOMPARE(box.style, 21);
@@ -647,10 +649,10 @@ void tst_modXML::saveRefused() {
 }
 
 void tst_modXML::saveIntoMissingFolder() {
-    modMain::LinksXmlPath = dir_->filePath(QStringLiteral("gone/Links.XML"));
+    state.LinksXmlPath = dir_->filePath(QStringLiteral("gone/Links.XML"));
     ui_->answers = {2};
-    QVERIFY(!modXML::SaveLinks());
-    QCOMPARE(ui_->Texts(), QStringList{SaveMessage(modMain::LinksXmlPath) + QStringLiteral("\r\n\r\n") +
+    QVERIFY(!modXML::SaveLinks(state));
+    QCOMPARE(ui_->Texts(), QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
                                        QString::fromLocal8Bit(std::strerror(ENOENT))});
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("gone"))));
 }
@@ -658,9 +660,9 @@ void tst_modXML::saveIntoMissingFolder() {
 void tst_modXML::saveThroughSymbolicLink() {
     const QString real = dir_->filePath(QStringLiteral("real.xml"));
     QVERIFY(WriteFile(real, "old"));
-    QVERIFY(QFile::link(real, modMain::LinksXmlPath));
-    QVERIFY(modXML::SaveLinks());
-    QVERIFY(QFileInfo(modMain::LinksXmlPath).isSymLink());
+    QVERIFY(QFile::link(real, state.LinksXmlPath));
+    QVERIFY(modXML::SaveLinks(state));
+    QVERIFY(QFileInfo(state.LinksXmlPath).isSymLink());
     QVERIFY(ReadFile(real).startsWith(Declaration));
 }
 
@@ -668,9 +670,9 @@ void tst_modXML::saveSurvivesKill() {
     // What the two bases look like on disk.
     QByteArray expected[2];
     for (int variant = 0; variant < 2; ++variant) {
-        modMain::BaseLinks = skellion::test::SampleBase(variant);
-        QVERIFY(modXML::SaveLinks());
-        expected[variant] = ReadFile(modMain::LinksXmlPath);
+        state.BaseLinks = skellion::test::SampleBase(variant);
+        QVERIFY(modXML::SaveLinks(state));
+        expected[variant] = ReadFile(state.LinksXmlPath);
     }
     QVERIFY(expected[0] != expected[1]);
 
@@ -678,13 +680,13 @@ void tst_modXML::saveSurvivesKill() {
     int leftovers = 0;
     for (int round = 0; round < skellion::test::KillRounds(); ++round) {
         QString why;
-        QVERIFY2(skellion::test::KillDuringSave(QStringLiteral(SKELLION_SAVE_LOOP), {modMain::LinksXmlPath},
+        QVERIFY2(skellion::test::KillDuringSave(QStringLiteral(SKELLION_SAVE_LOOP), {state.LinksXmlPath},
                                                 random, why),
                  qPrintable(why));
-        const QByteArray bytes = ReadFile(modMain::LinksXmlPath);
+        const QByteArray bytes = ReadFile(state.LinksXmlPath);
         QVERIFY2(bytes == expected[0] || bytes == expected[1],
                  qPrintable(QStringLiteral("round %1").arg(round)));
-        const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(modMain::LinksXmlPath);
+        const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
         QVERIFY(loaded);
         QCOMPARE(loaded->Count(), bytes == expected[0] ? 300 : 200);
         leftovers += int(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;
@@ -698,37 +700,37 @@ void tst_modXML::saveSurvivesKill() {
 }
 
 void tst_modXML::saveOntoFullDisk() {
-    modMain::BaseLinks = skellion::test::SampleBase(0);
-    QVERIFY(modXML::SaveLinks());
-    const QByteArray old = ReadFile(modMain::LinksXmlPath);
+    state.BaseLinks = skellion::test::SampleBase(0);
+    QVERIFY(modXML::SaveLinks(state));
+    const QByteArray old = ReadFile(state.LinksXmlPath);
     const QString source = dir_->filePath(QStringLiteral("source/Links.XML"));
     QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("source"))));
-    QVERIFY(WriteFile(source, ReadFile(modMain::LinksXmlPath).replace("Иван Петров", "Пётр Иванов")));
+    QVERIFY(WriteFile(source, ReadFile(state.LinksXmlPath).replace("Иван Петров", "Пётр Иванов")));
 
     // The disk fills up 4 KB into the new file.
     const skellion::test::FullDiskRun run = skellion::test::RunFullDisk(
-        {QStringLiteral("4096"), QStringLiteral("links"), source, modMain::LinksXmlPath});
+        {QStringLiteral("4096"), QStringLiteral("links"), source, state.LinksXmlPath});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.shown, QStringList{SaveMessage(modMain::LinksXmlPath) + QStringLiteral("\r\n\r\n") +
+    QCOMPARE(run.shown, QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
                                     QString::fromLocal8Bit(std::strerror(EFBIG))});
-    QCOMPARE(ReadFile(modMain::LinksXmlPath), old);
+    QCOMPARE(ReadFile(state.LinksXmlPath), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Links.XML")});
 }
 
 void tst_modXML::backupNumbering() {
-    const QString& path = modMain::LinksXmlPath;
+    const QString& path = state.LinksXmlPath;
     QVERIFY(WriteFile(path, "base"));
     for (int n = 0; n < 5; ++n)
         QVERIFY(WriteFile(path + QStringLiteral(".BAK0%1").arg(n), "older"));
 
-    modXML::BackupLinksFile();
+    modXML::BackupLinksFile(state);
     QCOMPARE(ReadFile(path + QStringLiteral(".BAK05")), QByteArray("base"));
 
     QVERIFY(QFile::remove(path + QStringLiteral(".BAK00")));
     QVERIFY(WriteFile(path, "newer base"));
-    modXML::BackupLinksFile();
+    modXML::BackupLinksFile(state);
     QCOMPARE(ReadFile(path + QStringLiteral(".BAK00")), QByteArray("newer base"));
     QVERIFY(!QFile::exists(path + QStringLiteral(".BAK06")));
     QCOMPARE(ReadFile(path + QStringLiteral(".BAK05")), QByteArray("base"));
@@ -736,17 +738,17 @@ void tst_modXML::backupNumbering() {
 }
 
 void tst_modXML::backupWithoutFile() {
-    modXML::BackupLinksFile();
+    modXML::BackupLinksFile(state);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     QVERIFY(ui_->boxes.isEmpty());
 }
 
 void tst_modXML::backupAllNamesTaken() {
-    const QString& path = modMain::LinksXmlPath;
+    const QString& path = state.LinksXmlPath;
     QVERIFY(WriteFile(path, "base"));
     for (int n = 0; n < 100; ++n)
         QVERIFY(WriteFile(path + QStringLiteral(".BAK%1").arg(n, 2, 10, QLatin1Char('0')), "older"));
-    modXML::BackupLinksFile();
+    modXML::BackupLinksFile(state);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 101);
     QCOMPARE(ReadFile(path + QStringLiteral(".BAK99")), QByteArray("older"));
     QVERIFY(ui_->boxes.isEmpty());

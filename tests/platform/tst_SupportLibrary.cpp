@@ -136,8 +136,9 @@ void tst_SupportLibrary::closedAnswer_data() {
 void tst_SupportLibrary::closedAnswer() {
     QFETCH(int, style);
     QFETCH(int, answer);
-    // The default port stands for nobody at the screen: every box is closed unanswered.
-    QCOMPARE(outside::Ui().MessageBox(QStringLiteral("?"), style), answer);
+    // The port itself stands for nobody at the screen: every box is closed unanswered.
+    outside::UiPort nobody;
+    QCOMPARE(nobody.MessageBox(QStringLiteral("?"), style), answer);
 }
 
 void tst_SupportLibrary::numericSettingReadsGarbageAsDefault_data() {

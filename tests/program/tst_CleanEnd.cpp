@@ -6,6 +6,7 @@
 #include "platform/TerminationSignals.h"
 #include "program/CleanEnd.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
@@ -30,13 +31,13 @@ using skellion::test::ScriptedUi;
 
 namespace {
 
-void MakeBase(int count) {
-    modMain::BaseLinks = std::make_shared<CLinks>();
+void MakeBase(ProgramState& state, int count) {
+    state.BaseLinks = std::make_shared<CLinks>();
     for (int i = 0; i < count; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"),
-                                     QStringLiteral("http://i.tarnlow.example/p/%1.jpg").arg(i));
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_link"),
+                                  QStringLiteral("http://i.tarnlow.example/p/%1.jpg").arg(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
     }
 }
 
@@ -46,8 +47,8 @@ int StoredTimeout() {
         .toInt();
 }
 
-QByteArray SavedBase() {
-    return skellion::test::ReadFile(modMain::LinksXmlPath);
+QByteArray SavedBase(ProgramState& state) {
+    return skellion::test::ReadFile(state.LinksXmlPath);
 }
 
 // Opens something that runs its own event loop over the window, and checks how it was closed.
@@ -60,20 +61,22 @@ Q_DECLARE_METATYPE(Opener)
 class tst_CleanEnd : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<ScriptedUi> m_ui;
 
 private Q_SLOTS:
     void initTestCase() {
-        m_ui = std::make_unique<ScriptedUi>();
-        QVERIFY(modMain::InitDataLocations());
+        m_ui = std::make_unique<ScriptedUi>(state);
+        QVERIFY(modMain::InitDataLocations(state));
     }
 
     void init() {
         outside::SettingsStore().RemoveSetting(QStringLiteral("HTTP"), QStringLiteral("Timeout"));
-        QFile::remove(modMain::LinksXmlPath);
-        MakeBase(4);
+        QFile::remove(state.LinksXmlPath);
+        MakeBase(state, 4);
         // Held only in memory until the window closes.
-        modMain::RequestTimeout = 4321;
+        state.RequestTimeout = 4321;
     }
 
     void signalClosesAnIdleWindow_data() {
@@ -86,7 +89,7 @@ private Q_SLOTS:
     void signalClosesAnIdleWindow() {
         QFETCH(int, signal);
         outside::TerminationSignals handled;
-        frmMain window;
+        frmMain window(state);
         CleanEnd end(window, handled);
         QSignalSpy ended(&end, &CleanEnd::Ended);
         window.show();
@@ -99,7 +102,7 @@ private Q_SLOTS:
                      .ReadSetting(QStringLiteral("List"), QStringLiteral("Last Selected"), 1, -1)
                      .toInt(),
                  2);
-        QVERIFY(SavedBase().contains("name3.jpg"));
+        QVERIFY(SavedBase(state).contains("name3.jpg"));
     }
 
     void signalBeforeTheWindowEndsItOnceMade() {
@@ -107,7 +110,7 @@ private Q_SLOTS:
         QSignalSpy arrived(&handled, &outside::TerminationSignals::Arrived);
         QCOMPARE(::raise(SIGTERM), 0);
         QVERIFY(arrived.wait());
-        frmMain window;
+        frmMain window(state);
         CleanEnd end(window, handled);
         QSignalSpy ended(&end, &CleanEnd::Ended);
         window.show();
@@ -117,7 +120,7 @@ private Q_SLOTS:
 
     void runningTransferStopsFirst() {
         outside::TerminationSignals handled;
-        frmMain window;
+        frmMain window(state);
         CleanEnd end(window, handled);
         QSignalSpy ended(&end, &CleanEnd::Ended);
         QSignalSpy arrived(&handled, &outside::TerminationSignals::Arrived);
@@ -128,14 +131,14 @@ private Q_SLOTS:
         QVERIFY(window.StopRequested);
         QVERIFY(window.isVisible());
         QCOMPARE(StoredTimeout(), -1);
-        QVERIFY(!QFile::exists(modMain::LinksXmlPath));
+        QVERIFY(!QFile::exists(state.LinksXmlPath));
 
         // The download notices the stop and leaves the transfer state, as it does after Esc.
         window.DownloadMode(false);
         QVERIFY(ended.wait());
         QVERIFY(!window.isVisible());
         QCOMPARE(StoredTimeout(), 4321);
-        QVERIFY(SavedBase().contains("name3.jpg"));
+        QVERIFY(SavedBase(state).contains("name3.jpg"));
     }
 
     void openBoxesAreDismissed_data() {
@@ -158,7 +161,7 @@ private Q_SLOTS:
     void openBoxesAreDismissed() {
         QFETCH(Opener, open);
         outside::TerminationSignals handled;
-        frmMain window;
+        frmMain window(state);
         CleanEnd end(window, handled);
         QSignalSpy ended(&end, &CleanEnd::Ended);
         window.show();
@@ -192,14 +195,14 @@ private Q_SLOTS:
         host.Enqueue("/index.php", silent);
         outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
                                               host.HostName());
-        modMain::RequestTimeout = 120000;
-        const QString picture = QDir(modMain::DataFolder).filePath(QStringLiteral("1.png"));
+        state.RequestTimeout = 120000;
+        const QString picture = QDir(state.DataFolder).filePath(QStringLiteral("1.png"));
         QVERIFY(skellion::test::WriteFile(picture, "\x89PNG\r\n\x1a\n-picture-"));
-        const QString taskList = frmUploadImages().Tasks.TaskListPath();
+        const QString taskList = frmUploadImages(state).Tasks.TaskListPath(state);
         QFile::remove(taskList);
 
         outside::TerminationSignals handled;
-        frmMain window;
+        frmMain window(state);
         CleanEnd end(window, handled);
         QSignalSpy ended(&end, &CleanEnd::Ended);
         window.show();
@@ -230,7 +233,7 @@ private Q_SLOTS:
 
     void requestWithoutSignal() {
         outside::TerminationSignals handled;
-        frmMain window;
+        frmMain window(state);
         CleanEnd end(window, handled);
         QSignalSpy ended(&end, &CleanEnd::Ended);
         window.show();

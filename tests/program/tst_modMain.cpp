@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLinks.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/platform/GuardHolder.h"
 #include "tests/support/ScriptedUi.h"
@@ -55,14 +56,16 @@ QStringList HomeTree() {
 class tst_modMain : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
 private Q_SLOTS:
     void init() {
         QDir(TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios")).removeRecursively();
         QFile::remove(TempFolder());
         QDir(TempFolder()).removeRecursively();
-        modMain::InstanceGuard.reset();
+        state.InstanceGuard.reset();
     }
-    void cleanupTestCase() { modMain::InstanceGuard.reset(); }
+    void cleanupTestCase() { state.InstanceGuard.reset(); }
 
     void cacheFileName_data() {
         QTest::addColumn<QString>("address");
@@ -88,11 +91,11 @@ private Q_SLOTS:
     }
 
     void cachePathsLieInTheirFolders() {
-        modMain::PicturesFolder = QStringLiteral("/p");
-        modMain::ThumbsFolder = QStringLiteral("/t");
-        QCOMPARE(modMain::PictureCachePath(QStringLiteral("http://x/a")), QStringLiteral("/p/http~~~x~a"));
-        QCOMPARE(modMain::ThumbCachePath(QStringLiteral("http://x/a")), QStringLiteral("/t/http~~~x~a"));
-        QCOMPARE(modMain::PictureCachePath(QString()), QStringLiteral("/p"));
+        state.PicturesFolder = QStringLiteral("/p");
+        state.ThumbsFolder = QStringLiteral("/t");
+        QCOMPARE(state.PictureCachePath(QStringLiteral("http://x/a")), QStringLiteral("/p/http~~~x~a"));
+        QCOMPARE(state.ThumbCachePath(QStringLiteral("http://x/a")), QStringLiteral("/t/http~~~x~a"));
+        QCOMPARE(state.PictureCachePath(QString()), QStringLiteral("/p"));
     }
 
     void isURL_data() {
@@ -139,8 +142,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
         WriteFile(blocked, {});
 
-        ScriptedUi ui;
-        QVERIFY(!modMain::InitDataLocations());
+        ScriptedUi ui(state);
+        QVERIFY(!modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(), QStringList{FolderMessage(blocked)});
         QCOMPARE(ui.boxes.constFirst().style, 16);
         for (int i = 0; i < order.size(); ++i)
@@ -148,13 +151,13 @@ private Q_SLOTS:
     }
 
     void pathsAfterInitDataLocations() {
-        ScriptedUi ui;
-        QVERIFY(modMain::InitDataLocations());
+        ScriptedUi ui(state);
+        QVERIFY(modMain::InitDataLocations(state));
         QVERIFY(ui.boxes.isEmpty());
-        QCOMPARE(modMain::DataFolder, DataFolder());
-        QCOMPARE(modMain::TempFolder, TempFolder());
-        QCOMPARE(modMain::LinksFileName, QStringLiteral("Links.XML"));
-        QCOMPARE(modMain::LinksXmlPath, DataFolder() + QStringLiteral("/XML/Links.XML"));
+        QCOMPARE(state.DataFolder, DataFolder());
+        QCOMPARE(state.TempFolder, TempFolder());
+        QCOMPARE(state.LinksFileName, QStringLiteral("Links.XML"));
+        QCOMPARE(state.LinksXmlPath, DataFolder() + QStringLiteral("/XML/Links.XML"));
         QCOMPARE(QFileInfo(TempFolder()).permissions() & 0x0077, 0);
     }
 
@@ -179,8 +182,8 @@ private Q_SLOTS:
             QCOMPARE(::chown(QFile::encodeName(TempFolder()).constData(), 65534, 65534), 0);
         }
 
-        ScriptedUi ui;
-        QVERIFY(!modMain::EnsurePrivateFolder(TempFolder()));
+        ScriptedUi ui(state);
+        QVERIFY(!modMain::EnsurePrivateFolder(state.Ui(), TempFolder()));
         QCOMPARE(ui.Texts(), QStringList{FolderMessage(TempFolder())});
         QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/none")));
         QFile::remove(TempFolder());
@@ -191,8 +194,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(TempFolder()));
         QVERIFY(QFile::setPermissions(TempFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                         QFile::ReadOther | QFile::ExeOther));
-        ScriptedUi ui;
-        QVERIFY(modMain::EnsurePrivateFolder(TempFolder()));
+        ScriptedUi ui(state);
+        QVERIFY(modMain::EnsurePrivateFolder(state.Ui(), TempFolder()));
         QVERIFY(ui.boxes.isEmpty());
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(TempFolder()).constData(), &info), 0);
@@ -200,14 +203,14 @@ private Q_SLOTS:
     }
 
     void firstStartOnACleanAccountGivesAnEmptyBase() {
-        ScriptedUi ui;
-        QVERIFY(modMain::Main());
+        ScriptedUi ui(state);
+        QVERIFY(modMain::Main(state));
         QVERIFY(ui.boxes.isEmpty());
-        QVERIFY(modMain::BaseLinks);
-        QCOMPARE(modMain::BaseLinks->Count(), 0);
-        QVERIFY(!QFileInfo::exists(modMain::LinksXmlPath));
-        QVERIFY(modMain::HttpProxy);
-        QCOMPARE(modMain::RequestTimeout, 180000);
+        QVERIFY(state.BaseLinks);
+        QCOMPARE(state.BaseLinks->Count(), 0);
+        QVERIFY(!QFileInfo::exists(state.LinksXmlPath));
+        QVERIFY(state.HttpProxy);
+        QCOMPARE(state.RequestTimeout, 180000);
     }
 
     void unreadableLinksFileEndsTheStartAndStaysUntouched() {
@@ -216,8 +219,8 @@ private Q_SLOTS:
         const QByteArray broken = "<links><link>";
         WriteFile(links, broken);
 
-        ScriptedUi ui;
-        QVERIFY(!modMain::Main());
+        ScriptedUi ui(state);
+        QVERIFY(!modMain::Main(state));
         QCOMPARE(ui.boxes.size(), 1);
         QFile file(links);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -240,8 +243,8 @@ private Q_SLOTS:
         for (const QString& path : leftovers + alike)
             QVERIFY(WriteFile(path, "bytes"));
 
-        ScriptedUi ui;
-        QVERIFY(modMain::Main());
+        ScriptedUi ui(state);
+        QVERIFY(modMain::Main(state));
         QVERIFY(ui.boxes.isEmpty());
         for (const QString& path : leftovers)
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
@@ -257,8 +260,8 @@ private Q_SLOTS:
         QVERIFY(WriteFile(DataFolder() + QStringLiteral("/XML/.Links.XML.a1B2c3.tmp"), "in progress"));
         const QStringList before = HomeTree();
 
-        ScriptedUi ui;
-        QVERIFY(!modMain::Main());
+        ScriptedUi ui(state);
+        QVERIFY(!modMain::Main(state));
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(HomeTree(), before);
         QVERIFY(first.WaitForLine("activated"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/Startup.h"
 #include "program/modUpgrade.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
@@ -53,8 +54,10 @@ QString MoveFailed(const QString& source, const QString& target) {
 class tst_modUpgrade : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
 private Q_SLOTS:
-    void initTestCase() { modUpgrade::ProgramFolder = Program(); }
+    void initTestCase() { state.ProgramFolder = Program(); }
 
     void init() {
         QDir(Program()).removeRecursively();
@@ -64,8 +67,8 @@ private Q_SLOTS:
     void noQuestionWhenTheUserBaseExists() {
         PutOldData();
         PutFile(Data(QStringLiteral("XML/Links.XML")), "<mine/>");
-        ScriptedUi ui;
-        QVERIFY(modMain::InitDataLocations());
+        ScriptedUi ui(state);
+        QVERIFY(modMain::InitDataLocations(state));
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(Old(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
         QCOMPARE(ReadFile(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<mine/>"));
@@ -85,8 +88,8 @@ private Q_SLOTS:
         if (xml == QLatin1String("subfolder"))
             PutFile(Old(QStringLiteral("XML/inner/Links.XML")), "<links/>");
 
-        ScriptedUi ui;
-        QVERIFY(modMain::InitDataLocations());
+        ScriptedUi ui(state);
+        QVERIFY(modMain::InitDataLocations(state));
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
         QVERIFY(!QFileInfo::exists(Data(QStringLiteral("Thumbs/a.jpg"))));
@@ -94,15 +97,15 @@ private Q_SLOTS:
 
     void answeringNoStartsEmptyAndAsksAgainNextTime() {
         PutOldData();
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers = {outside::mb::No, outside::mb::No};
-        QVERIFY(modMain::InitDataLocations());
+        QVERIFY(modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(), QStringList{Question});
         QCOMPARE(ui.boxes.constFirst().style, 36);
-        QVERIFY(!QFileInfo::exists(modMain::LinksXmlPath));
+        QVERIFY(!QFileInfo::exists(state.LinksXmlPath));
         QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
 
-        QVERIFY(modMain::InitDataLocations());
+        QVERIFY(modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(), (QStringList{Question, Question}));
     }
 
@@ -114,9 +117,9 @@ private Q_SLOTS:
         PutFile(Old(QStringLiteral("Thumbs/sub/kept.jpg")), "not moved");
         PutFile(Data(QStringLiteral("Pictures/a.jpg")), "replaced");
 
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers = {outside::mb::Yes};
-        QVERIFY(modMain::InitDataLocations());
+        QVERIFY(modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(), QStringList{Question});
 
         QCOMPARE(ReadFile(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));
@@ -132,7 +135,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("sub")});
         QVERIFY(!QFileInfo::exists(Data(QStringLiteral("Thumbs/sub"))));
 
-        QVERIFY(modMain::InitDataLocations());
+        QVERIFY(modMain::InitDataLocations(state));
         QCOMPARE(ui.boxes.size(), 1);
     }
 
@@ -141,11 +144,11 @@ private Q_SLOTS:
         // A folder where a thumbnail should go cannot be replaced, not even by root.
         QVERIFY(QDir().mkpath(Data(QStringLiteral("Thumbs/b.jpg"))));
 
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         ui.answers = {outside::mb::Yes};
-        QVERIFY(!modMain::InitDataLocations());
+        QVERIFY(!modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(),
-                 (QStringList{Question, MoveFailed(Old(QStringLiteral("Thumbs")), modMain::ThumbsFolder)}));
+                 (QStringList{Question, MoveFailed(Old(QStringLiteral("Thumbs")), state.ThumbsFolder)}));
         QCOMPARE(ui.boxes.constLast().style, 16);
 
         QVERIFY(!QFileInfo::exists(Old(QStringLiteral("XML"))));
@@ -156,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(Old(QStringLiteral("Pictures/a.jpg"))), QByteArray("picture a"));
         QVERIFY(!QFileInfo::exists(Data(QStringLiteral("Pictures/a.jpg"))));
 
-        QVERIFY(modMain::InitDataLocations());
+        QVERIFY(modMain::InitDataLocations(state));
         QCOMPARE(ui.boxes.size(), 2);
     }
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsInput.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/TestMain.h"
 #include "upload/modTarnlowUpload.h"
@@ -8,6 +9,8 @@ using SettingsInput::TimeoutText;
 
 class tst_SettingsInput : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 
 private Q_SLOTS:
     void readTimeout_data() {
@@ -65,13 +68,13 @@ private Q_SLOTS:
     void acceptLoginTakesTheTextsAsTypedAndForgetsTheCookie() {
         QFETCH(QString, user);
         QFETCH(QString, password);
-        modMain::AccountLogin = QStringLiteral("user");
-        modMain::AccountPassword = QStringLiteral("pass");
-        modTarnlowUpload::LoginCookie = QStringLiteral("sid=held");
-        SettingsInput::AcceptLogin(user, password);
-        QCOMPARE(modMain::AccountLogin, user);
-        QCOMPARE(modMain::AccountPassword, password);
-        QVERIFY(modTarnlowUpload::LoginCookie.isEmpty());
+        state.AccountLogin = QStringLiteral("user");
+        state.AccountPassword = QStringLiteral("pass");
+        state.LoginCookie = QStringLiteral("sid=held");
+        SettingsInput::AcceptLogin(state, user, password);
+        QCOMPARE(state.AccountLogin, user);
+        QCOMPARE(state.AccountPassword, password);
+        QVERIFY(state.LoginCookie.isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 #include "settings/ListPosition.h"
 #include "settings/modSettings.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/SecretService.h"
@@ -131,6 +132,8 @@ private:
 class tst_modSettings : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
 private Q_SLOTS:
     void init() {
         Settings().clear();
@@ -138,13 +141,13 @@ private Q_SLOTS:
     }
 
     void noSettingsGiveTheDefaults() {
-        modMain::RequestTimeout = 1;
-        modMain::AccountLogin = QStringLiteral("x");
-        modMain::AccountPassword = QStringLiteral("x");
-        modSettings::LoadSettings();
-        QCOMPARE(modMain::RequestTimeout, 180000);
-        QCOMPARE(modMain::AccountLogin, QString());
-        QCOMPARE(modMain::AccountPassword, QString());
+        state.RequestTimeout = 1;
+        state.AccountLogin = QStringLiteral("x");
+        state.AccountPassword = QStringLiteral("x");
+        modSettings::LoadSettings(state);
+        QCOMPARE(state.RequestTimeout, 180000);
+        QCOMPARE(state.AccountLogin, QString());
+        QCOMPARE(state.AccountPassword, QString());
     }
 
     void timeoutBelow1000GivesTheDefault_data() {
@@ -162,20 +165,20 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(qint32, timeout);
         Store(QStringLiteral("HTTP/Timeout"), stored);
-        modSettings::LoadSettings();
-        QCOMPARE(modMain::RequestTimeout, timeout);
+        modSettings::LoadSettings(state);
+        QCOMPARE(state.RequestTimeout, timeout);
     }
 
     void settingsRoundTrip() {
-        modMain::RequestTimeout = 4321;
-        modMain::AccountLogin = QStringLiteral("Пользователь");
-        modMain::AccountPassword.clear();
-        modSettings::SaveSettings();
-        modMain::RequestTimeout = 0;
-        modMain::AccountLogin.clear();
-        modSettings::LoadSettings();
-        QCOMPARE(modMain::RequestTimeout, 4321);
-        QCOMPARE(modMain::AccountLogin, QStringLiteral("Пользователь"));
+        state.RequestTimeout = 4321;
+        state.AccountLogin = QStringLiteral("Пользователь");
+        state.AccountPassword.clear();
+        modSettings::SaveSettings(state);
+        state.RequestTimeout = 0;
+        state.AccountLogin.clear();
+        modSettings::LoadSettings(state);
+        QCOMPARE(state.RequestTimeout, 4321);
+        QCOMPARE(state.AccountLogin, QStringLiteral("Пользователь"));
         QCOMPARE(Stored(QStringLiteral("HTTP/Timeout")).toString(), QStringLiteral("4321"));
     }
 
@@ -212,35 +215,35 @@ private Q_SLOTS:
     void olderFormIsReadWhenTheSecretServiceHoldsNothing() {
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
-        modSettings::LoadAccount();
-        QCOMPARE(modMain::AccountLogin, QStringLiteral("user"));
-        QCOMPARE(modMain::AccountPassword, QStringLiteral("abc"));
+        modSettings::LoadAccount(state);
+        QCOMPARE(state.AccountLogin, QStringLiteral("user"));
+        QCOMPARE(state.AccountPassword, QStringLiteral("abc"));
     }
 
     void passwordMovesIntoTheSecretServiceAndSurvivesTheRun() {
         SKELLION_NEED_SECRET_SERVICE();
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
-        modSettings::LoadAccount();
-        modSettings::SaveAccount();
+        modSettings::LoadAccount(state);
+        modSettings::SaveAccount(state);
         QVERIFY(!Stored(QStringLiteral("Autorization/Password")).isValid());
         QString secret;
         QCOMPARE(outside::SecretStore::Read(PasswordKey, secret), outside::SecretStore::Result::Found);
         QCOMPARE(secret, QStringLiteral("abc"));
 
-        modMain::AccountPassword.clear();
-        modSettings::LoadAccount();
-        QCOMPARE(modMain::AccountPassword, QStringLiteral("abc"));
+        state.AccountPassword.clear();
+        modSettings::LoadAccount(state);
+        QCOMPARE(state.AccountPassword, QStringLiteral("abc"));
 
-        modMain::AccountPassword = QStringLiteral("новый пароль");
-        modSettings::SaveAccount();
-        modMain::AccountPassword.clear();
-        modSettings::LoadAccount();
-        QCOMPARE(modMain::AccountPassword, QStringLiteral("новый пароль"));
+        state.AccountPassword = QStringLiteral("новый пароль");
+        modSettings::SaveAccount(state);
+        state.AccountPassword.clear();
+        modSettings::LoadAccount(state);
+        QCOMPARE(state.AccountPassword, QStringLiteral("новый пароль"));
 
-        modMain::AccountPassword.clear();
-        modSettings::SaveAccount();
+        state.AccountPassword.clear();
+        modSettings::SaveAccount(state);
         QCOMPARE(outside::SecretStore::Read(PasswordKey, secret), outside::SecretStore::Result::NotFound);
         QVERIFY(ui.boxes.isEmpty());
         const QString settingsFile = Settings().fileName();
@@ -253,23 +256,23 @@ private Q_SLOTS:
     void withoutSecretServiceThePasswordIsKeptAndTheUserToldOnce() {
         if (SecretServiceAnswers())
             QSKIP("a Secret Service answers; this case runs as tst_modSettings_noSecretService");
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
-        modSettings::LoadAccount();
-        QCOMPARE(modMain::AccountPassword, QStringLiteral("abc"));
-        modSettings::SaveAccount();
+        modSettings::LoadAccount(state);
+        QCOMPARE(state.AccountPassword, QStringLiteral("abc"));
+        modSettings::SaveAccount(state);
         // Nothing better holds it, so the older form stays, and keeps it for the next run: nothing to say.
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(Stored(QStringLiteral("Autorization/Password")).toString(), QStringLiteral("F07F4900A2A5"));
 
-        modMain::AccountPassword = QStringLiteral("changed");
-        modSettings::SaveAccount();
+        state.AccountPassword = QStringLiteral("changed");
+        modSettings::SaveAccount(state);
         QCOMPARE(ui.Texts(), QStringList{NotStored});
-        modMain::AccountPassword = QStringLiteral("changed again");
-        modSettings::SaveAccount();
+        state.AccountPassword = QStringLiteral("changed again");
+        modSettings::SaveAccount(state);
         QCOMPARE(ui.boxes.size(), 1);
-        QCOMPARE(modMain::AccountPassword, QStringLiteral("changed again"));
+        QCOMPARE(state.AccountPassword, QStringLiteral("changed again"));
         // Now the older form holds a password that is no longer in use.
         QVERIFY(!Stored(QStringLiteral("Autorization/Password")).isValid());
         QFile file(Settings().fileName());
@@ -281,14 +284,14 @@ private Q_SLOTS:
     void withoutSecretServiceAMissingPasswordIsToldOnce() {
         if (SecretServiceAnswers())
             QSKIP("a Secret Service answers; this case runs as tst_modSettings_noSecretService");
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
-        modSettings::LoadAccount();
-        QCOMPARE(modMain::AccountPassword, QString());
+        modSettings::LoadAccount(state);
+        QCOMPARE(state.AccountPassword, QString());
         QCOMPARE(ui.Texts(), QStringList{NotRead});
         QCOMPARE(ui.boxes[0].style, 16);
-        modSettings::SaveAccount();
-        modSettings::SaveAccount();
+        modSettings::SaveAccount(state);
+        modSettings::SaveAccount(state);
         QCOMPARE(ui.boxes.size(), 1);
     }
 
@@ -296,7 +299,7 @@ private Q_SLOTS:
     void lockedKeyringKeepsThePasswordThroughTheRun() {
         if (qEnvironmentVariable("SKELLION_OWN_KEYRING") != u"1")
             QSKIP("locks the keyring; runs as tst_modSettings_lockedKeyring in a keyring of its own");
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         QVERIFY(outside::SecretStore::Write(PasswordKey, QStringLiteral("stored")));
         const QString item = SecretItemPath();
@@ -313,15 +316,15 @@ private Q_SLOTS:
         QVERIFY(LockKeyring());
 
         // Start-up: the password cannot be read, and the person is told so.
-        modSettings::LoadAccount();
-        QCOMPARE(modMain::AccountPassword, QString());
+        modSettings::LoadAccount(state);
+        QCOMPARE(state.AccountPassword, QString());
         QCOMPARE(ui.Texts(), QStringList{NotRead});
         outside::ProxySettings loaded;
         loaded.Load(QStringLiteral("HTTP Proxy"), true);
         QCOMPARE(loaded.Password, QString());
         // The end of the run, and the proxy dialog closed without changes: the stored passwords are
         // neither overwritten nor removed.
-        modSettings::SaveAccount();
+        modSettings::SaveAccount(state);
         loaded.Save(QStringLiteral("HTTP Proxy"), true);
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(SecretItemPath(), item);
@@ -367,13 +370,13 @@ private Q_SLOTS:
         const QByteArray before = FileText(path);
         const ino_t inode = Inode(path);
         QVERIFY(inode != 0);
-        modMain::RequestTimeout = 4321;
-        modMain::AccountLogin = QStringLiteral("anna");
-        modMain::AccountPassword.clear();
+        state.RequestTimeout = 4321;
+        state.AccountLogin = QStringLiteral("anna");
+        state.AccountPassword.clear();
         FakeList list(10, 7, 4);
         {
             const outside::SettingsStore::Batch batch;
-            modSettings::SaveSettings();
+            modSettings::SaveSettings(state);
             {
                 const outside::SettingsStore::Batch inner;
                 modSettings::SaveListPosition(list);
@@ -451,9 +454,9 @@ private Q_SLOTS:
         file.close();
         Settings().sync();
 
-        modSettings::LoadSettings();
-        QCOMPARE(modMain::RequestTimeout, 180000);
-        QCOMPARE(modMain::AccountPassword, QString());
+        modSettings::LoadSettings(state);
+        QCOMPARE(state.RequestTimeout, 180000);
+        QCOMPARE(state.AccountPassword, QString());
         FakeList list(5, -1);
         modSettings::RestoreListPosition(list);
         QCOMPARE(list.selected, QList<qint32>{0});

@@ -8,6 +8,7 @@
 //                                                       the base menu's export of LINKS and the caches
 
 #include "linkbase/modXML.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "sync/SyncCommands.h"
 #include "tests/support/ScriptedUi.h"
@@ -30,19 +31,20 @@ int main(int argc, char** argv) {
     const rlim_t limit = args[1].toULongLong(&ok);
     if (!ok)
         return 2;
-    skellion::test::ScriptedUi ui;
+    ProgramState state;
+    skellion::test::ScriptedUi ui(state);
     if (args[2] == QLatin1StringView("links") && args.size() == 5) {
-        modMain::BaseLinks = modXML::LoadLinks(args[3]);
-        if (!modMain::BaseLinks)
+        state.BaseLinks = modXML::LoadLinks(args[3], state.Ui());
+        if (!state.BaseLinks)
             return 3;
-        modMain::LinksXmlPath = args[4];
+        state.LinksXmlPath = args[4];
     } else if (args[2] == QLatin1StringView("list") && args.size() == 4) {
-        modMain::DataFolder = args[3];
+        state.DataFolder = args[3];
     } else if (args[2] == QLatin1StringView("export") && args.size() == 7) {
         ui.fileNames << args[3];
-        modMain::LinksXmlPath = args[4];
-        modMain::ThumbsFolder = args[5];
-        modMain::PicturesFolder = args[6];
+        state.LinksXmlPath = args[4];
+        state.ThumbsFolder = args[5];
+        state.PicturesFolder = args[6];
     } else {
         return 2;
     }
@@ -52,11 +54,11 @@ int main(int argc, char** argv) {
     if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
         return 4;
     if (args[2] == QLatin1StringView("links"))
-        modXML::SaveLinks();
+        modXML::SaveLinks(state);
     else if (args[2] == QLatin1StringView("list"))
-        skellion::test::SampleTaskList(0)->SaveTaskList();
+        skellion::test::SampleTaskList(state, 0)->SaveTaskList();
     else
-        SyncCommands::SyncExport();
+        SyncCommands::SyncExport(state);
 
     for (const QString& text : ui.Texts())
         std::printf("%s\n", text.toUtf8().toPercentEncoding().constData());

@@ -3,11 +3,11 @@
 
 namespace skellion::test {
 
-ScriptedUi::ScriptedUi() {
-    outside::SetUi(this);
-}
+ScriptedUi::ScriptedUi(ProgramState& state)
+    : state_(state)
+    , before_(state.SetUi(this)) {}
 ScriptedUi::~ScriptedUi() {
-    outside::SetUi(nullptr);
+    state_.SetUi(before_);
 }
 
 int ScriptedUi::MessageBox(const QString& text, int style) {
@@ -36,14 +36,6 @@ bool ScriptedUi::InputBox(const QString& prompt, QString& value) {
     return true;
 }
 
-bool ScriptedUi::ShowProxyDialog(outside::ProxySettings&) {
-    ++proxyDialogs;
-    return false;
-}
-
-void ScriptedUi::SetBusy(bool busy) {
-    busyDepth += busy ? 1 : -1;
-}
 QString ScriptedUi::ClipboardText() {
     return clipboard;
 }

@@ -3,6 +3,7 @@
 
 #include "prompts/FileDialog.h"
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace skellion::test {
 
 // The person in front of the program, scripted: records every message box and dialog and answers
 // from queues. An empty queue answers as a closed box or a cancelled dialog would.
-// Installs itself while it lives.
+// Installs itself into a program state while it lives.
 class ScriptedUi : public outside::UiPort {
 public:
     struct Box {
@@ -25,7 +26,7 @@ public:
         bool save;
     };
 
-    ScriptedUi();
+    explicit ScriptedUi(ProgramState& state);
     ~ScriptedUi() override;
     ScriptedUi(const ScriptedUi&) = delete;
     ScriptedUi& operator=(const ScriptedUi&) = delete;
@@ -36,22 +37,22 @@ public:
     QStringList fileNames; // names the file dialogs confirm; an empty name cancels
     QStringList prompts;
     QStringList inputs; // input box texts; empty queue cancels
-    int busyDepth = 0;
     QString clipboard;
     int beeps = 0;
-    int proxyDialogs = 0; // how often the proxy dialog was shown; it answers as closed
     // Called at each message box, before it answers (a test may look at the program's state there).
     std::function<void(const Box&)> onBox;
 
     int MessageBox(const QString& text, int style) override;
     bool ShowFileDialog(outside::FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
-    bool ShowProxyDialog(outside::ProxySettings& proxy) override;
-    void SetBusy(bool busy) override;
     QString ClipboardText() override;
     void Beep() override;
 
     QStringList Texts() const;
+
+private:
+    ProgramState& state_;
+    outside::UiPort* before_;
 };
 
 } // namespace skellion::test

@@ -5,6 +5,7 @@
 // them: the crash and full-disk tests of the upload window's files compare what is on disk with them.
 
 #include "linkbase/CLinks.h"
+#include "state/ProgramState.h"
 #include "upload/UploadTasks.h"
 
 #include <memory>
@@ -12,8 +13,8 @@
 namespace skellion::test {
 
 // Address tasks only, so that the list needs no picture on disk.
-inline std::unique_ptr<UploadTasks> SampleTaskList(int variant) {
-    auto tasks = std::make_unique<UploadTasks>();
+inline std::unique_ptr<UploadTasks> SampleTaskList(ProgramState& state, int variant) {
+    auto tasks = std::make_unique<UploadTasks>(state);
     const int count = variant == 0 ? 300 : 200;
     for (int i = 0; i < count; ++i)
         tasks->AddTaskFromText(

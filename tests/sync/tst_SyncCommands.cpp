@@ -7,6 +7,7 @@
 #include "program/Startup.h"
 #include "program/modUpgrade.h"
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/ScriptedUi.h"
@@ -112,28 +113,28 @@ public:
     explicit Home(const QString& root)
         : root_(root) {}
 
-    bool Enter() const {
+    bool Enter(ProgramState& state) const {
         QDir().mkpath(root_ + QStringLiteral("/data"));
         QDir().mkpath(root_ + QStringLiteral("/tmp"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root_ + QStringLiteral("/data")));
         qputenv("TMPDIR", QFile::encodeName(root_ + QStringLiteral("/tmp")));
-        if (!modMain::InitDataLocations())
+        if (!modMain::InitDataLocations(state))
             return false;
-        modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
-        return modMain::BaseLinks != nullptr;
+        state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+        return state.BaseLinks != nullptr;
     }
 
     // Writes Links.XML with these entries and loads it as the base.
-    static bool SetBase(const QList<Link>& links) {
-        modMain::BaseLinks = std::make_shared<CLinks>();
+    static bool SetBase(ProgramState& state, const QList<Link>& links) {
+        state.BaseLinks = std::make_shared<CLinks>();
         for (qsizetype i = 0; i < links.size(); ++i) {
             const QString key = QStringLiteral("history(%1).").arg(i);
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"), links[i].image_link);
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"), links[i].image_name);
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_link"), links[i].image_link);
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_name"), links[i].image_name);
             if (!links[i].thumb_link.isEmpty())
-                modMain::BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), links[i].thumb_link);
+                state.BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), links[i].thumb_link);
         }
-        return modXML::SaveLinks();
+        return modXML::SaveLinks(state);
     }
 
 private:
@@ -147,23 +148,23 @@ QStringList ImageLinks(const CLinks& links) {
     return addresses;
 }
 
-QString TempFolder() {
-    return modMain::TempFolder;
-}
-
 // The main window as the import sees it.
 struct Window : SyncCommands::SyncCommandsWindow {
     int refreshes = 0;
     int focuses = 0;
+    int busyDepth = 0; // how deep the hourglass is
     void RefreshList() override { ++refreshes; }
     void FocusPictureList() override { ++focuses; }
+    void ShowBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
 };
 
 // What the person sees during a command, with the hourglass at each box.
 struct Person : ScriptedUi {
     QList<int> busyAtBox;
-    Person() {
-        onBox = [this](const Box&) { busyAtBox << busyDepth; };
+    const Window* window = nullptr; // the window whose hourglass counts
+    explicit Person(ProgramState& state)
+        : ScriptedUi(state) {
+        onBox = [this](const Box&) { busyAtBox << (window ? window->busyDepth : 0); };
     }
 };
 
@@ -171,6 +172,8 @@ struct Person : ScriptedUi {
 
 class tst_SyncCommands : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -180,12 +183,12 @@ private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
     // A new, empty home, made current.
-    bool EnterNewHome(const QString& name) const { return Home(Path(name)).Enter(); }
+    bool EnterNewHome(const QString& name) { return Home(Path(name)).Enter(state); }
 
     void Export(const QString& target) {
-        Person person;
+        Person person(state);
         person.fileNames << target;
-        SyncCommands::SyncExport();
+        SyncCommands::SyncExport(state);
         QCOMPARE(person.Texts(),
                  QStringList{QStringLiteral("Экспорт успешно выполнен в файл синхронизации \"") + target +
                              QStringLiteral("\".")});
@@ -197,21 +200,21 @@ private Q_SLOTS:
     void initTestCase() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
-        modUpgrade::ProgramFolder = Path(QStringLiteral("program"));
-        QVERIFY(QDir().mkpath(modUpgrade::ProgramFolder));
+        state.ProgramFolder = Path(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(state.ProgramFolder));
 
         QVERIFY(EnterNewHome(QStringLiteral("bare")));
-        QVERIFY(Home::SetBase({A, B, C}));
+        QVERIFY(Home::SetBase(state, {A, B, C}));
         bareSync_ = Path(QStringLiteral("bare.Sync"));
         Export(bareSync_);
 
         QVERIFY(EnterNewHome(QStringLiteral("source")));
-        QVERIFY(Home::SetBase({A, B, C}));
-        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), "new picture a"));
-        QVERIFY(PutFile(modMain::PictureCachePath(B.image_link), "new picture b"));
-        QVERIFY(PutFile(modMain::ThumbCachePath(A.thumb_link), "new thumb a"));
-        QVERIFY(PutFile(modMain::ThumbCachePath(C.thumb_link), "new thumb c"));
-        QVERIFY(PutFile(modMain::PictureCachePath(S("http://i.example/nobody.jpg")), "a file of no entry"));
+        QVERIFY(Home::SetBase(state, {A, B, C}));
+        QVERIFY(PutFile(state.PictureCachePath(A.image_link), "new picture a"));
+        QVERIFY(PutFile(state.PictureCachePath(B.image_link), "new picture b"));
+        QVERIFY(PutFile(state.ThumbCachePath(A.thumb_link), "new thumb a"));
+        QVERIFY(PutFile(state.ThumbCachePath(C.thumb_link), "new thumb c"));
+        QVERIFY(PutFile(state.PictureCachePath(S("http://i.example/nobody.jpg")), "a file of no entry"));
         fullSync_ = Path(QStringLiteral("Links full.Sync"));
         Export(fullSync_);
     }
@@ -249,22 +252,23 @@ private Q_SLOTS:
         const QString syncPath = sync == QLatin1String("full") ? fullSync_ : bareSync_;
 
         QVERIFY(EnterNewHome(QString::fromLatin1(QTest::currentDataTag())));
-        QVERIFY(Home::SetBase(known));
-        const QByteArray xmlBefore = ReadFile(modMain::LinksXmlPath);
-        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), "old picture a"));
-        QVERIFY(PutFile(modMain::ThumbCachePath(B.image_link), "old thumb b"));
-        QVERIFY(PutFile(modMain::PictureCachePath(C.image_link), "old picture c"));
+        QVERIFY(Home::SetBase(state, known));
+        const QByteArray xmlBefore = ReadFile(state.LinksXmlPath);
+        QVERIFY(PutFile(state.PictureCachePath(A.image_link), "old picture a"));
+        QVERIFY(PutFile(state.ThumbCachePath(B.image_link), "old thumb b"));
+        QVERIFY(PutFile(state.PictureCachePath(C.image_link), "old picture c"));
 
-        Person person;
+        Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
         Window window;
+        person.window = &window;
         int refreshesAtBox = -1;
         person.onBox = [&](const ScriptedUi::Box&) {
-            person.busyAtBox << person.busyDepth;
+            person.busyAtBox << window.busyDepth;
             refreshesAtBox = window.refreshes;
         };
-        SyncCommands::SyncImport(window);
+        SyncCommands::SyncImport(state, window);
 
         QCOMPARE(person.dialogs.size(), 1);
         QCOMPARE(person.dialogs[0].filter, SyncFilter);
@@ -273,54 +277,55 @@ private Q_SLOTS:
         QCOMPARE(person.boxes[0].style, outside::mb::OkCancel | outside::mb::Question);
         QCOMPARE(person.boxes[1].style, outside::mb::Information);
         QCOMPARE(person.busyAtBox, (QList<int>{1, 1}));
-        QCOMPARE(person.busyDepth, 0);
+        QCOMPARE(window.busyDepth, 0);
         QCOMPARE(refreshesAtBox, 0);
         QCOMPARE(window.refreshes, refreshes);
         QCOMPARE(window.focuses, 1);
 
-        QCOMPARE(ImageLinks(*modMain::BaseLinks), addresses);
+        QCOMPARE(ImageLinks(*state.BaseLinks), addresses);
         // Known entries keep their own fields; nothing of the sync file is taken for them.
         for (qint32 i = 0; i < qint32(known.size()); ++i)
-            QCOMPARE(modMain::BaseLinks->Item(i)->image_name, known[i].image_name);
+            QCOMPARE(state.BaseLinks->Item(i)->image_name, known[i].image_name);
         // The base was backed up as it stood, and Links.XML holds the merged base.
-        QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xmlBefore);
-        const std::shared_ptr<CLinks> onDisk = modXML::LoadLinks(modMain::LinksXmlPath);
+        QCOMPARE(ReadFile(state.LinksXmlPath + QStringLiteral(".BAK00")), xmlBefore);
+        const std::shared_ptr<CLinks> onDisk = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
         QVERIFY(onDisk);
         QCOMPARE(ImageLinks(*onDisk), addresses);
 
         const bool full = sync == QLatin1String("full");
-        QCOMPARE(ReadFile(modMain::PictureCachePath(A.image_link)),
+        QCOMPARE(ReadFile(state.PictureCachePath(A.image_link)),
                  full ? QByteArray("new picture a") : QByteArray("old picture a"));
-        QCOMPARE(ReadFile(modMain::PictureCachePath(C.image_link)), QByteArray("old picture c"));
-        QCOMPARE(ReadFile(modMain::ThumbCachePath(B.image_link)), QByteArray("old thumb b"));
+        QCOMPARE(ReadFile(state.PictureCachePath(C.image_link)), QByteArray("old picture c"));
+        QCOMPARE(ReadFile(state.ThumbCachePath(B.image_link)), QByteArray("old thumb b"));
         if (full) {
-            QCOMPARE(ReadFile(modMain::PictureCachePath(B.image_link)), QByteArray("new picture b"));
-            QCOMPARE(ReadFile(modMain::ThumbCachePath(A.thumb_link)), QByteArray("new thumb a"));
-            QCOMPARE(ReadFile(modMain::ThumbCachePath(C.thumb_link)), QByteArray("new thumb c"));
+            QCOMPARE(ReadFile(state.PictureCachePath(B.image_link)), QByteArray("new picture b"));
+            QCOMPARE(ReadFile(state.ThumbCachePath(A.thumb_link)), QByteArray("new thumb a"));
+            QCOMPARE(ReadFile(state.ThumbCachePath(C.thumb_link)), QByteArray("new thumb c"));
         } else {
-            QVERIFY(!QFileInfo::exists(modMain::PictureCachePath(B.image_link)));
-            QVERIFY(!QFileInfo::exists(modMain::ThumbCachePath(A.thumb_link)));
-            QVERIFY(!QFileInfo::exists(modMain::ThumbCachePath(C.thumb_link)));
+            QVERIFY(!QFileInfo::exists(state.PictureCachePath(B.image_link)));
+            QVERIFY(!QFileInfo::exists(state.ThumbCachePath(A.thumb_link)));
+            QVERIFY(!QFileInfo::exists(state.ThumbCachePath(C.thumb_link)));
         }
-        QVERIFY(!QFileInfo::exists(modMain::PictureCachePath(S("http://i.example/nobody.jpg"))));
+        QVERIFY(!QFileInfo::exists(state.PictureCachePath(S("http://i.example/nobody.jpg"))));
 
-        QCOMPARE(FolderFiles(TempFolder()), Files{});
-        QVERIFY(QFileInfo(TempFolder()).isDir());
+        QCOMPARE(FolderFiles(state.TempFolder), Files{});
+        QVERIFY(QFileInfo(state.TempFolder).isDir());
     }
 
     // The file passes the check and unpacks, but brings no Links.XML: nothing changes but the backup.
     void importWithoutLinkBaseEntry() {
         QVERIFY(EnterNewHome(QStringLiteral("no link base")));
-        QVERIFY(Home::SetBase({A}));
+        QVERIFY(Home::SetBase(state, {A}));
         const QString syncPath = Path(QStringLiteral("no link base.Sync"));
         QVERIFY(PutFile(syncPath, SyncFile({SyncEntry(3, S("http~~~i.example~a.jpg"), "new picture a")})));
-        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), "old picture a"));
+        QVERIFY(PutFile(state.PictureCachePath(A.image_link), "old picture a"));
 
-        Person person;
+        Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
         Window window;
-        SyncCommands::SyncImport(window);
+        person.window = &window;
+        SyncCommands::SyncImport(state, window);
 
         QCOMPARE(person.Texts(),
                  (QStringList{ImportQuestion(syncPath),
@@ -328,12 +333,12 @@ private Q_SLOTS:
                                              "но XML файл с самими ссылками не был найден.")}));
         QCOMPARE(person.boxes[1].style, outside::mb::Critical);
         QCOMPARE(person.busyAtBox, (QList<int>{1, 1}));
-        QCOMPARE(person.busyDepth, 0);
+        QCOMPARE(window.busyDepth, 0);
         QCOMPARE(window.refreshes, 0);
         QCOMPARE(window.focuses, 0);
-        QCOMPARE(modMain::BaseLinks->Count(), 1);
-        QCOMPARE(ReadFile(modMain::PictureCachePath(A.image_link)), QByteArray("old picture a"));
-        QCOMPARE(FolderFiles(TempFolder()), Files{});
+        QCOMPARE(state.BaseLinks->Count(), 1);
+        QCOMPARE(ReadFile(state.PictureCachePath(A.image_link)), QByteArray("old picture a"));
+        QCOMPARE(FolderFiles(state.TempFolder), Files{});
     }
 
     // Control characters that an earlier build wrote as references never reach the base.
@@ -349,22 +354,23 @@ private Q_SLOTS:
     void importDropsControlCharacters() {
         QFETCH(QByteArray, value);
         QVERIFY(EnterNewHome(QString::fromLatin1(QTest::currentDataTag())));
-        QVERIFY(Home::SetBase({A}));
+        QVERIFY(Home::SetBase(state, {A}));
         const QString syncPath = Path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".Sync"));
         const QByteArray links = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  <Link>"
                                  "<image_link>http://i.example/d.jpg</image_link><image_name>" +
                                  value + "</image_name></Link>\r\n</Links>";
         QVERIFY(PutFile(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), links)})));
 
-        Person person;
+        Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
         Window window;
-        SyncCommands::SyncImport(window);
+        person.window = &window;
+        SyncCommands::SyncImport(state, window);
 
         QCOMPARE(person.Texts(), (QStringList{ImportQuestion(syncPath), Counts(1, 0, 0)}));
-        QCOMPARE(modMain::BaseLinks->Count(), 2);
-        QCOMPARE(modMain::BaseLinks->Item(1)->image_name, QStringLiteral("ab.jpg"));
+        QCOMPARE(state.BaseLinks->Count(), 2);
+        QCOMPARE(state.BaseLinks->Item(1)->image_name, QStringLiteral("ab.jpg"));
     }
 
     void importFailure_data() {
@@ -390,95 +396,99 @@ private Q_SLOTS:
         QFETCH(QString, message);
 
         QVERIFY(EnterNewHome(QString::fromLatin1(QTest::currentDataTag())));
-        QVERIFY(Home::SetBase({A}));
+        QVERIFY(Home::SetBase(state, {A}));
         const QString syncPath = Path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".Sync"));
         QVERIFY(PutFile(syncPath, bytes));
 
-        Person person;
+        Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
         Window window;
-        SyncCommands::SyncImport(window);
+        person.window = &window;
+        SyncCommands::SyncImport(state, window);
 
         message.replace(QStringLiteral("{path}"), syncPath);
-        message.replace(QStringLiteral("{links}"), TempFolder() + QStringLiteral("/Links.XML"));
+        message.replace(QStringLiteral("{links}"), state.TempFolder + QStringLiteral("/Links.XML"));
         QCOMPARE(person.Texts(), (QStringList{ImportQuestion(syncPath), message}));
         QCOMPARE(person.boxes[1].style, outside::mb::Critical);
         QCOMPARE(person.busyAtBox, (QList<int>{1, 1}));
-        QCOMPARE(person.busyDepth, 0);
+        QCOMPARE(window.busyDepth, 0);
         QCOMPARE(window.refreshes, 0);
         QCOMPARE(window.focuses, 0);
-        QCOMPARE(ImageLinks(*modMain::BaseLinks), QStringList{A.image_link});
-        QCOMPARE(FolderFiles(modMain::PicturesFolder), Files{});
-        QCOMPARE(FolderFiles(TempFolder()), Files{});
-        QVERIFY(!QFileInfo::exists(QFileInfo(TempFolder()).path() + QStringLiteral("/escaped")));
+        QCOMPARE(ImageLinks(*state.BaseLinks), QStringList{A.image_link});
+        QCOMPARE(FolderFiles(state.PicturesFolder), Files{});
+        QCOMPARE(FolderFiles(state.TempFolder), Files{});
+        QVERIFY(!QFileInfo::exists(QFileInfo(state.TempFolder).path() + QStringLiteral("/escaped")));
     }
 
     // The base is backed up and saved as soon as the file is chosen; a bad file stops before the question.
     void importOfUnsoundFile() {
         QVERIFY(EnterNewHome(QStringLiteral("unsound")));
-        QVERIFY(Home::SetBase({A}));
-        const QByteArray xml = ReadFile(modMain::LinksXmlPath);
+        QVERIFY(Home::SetBase(state, {A}));
+        const QByteArray xml = ReadFile(state.LinksXmlPath);
         const QString syncPath = Path(QStringLiteral("unsound.Sync"));
         QVERIFY(PutFile(syncPath, SyncFile({SyncEntry(1, S("Links.XML"), "<Links/>")}) + "trailing"));
-        QVERIFY(PutFile(TempFolder() + QStringLiteral("/left over"), "x"));
+        QVERIFY(PutFile(state.TempFolder + QStringLiteral("/left over"), "x"));
 
-        Person person;
+        Person person(state);
         person.fileNames << syncPath;
         Window window;
-        SyncCommands::SyncImport(window);
+        person.window = &window;
+        SyncCommands::SyncImport(state, window);
 
         QCOMPARE(person.Texts(), QStringList{CannotOpen(syncPath)});
         QCOMPARE(person.boxes[0].style, outside::mb::Critical);
         QCOMPARE(person.busyAtBox, QList<int>{1});
-        QCOMPARE(person.busyDepth, 0);
-        QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xml);
-        QCOMPARE(FolderFiles(TempFolder()), (Files{{QStringLiteral("left over"), "x"}}));
+        QCOMPARE(window.busyDepth, 0);
+        QCOMPARE(ReadFile(state.LinksXmlPath + QStringLiteral(".BAK00")), xml);
+        QCOMPARE(FolderFiles(state.TempFolder), (Files{{QStringLiteral("left over"), "x"}}));
         QCOMPARE(window.focuses, 0);
     }
 
     void importQuestionCancelled() {
         QVERIFY(EnterNewHome(QStringLiteral("question cancelled")));
-        QVERIFY(Home::SetBase({A}));
-        const QByteArray xml = ReadFile(modMain::LinksXmlPath);
-        QVERIFY(PutFile(TempFolder() + QStringLiteral("/left over"), "x"));
+        QVERIFY(Home::SetBase(state, {A}));
+        const QByteArray xml = ReadFile(state.LinksXmlPath);
+        QVERIFY(PutFile(state.TempFolder + QStringLiteral("/left over"), "x"));
 
-        Person person;
+        Person person(state);
         person.fileNames << fullSync_;
         person.answers << outside::mb::Cancel;
         Window window;
-        SyncCommands::SyncImport(window);
+        person.window = &window;
+        SyncCommands::SyncImport(state, window);
 
         QCOMPARE(person.Texts(), QStringList{ImportQuestion(fullSync_)});
         QCOMPARE(person.busyAtBox, QList<int>{1});
-        QCOMPARE(person.busyDepth, 0);
-        QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), xml);
-        QCOMPARE(ImageLinks(*modMain::BaseLinks), QStringList{A.image_link});
+        QCOMPARE(window.busyDepth, 0);
+        QCOMPARE(ReadFile(state.LinksXmlPath + QStringLiteral(".BAK00")), xml);
+        QCOMPARE(ImageLinks(*state.BaseLinks), QStringList{A.image_link});
         // Nothing was unpacked: the folder was not even emptied.
-        QCOMPARE(FolderFiles(TempFolder()), (Files{{QStringLiteral("left over"), "x"}}));
-        QCOMPARE(FolderFiles(modMain::PicturesFolder), Files{});
+        QCOMPARE(FolderFiles(state.TempFolder), (Files{{QStringLiteral("left over"), "x"}}));
+        QCOMPARE(FolderFiles(state.PicturesFolder), Files{});
         QCOMPARE(window.refreshes + window.focuses, 0);
     }
 
     // A temporary folder that cannot be emptied is only reported, after the merge it did not undo.
     void importTempFolderNotEmptied() {
         QVERIFY(EnterNewHome(QStringLiteral("not emptied")));
-        QVERIFY(Home::SetBase({}));
-        const QString folder = TempFolder();
+        QVERIFY(Home::SetBase(state, {}));
+        const QString folder = state.TempFolder;
         const QString moved = folder + QStringLiteral(".moved");
 
-        Person person;
+        Person person(state);
         person.fileNames << fullSync_;
         person.answers << outside::mb::Ok;
+        Window window;
+        person.window = &window;
         // A link in the folder's place: emptying never follows it, so it fails as a vanished folder would
         // not.
         person.onBox = [&](const ScriptedUi::Box& box) {
-            person.busyAtBox << person.busyDepth;
+            person.busyAtBox << window.busyDepth;
             if (box.text.startsWith(QStringLiteral("Добавилось")))
                 QVERIFY(QDir().rename(folder, moved) && QFile::link(moved, folder));
         };
-        Window window;
-        SyncCommands::SyncImport(window);
+        SyncCommands::SyncImport(state, window);
 
         QCOMPARE(person.Texts(),
                  (QStringList{ImportQuestion(fullSync_), Counts(3, 2, 2),
@@ -486,8 +496,8 @@ private Q_SLOTS:
                                   QStringLiteral("\".")}));
         QCOMPARE(person.boxes[2].style, outside::mb::Critical);
         QCOMPARE(person.busyAtBox, (QList<int>{1, 1, 1}));
-        QCOMPARE(person.busyDepth, 0);
-        QCOMPARE(modMain::BaseLinks->Count(), 3);
+        QCOMPARE(window.busyDepth, 0);
+        QCOMPARE(state.BaseLinks->Count(), 3);
         QCOMPARE(window.refreshes, 1);
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(moved, folder));
@@ -506,32 +516,33 @@ private Q_SLOTS:
         QFETCH(int, command);
         QFETCH(bool, save);
         QVERIFY(EnterNewHome(QStringLiteral("cancelled %1").arg(command)));
-        QVERIFY(Home::SetBase({A}));
-        const Files xmlFolder = FolderFiles(modMain::XmlFolder);
+        QVERIFY(Home::SetBase(state, {A}));
+        const Files xmlFolder = FolderFiles(state.XmlFolder);
 
-        Person person;
+        Person person(state);
         Window window;
+        person.window = &window;
         if (command == 0)
-            SyncCommands::SyncExport();
+            SyncCommands::SyncExport(state);
         else if (command == 1)
-            SyncCommands::SyncCheck();
+            SyncCommands::SyncCheck(state);
         else
-            SyncCommands::SyncImport(window);
+            SyncCommands::SyncImport(state, window);
 
         QCOMPARE(person.dialogs.size(), 1);
         QCOMPARE(person.dialogs[0].filter, SyncFilter);
         QCOMPARE(person.dialogs[0].save, save);
         QVERIFY(person.boxes.isEmpty());
-        QCOMPARE(person.busyDepth, 0);
-        QCOMPARE(FolderFiles(modMain::XmlFolder), xmlFolder);
+        QCOMPARE(window.busyDepth, 0);
+        QCOMPARE(FolderFiles(state.XmlFolder), xmlFolder);
         QCOMPARE(window.refreshes + window.focuses, 0);
     }
 
     // "Links yyyy-mm-dd hh-nn-ss.Sync", taken when the dialog opens.
     void proposedExportName() {
-        Person person;
+        Person person(state);
         const QDateTime before = QDateTime::currentDateTime();
-        SyncCommands::SyncExport();
+        SyncCommands::SyncExport(state);
         const QDateTime after = QDateTime::currentDateTime();
 
         QCOMPARE(person.dialogs.size(), 1);
@@ -548,12 +559,12 @@ private Q_SLOTS:
 
     void exportFailure() {
         QVERIFY(EnterNewHome(QStringLiteral("export failure")));
-        QVERIFY(Home::SetBase({A}));
+        QVERIFY(Home::SetBase(state, {A}));
         const QString target = Path(QStringLiteral("no such folder/Links.Sync"));
 
-        Person person;
+        Person person(state);
         person.fileNames << target;
-        SyncCommands::SyncExport();
+        SyncCommands::SyncExport(state);
 
         QCOMPARE(person.Texts(),
                  QStringList{QStringLiteral("Не удалось экспортировать файл синхронизации. Возможно, "
@@ -566,16 +577,16 @@ private Q_SLOTS:
 
     void exportOntoFullDisk() {
         QVERIFY(EnterNewHome(QStringLiteral("full disk")));
-        QVERIFY(Home::SetBase({A}));
-        QVERIFY(PutFile(modMain::PictureCachePath(A.image_link), QByteArray(64 * 1024, 'p')));
+        QVERIFY(Home::SetBase(state, {A}));
+        QVERIFY(PutFile(state.PictureCachePath(A.image_link), QByteArray(64 * 1024, 'p')));
         const QString folder = Path(QStringLiteral("full disk out"));
         const QString target = folder + QStringLiteral("/Links.Sync");
         QVERIFY(PutFile(target, "the earlier export"));
 
         // The disk fills up 8 KB into the new file.
-        const skellion::test::FullDiskRun run = skellion::test::RunFullDisk(
-            {QStringLiteral("8192"), QStringLiteral("export"), target, modMain::LinksXmlPath,
-             modMain::ThumbsFolder, modMain::PicturesFolder});
+        const skellion::test::FullDiskRun run =
+            skellion::test::RunFullDisk({QStringLiteral("8192"), QStringLiteral("export"), target,
+                                         state.LinksXmlPath, state.ThumbsFolder, state.PicturesFolder});
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.shown,
@@ -614,9 +625,9 @@ private Q_SLOTS:
         const bool exists = QFileInfo::exists(path);
         const QByteArray before = exists ? ReadFile(path) : QByteArray();
 
-        Person person;
+        Person person(state);
         person.fileNames << path;
-        SyncCommands::SyncCheck();
+        SyncCommands::SyncCheck(state);
 
         QCOMPARE(person.Texts(), QStringList{sound ? QStringLiteral("Файл синхронизации \"") + path +
                                                          QStringLiteral("\" не содержит ошибок.")

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "state/ProgramState.h"
 #include "sync/modSyncFileWorks.h"
 
 #include "platform/Application.h"
@@ -125,6 +126,8 @@ bool HardLink(const QString& target, const QString& link) {
 
 class tst_modSyncFileWorks : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 
     QTemporaryDir work_;
     QString root_;   // holds the target folder, the sync file and a sibling folder that must never change
@@ -611,12 +614,12 @@ private Q_SLOTS:
     }
 
     void askSaveSyncFileName() {
-        skellion::test::ScriptedUi ui;
+        skellion::test::ScriptedUi ui(state);
         ui.fileNames << S("/somewhere/chosen.Sync") << QString();
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
-        QCOMPARE(modSyncFileWorks::AskSaveSyncFileName(), S("/somewhere/chosen.Sync"));
-        QCOMPARE(modSyncFileWorks::AskSaveSyncFileName(), QString());
+        QCOMPARE(modSyncFileWorks::AskSaveSyncFileName(state.Ui()), S("/somewhere/chosen.Sync"));
+        QCOMPARE(modSyncFileWorks::AskSaveSyncFileName(state.Ui()), QString());
         QCOMPARE(ui.dialogs.size(), 2);
         const auto& dialog = ui.dialogs.first();
         QVERIFY(dialog.save);
@@ -629,11 +632,11 @@ private Q_SLOTS:
     }
 
     void askOpenSyncFileName() {
-        skellion::test::ScriptedUi ui;
+        skellion::test::ScriptedUi ui(state);
         ui.fileNames << S("/somewhere/chosen.Sync");
 
-        QCOMPARE(modSyncFileWorks::AskOpenSyncFileName(), S("/somewhere/chosen.Sync"));
-        QCOMPARE(modSyncFileWorks::AskOpenSyncFileName(), QString());
+        QCOMPARE(modSyncFileWorks::AskOpenSyncFileName(state.Ui()), S("/somewhere/chosen.Sync"));
+        QCOMPARE(modSyncFileWorks::AskOpenSyncFileName(state.Ui()), QString());
         QCOMPARE(ui.dialogs.size(), 2);
         QVERIFY(!ui.dialogs.first().save);
         QCOMPARE(ui.dialogs.first().filter,

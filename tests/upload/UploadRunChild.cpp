@@ -5,6 +5,7 @@
 #include "linkbase/CLinks.h"
 #include "platform/Application.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "upload/UploadTasks.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,12 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     outside::SetupApplication();
-    if (!modMain::InitDataLocations())
+    ProgramState state;
+    if (!modMain::InitDataLocations(state))
         return 2;
-    modMain::BaseLinks = std::make_shared<CLinks>();
-    modMain::RequestTimeout = 120000;
-    UploadTasks tasks;
+    state.BaseLinks = std::make_shared<CLinks>();
+    state.RequestTimeout = 120000;
+    UploadTasks tasks(state);
     tasks.AddTaskFiles(QCoreApplication::arguments().mid(1));
     tasks.RunUpload();
     return 0;

@@ -4,6 +4,7 @@
 #include "linkbase/CLinks.h"
 #include "platform/SettingsStore.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestMain.h"
 #include "upload/UploadTasks.h"
@@ -18,12 +19,14 @@ using skellion::test::ScriptedUi;
 class tst_HostStandinProgram : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     QProcess standin;
     QString host;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(modMain::InitDataLocations());
+        QVERIFY(modMain::InitDataLocations(state));
         standin.start(QStringLiteral(SKELLION_HOST_STANDIN),
                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--user"),
                        QStringLiteral("анна"), QStringLiteral("--password"), QStringLiteral("p&ss word")});
@@ -35,7 +38,7 @@ private Q_SLOTS:
         outside::SettingsStore settings;
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, host);
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("AccountHost"), 0, host);
-        modMain::RequestTimeout = 30000;
+        state.RequestTimeout = 30000;
     }
 
     void cleanupTestCase() {
@@ -44,25 +47,25 @@ private Q_SLOTS:
     }
 
     void loginUploadAndTransload() {
-        ScriptedUi ui;
-        modMain::BaseLinks = std::make_shared<CLinks>();
-        modMain::AccountLogin = QStringLiteral("анна");
-        modMain::AccountPassword = QStringLiteral("p&ss word");
-        const QString picture = QDir(modMain::DataFolder).filePath(QStringLiteral("A_MAIN.png"));
+        ScriptedUi ui(state);
+        state.BaseLinks = std::make_shared<CLinks>();
+        state.AccountLogin = QStringLiteral("анна");
+        state.AccountPassword = QStringLiteral("p&ss word");
+        const QString picture = QDir(state.DataFolder).filePath(QStringLiteral("A_MAIN.png"));
         QFile::remove(picture);
         QVERIFY(QFile::copy(QStringLiteral(SKELLION_PICTURE), picture));
 
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({picture});
         tasks.RunUpload();
         QCOMPARE(ui.Texts(), QStringList());
-        QVERIFY(!modTarnlowUpload::LoginCookie.isEmpty());
+        QVERIFY(!state.LoginCookie.isEmpty());
         QCOMPARE(tasks.UploadedLinks->Count(), 1);
         const QString image = tasks.UploadedLinks->Item(0)->image_link;
         QCOMPARE(image, QStringLiteral("http://%1/images/1/A_MAIN.png").arg(host));
         QCOMPARE(tasks.UploadedLinks->Item(0)->thumb_link(),
                  QStringLiteral("http://%1/thumbs/1.png").arg(host));
-        QVERIFY(QFile::exists(modMain::PictureCachePath(image)));
+        QVERIFY(QFile::exists(state.PictureCachePath(image)));
 
         tasks.AddTaskFromText(image);
         tasks.RunUpload();
@@ -72,10 +75,10 @@ private Q_SLOTS:
     }
 
     void wrongPasswordFails() {
-        ScriptedUi ui;
-        modTarnlowUpload::LoginCookie.clear();
-        modMain::AccountPassword = QStringLiteral("wrong");
-        UploadTasks tasks;
+        ScriptedUi ui(state);
+        state.LoginCookie.clear();
+        state.AccountPassword = QStringLiteral("wrong");
+        UploadTasks tasks(state);
         tasks.AddTaskFromText(QStringLiteral("http://%1/images/1/A_MAIN.png").arg(host));
         tasks.RunUpload();
         QCOMPARE(

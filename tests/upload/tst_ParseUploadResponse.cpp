@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "state/ProgramState.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -32,6 +33,8 @@ const QByteArray ThreeFields = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lin
 
 class tst_ParseUploadResponse : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 
     QTemporaryDir dir;
     QString localFile;
@@ -152,14 +155,14 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(QString, message);
         QFETCH(Fields, fields);
-        ScriptedUi ui;
+        ScriptedUi ui(state);
         CLinks links;
         for (int i = 0; i < before; ++i)
             links.AddEntry(QStringLiteral("history(%1).image_link").arg(i),
                            QStringLiteral("http://i/%1.jpg").arg(i));
         const QString fullName = upload ? localFile : QStringLiteral("http://elsewhere.example/pic.jpg");
 
-        QCOMPARE(modXML::ParseUploadResponse(body, links, fullName), result);
+        QCOMPARE(modXML::ParseUploadResponse(body, links, fullName, ui), result);
 
         QCOMPARE(ui.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
         for (const auto& box : ui.boxes)

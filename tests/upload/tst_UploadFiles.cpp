@@ -3,6 +3,7 @@
 // Uplods.LST and the journal of accepted uploads.
 
 #include "files/FileServices.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/KillTest.h"
@@ -27,6 +28,8 @@ using skellion::test::WriteFile;
 class tst_UploadFiles : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<QTemporaryDir> dir_;
 
     static QStringList Files(const QString& folder) {
@@ -37,9 +40,9 @@ private Q_SLOTS:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
-        modMain::DataFolder = dir_->filePath(QStringLiteral("data"));
-        modMain::XmlFolder = dir_->filePath(QStringLiteral("data/XML"));
-        QVERIFY(QDir().mkpath(modMain::XmlFolder));
+        state.DataFolder = dir_->filePath(QStringLiteral("data"));
+        state.XmlFolder = dir_->filePath(QStringLiteral("data/XML"));
+        QVERIFY(QDir().mkpath(state.XmlFolder));
     }
 
     // Killed at any moment, the list is its old or its new content, the journal is missing, whole or
@@ -50,14 +53,14 @@ private Q_SLOTS:
         QByteArray journals[2]; // as started
         QByteArray grown[2];    // after the append
         for (int variant = 0; variant < 2; ++variant) {
-            skellion::test::SampleTaskList(variant)->SaveTaskList();
-            lists[variant] = ReadFile(UploadTasks::TaskListPath());
+            skellion::test::SampleTaskList(state, variant)->SaveTaskList();
+            lists[variant] = ReadFile(UploadTasks::TaskListPath(state));
             const std::shared_ptr<CLinks> journal = skellion::test::SampleJournal(variant);
-            UploadJournal::Remove();
-            QVERIFY(UploadJournal::Record(*journal, 0));
-            journals[variant] = ReadFile(UploadJournal::Path());
-            QVERIFY(UploadJournal::Record(*journal, journal->Count() - 1));
-            grown[variant] = ReadFile(UploadJournal::Path());
+            UploadJournal::Remove(state);
+            QVERIFY(UploadJournal::Record(state, *journal, 0));
+            journals[variant] = ReadFile(UploadJournal::Path(state));
+            QVERIFY(UploadJournal::Record(state, *journal, journal->Count() - 1));
+            grown[variant] = ReadFile(UploadJournal::Path(state));
         }
         QVERIFY(lists[0] != lists[1] && journals[0] != journals[1]);
 
@@ -66,11 +69,12 @@ private Q_SLOTS:
         for (int round = 0; round < skellion::test::KillRounds(); ++round) {
             QString why;
             QVERIFY2(skellion::test::KillDuringSave(QStringLiteral(SKELLION_LIST_LOOP),
-                                                    {modMain::DataFolder, modMain::XmlFolder}, random, why),
+                                                    {state.DataFolder, state.XmlFolder}, random, why),
                      qPrintable(why));
-            const QByteArray list = ReadFile(UploadTasks::TaskListPath());
-            const QByteArray journal =
-                QFile::exists(UploadJournal::Path()) ? ReadFile(UploadJournal::Path()) : QByteArray();
+            const QByteArray list = ReadFile(UploadTasks::TaskListPath(state));
+            const QByteArray journal = QFile::exists(UploadJournal::Path(state))
+                                           ? ReadFile(UploadJournal::Path(state))
+                                           : QByteArray();
             const QString where = QStringLiteral("round %1").arg(round);
             QVERIFY2(list == lists[0] || list == lists[1], qPrintable(where));
             const auto within = [&journal](const QByteArray& started, const QByteArray& full) {
@@ -78,34 +82,34 @@ private Q_SLOTS:
             };
             QVERIFY2(journal.isEmpty() || within(journals[0], grown[0]) || within(journals[1], grown[1]),
                      qPrintable(where));
-            UploadTasks tasks;
+            UploadTasks tasks(state);
             tasks.LoadTaskList();
             QCOMPARE(tasks.Count(), list == lists[0] ? 300 : 200);
 
-            leftovers += int(Files(modMain::DataFolder).size() + Files(modMain::XmlFolder).size()) - 2;
+            leftovers += int(Files(state.DataFolder).size() + Files(state.XmlFolder).size()) - 2;
             // What the next start does in every data folder.
-            outside::FileServices::RemoveLeftovers(modMain::DataFolder);
-            outside::FileServices::RemoveLeftovers(modMain::XmlFolder);
-            QCOMPARE(Files(modMain::DataFolder), QStringList{QStringLiteral("Uplods.LST")});
-            QCOMPARE(Files(modMain::XmlFolder),
+            outside::FileServices::RemoveLeftovers(state.DataFolder);
+            outside::FileServices::RemoveLeftovers(state.XmlFolder);
+            QCOMPARE(Files(state.DataFolder), QStringList{QStringLiteral("Uplods.LST")});
+            QCOMPARE(Files(state.XmlFolder),
                      journal.isEmpty() ? QStringList() : QStringList{QStringLiteral("Uploaded.XML")});
         }
         qInfo("%d kills, %d temporary files left behind", skellion::test::KillRounds(), leftovers);
     }
 
     void listOntoFullDisk() {
-        skellion::test::SampleTaskList(1)->SaveTaskList();
-        const QByteArray old = ReadFile(UploadTasks::TaskListPath());
+        skellion::test::SampleTaskList(state, 1)->SaveTaskList();
+        const QByteArray old = ReadFile(UploadTasks::TaskListPath(state));
 
         // The disk fills up 1 KB into the new file.
-        const skellion::test::FullDiskRun run = skellion::test::RunFullDisk(
-            {QStringLiteral("1024"), QStringLiteral("list"), modMain::DataFolder});
+        const skellion::test::FullDiskRun run =
+            skellion::test::RunFullDisk({QStringLiteral("1024"), QStringLiteral("list"), state.DataFolder});
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.shown, QStringList{QStringLiteral("Не удалось сохранить список закачек.\r\n\r\n") +
                                         QString::fromLocal8Bit(std::strerror(EFBIG))});
-        QCOMPARE(ReadFile(UploadTasks::TaskListPath()), old);
-        QCOMPARE(Files(modMain::DataFolder), QStringList{QStringLiteral("Uplods.LST")});
+        QCOMPARE(ReadFile(UploadTasks::TaskListPath(state)), old);
+        QCOMPARE(Files(state.DataFolder), QStringList{QStringLiteral("Uplods.LST")});
     }
 };
 

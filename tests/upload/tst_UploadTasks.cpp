@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "state/ProgramState.h"
 #include "upload/UploadTasks.h"
 
 #include "linkbase/CLinks.h"
@@ -49,14 +50,16 @@ QStringList FullNames(const UploadTasks& tasks) {
     return names;
 }
 
-QStringList Backups() {
-    return QDir(modMain::XmlFolder).entryList({QStringLiteral("Links.XML.BAK*")}, QDir::Files);
+QStringList Backups(const ProgramState& state) {
+    return QDir(state.XmlFolder).entryList({QStringLiteral("Links.XML.BAK*")}, QDir::Files);
 }
 
 } // namespace
 
 class tst_UploadTasks : public QObject {
     Q_OBJECT
+
+    ProgramState state;
 
     std::unique_ptr<HostStandIn> host;
     std::unique_ptr<ScriptedUi> ui;
@@ -69,27 +72,27 @@ class tst_UploadTasks : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(modMain::InitDataLocations()); }
+    void initTestCase() { QVERIFY(modMain::InitDataLocations(state)); }
 
     void init() {
-        for (const QString& folder : {modMain::XmlFolder, modMain::PicturesFolder, modMain::TempFolder}) {
+        for (const QString& folder : {state.XmlFolder, state.PicturesFolder, state.TempFolder}) {
             QDir(folder).removeRecursively();
             QVERIFY(QDir().mkpath(folder));
         }
-        QFile::remove(UploadTasks::TaskListPath());
-        pictures = QDir(modMain::DataFolder).filePath(QStringLiteral("mine"));
+        QFile::remove(UploadTasks::TaskListPath(state));
+        pictures = QDir(state.DataFolder).filePath(QStringLiteral("mine"));
         QDir(pictures).removeRecursively();
         QVERIFY(QDir().mkpath(pictures));
-        modMain::BaseLinks = std::make_shared<CLinks>();
-        modMain::RequestTimeout = 5000;
-        modMain::AccountLogin.clear();
-        modMain::AccountPassword.clear();
-        modTarnlowUpload::LoginCookie.clear();
+        state.BaseLinks = std::make_shared<CLinks>();
+        state.RequestTimeout = 5000;
+        state.AccountLogin.clear();
+        state.AccountPassword.clear();
+        state.LoginCookie.clear();
         host = std::make_unique<HostStandIn>();
         QVERIFY(host->Listen());
         outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
                                               host->HostName());
-        ui = std::make_unique<ScriptedUi>();
+        ui = std::make_unique<ScriptedUi>(state);
     }
 
     void cleanup() {
@@ -100,24 +103,24 @@ private Q_SLOTS:
     void listFileHoldsFullNamesBetweenCrLf() {
         const QString a = Picture(QStringLiteral("Кот.png"));
         const QString b = Picture(QStringLiteral("b.jpg"));
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({a, b});
         QVERIFY(tasks.AddTaskFromText(QStringLiteral("http://example.org/c.gif")));
         tasks.SaveTaskList();
-        QCOMPARE(ReadFile(UploadTasks::TaskListPath()),
+        QCOMPARE(ReadFile(UploadTasks::TaskListPath(state)),
                  (a + QStringLiteral("\r\n") + b + QStringLiteral("\r\nhttp://example.org/c.gif")).toUtf8());
 
-        UploadTasks empty;
+        UploadTasks empty(state);
         empty.SaveTaskList();
-        QVERIFY(QFile::exists(UploadTasks::TaskListPath()));
-        QCOMPARE(ReadFile(UploadTasks::TaskListPath()), QByteArray());
+        QVERIFY(QFile::exists(UploadTasks::TaskListPath(state)));
+        QCOMPARE(ReadFile(UploadTasks::TaskListPath(state)), QByteArray());
     }
 
     void listFileComesBackJudgedAgain() {
         const QString kept = Picture(QStringLiteral("kept.png"));
         const QString gone = Picture(QStringLiteral("gone.png"));
         {
-            UploadTasks tasks;
+            UploadTasks tasks(state);
             tasks.AddTaskFiles({kept, gone});
             tasks.ToggleTaskFlag(modTarnlowUpload::FlagNotPublic);
             tasks.ToggleTaskFlag(modTarnlowUpload::FlagNoBar);
@@ -125,7 +128,7 @@ private Q_SLOTS:
             tasks.SaveTaskList();
         }
         QFile::remove(gone);
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.LoadTaskList();
         QCOMPARE(FullNames(tasks), QStringList{kept});
         QCOMPARE(tasks.At(0).Flags, 0);
@@ -146,13 +149,13 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(pictures));
         Picture(QStringLiteral(" blank.png"));
         Picture(QStringLiteral("blank.png"));
-        QVERIFY(WriteFile(UploadTasks::TaskListPath(), name.toUtf8()));
+        QVERIFY(WriteFile(UploadTasks::TaskListPath(state), name.toUtf8()));
         for (int round = 0; round < 2; ++round) {
-            UploadTasks tasks;
+            UploadTasks tasks(state);
             tasks.LoadTaskList();
             QCOMPARE(FullNames(tasks), QStringList{name});
             tasks.SaveTaskList();
-            QCOMPARE(ReadFile(UploadTasks::TaskListPath()), name.toUtf8());
+            QCOMPARE(ReadFile(UploadTasks::TaskListPath(state)), name.toUtf8());
         }
         QVERIFY(ui->boxes.isEmpty());
     }
@@ -175,8 +178,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QStringList, taken);
         ui->clipboard = QStringLiteral("http://clipboard.example/x.png");
-        QVERIFY(WriteFile(UploadTasks::TaskListPath(), content));
-        UploadTasks tasks;
+        QVERIFY(WriteFile(UploadTasks::TaskListPath(state), content));
+        UploadTasks tasks(state);
         tasks.LoadTaskList();
         QCOMPARE(FullNames(tasks), taken);
         QVERIFY(ui->boxes.isEmpty());
@@ -184,14 +187,14 @@ private Q_SLOTS:
 
     void hugeListFileOpensWithItsHead() {
         QByteArray line = "/nowhere/" + QByteArray(90, 'x') + ".png\r\n";
-        QFile file(UploadTasks::TaskListPath());
+        QFile file(UploadTasks::TaskListPath(state));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("http://a.example/first.png\r\n");
         const QByteArray block = line.repeated(10000);
         for (int i = 0; i < 100; ++i) // 100 MB
             file.write(block);
         file.close();
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.LoadTaskList();
         QCOMPARE(FullNames(tasks), QStringList{QStringLiteral("http://a.example/first.png")});
     }
@@ -214,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QString, fullName);
         Picture(QStringLiteral("p q.png"));
         ui->clipboard = clipboard.replace(QStringLiteral("{pictures}"), pictures);
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         QCOMPARE(tasks.AddTaskFromText(QString()), !fullName.isEmpty());
         QCOMPARE(FullNames(tasks),
                  fullName.isEmpty() ? QStringList()
@@ -228,7 +231,7 @@ private Q_SLOTS:
         ui->inputs = {QStringLiteral("http://example.org/path/pic.jpg"),
                       QStringLiteral(" http://example.org/x"),
                       QStringLiteral("http://example.org/") + QString(100000, QLatin1Char('a')), QString()};
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         for (int i = 0; i < 4; ++i)
             tasks.AddTaskFromAddress();
         QCOMPARE(tasks.Count(), 1);
@@ -245,7 +248,7 @@ private Q_SLOTS:
     void fileDialogTask() {
         const QString path = Picture(QStringLiteral("photo.JpE"), QByteArray(2048, 'x'));
         ui->fileNames = {path};
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFromFile();
         QCOMPARE(ui->dialogs.size(), 1);
         QCOMPARE(ui->dialogs.at(0).filter,
@@ -264,7 +267,7 @@ private Q_SLOTS:
         const QString b = Picture(QStringLiteral("b.gif"));
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(text), QUrl::fromLocalFile(b)});
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles(UploadTasks::DroppedFiles(files));
         QCOMPARE(FullNames(tasks), (QStringList{a, b}));
         QCOMPARE(ui->boxes.size(), 1);
@@ -295,7 +298,7 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else if (name.contains(QLatin1Char('\n')))
             Picture(name);
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({path}); // a pipe opened for reading would block here
         QCOMPARE(tasks.Count(), 0);
         QCOMPARE(ui->boxes.size(), 1);
@@ -304,7 +307,7 @@ private Q_SLOTS:
     }
 
     void removeSelectsTheLineInItsPlace() {
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         for (int i = 0; i < 5; ++i)
             tasks.AddTaskFromText(QStringLiteral("http://a.example/%1.png").arg(i));
         QCOMPARE(tasks.Selected(), 4);
@@ -320,7 +323,7 @@ private Q_SLOTS:
     }
 
     void flagToggles() {
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFromText(QStringLiteral("http://a.example/1.png"));
         tasks.ToggleTaskFlag(modTarnlowUpload::FlagNotPublic);
         QCOMPARE(UploadTasks::FlagsText(tasks.At(0).Flags), QStringLiteral("P-"));
@@ -331,7 +334,7 @@ private Q_SLOTS:
     }
 
     void runWithEmptyListDoesNothing() {
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         QSignalSpy editing(&tasks, &UploadTasks::taskEditingEnabled);
         tasks.RunUpload();
         QCOMPARE(tasks.StatusText(), QString());
@@ -344,7 +347,7 @@ private Q_SLOTS:
         host->Enqueue("/index.php", HostStandIn::Ok("<links><error>Too big</error></links>"));
         const QStringList files{Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
                                 Picture(QStringLiteral("3.png"))};
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles(files);
         QSignalSpy editing(&tasks, &UploadTasks::taskEditingEnabled);
         tasks.RunUpload();
@@ -358,14 +361,14 @@ private Q_SLOTS:
         QCOMPARE(editing.at(1).at(0).toBool(), true);
         QVERIFY(!tasks.Uploading);
         // The accepted picture is in the cache at once.
-        QCOMPARE(ReadFile(modMain::PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png"))),
+        QCOMPARE(ReadFile(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png"))),
                  ReadFile(files.at(0)));
     }
 
     void runOfAcceptedTasksEndsWithOneBeep() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         host->Enqueue("/transload.php", HostStandIn::Ok(Answer(2)));
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({Picture(QStringLiteral("1.png"))});
         tasks.AddTaskFromText(QStringLiteral("http://web.example/2.png"));
         QSignalSpy status(&tasks, &UploadTasks::statusChanged);
@@ -375,8 +378,8 @@ private Q_SLOTS:
         QCOMPARE(ui->beeps, 1);
         QVERIFY(status.first().at(0).toString().startsWith(QStringLiteral(" Отправлено: ")));
         // The transload task has no local file: nothing in the cache for it.
-        QVERIFY(!QFile::exists(modMain::PictureCachePath(QStringLiteral("http://i.tarnlow.example/2.png"))));
-        QVERIFY(QFile::exists(UploadJournal::Path()));
+        QVERIFY(!QFile::exists(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/2.png"))));
+        QVERIFY(QFile::exists(UploadJournal::Path(state)));
     }
 
     // The cache copies go on beside the uploads that follow; each is whole, and told of in the order of
@@ -392,7 +395,7 @@ private Q_SLOTS:
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
         QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles(files);
         tasks.RunUpload();
         qInstallMessageHandler(old);
@@ -400,11 +403,11 @@ private Q_SLOTS:
         QStringList expected;
         for (int n = 1; n <= 3; ++n) {
             const QString url = QStringLiteral("http://i.tarnlow.example/%1.png").arg(n);
-            QCOMPARE(ReadFile(modMain::PictureCachePath(url)), ReadFile(files.at(n - 1)));
+            QCOMPARE(ReadFile(state.PictureCachePath(url)), ReadFile(files.at(n - 1)));
             expected << QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>")
                      << QStringLiteral("   FileName:       ") + files.at(n - 1)
                      << QStringLiteral("   URL:            ") + url
-                     << QStringLiteral("   TargetFileName: ") + modMain::PictureCachePath(url)
+                     << QStringLiteral("   TargetFileName: ") + state.PictureCachePath(url)
                      << QStringLiteral("   RC:             1");
         }
         QCOMPARE(lines.filter(QStringLiteral("CopyLocalImageToBase")).size(), 3);
@@ -414,7 +417,7 @@ private Q_SLOTS:
                 copyLines << lines.mid(i, 5);
         }
         QCOMPARE(copyLines, expected);
-        QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        QCOMPARE(QDir(state.PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
     void copyDebugLines_data() {
@@ -434,23 +437,23 @@ private Q_SLOTS:
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
         QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
-        UploadTasks().CopyLocalImageToBase(source, url);
+        UploadTasks(state).CopyLocalImageToBase(source, url);
         qInstallMessageHandler(old);
         QCOMPARE(lines, (QStringList{QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"),
                                      QStringLiteral("   FileName:       ") + source,
                                      QStringLiteral("   URL:            ") + url,
-                                     QStringLiteral("   TargetFileName: ") + modMain::PictureCachePath(url),
+                                     QStringLiteral("   TargetFileName: ") + state.PictureCachePath(url),
                                      QStringLiteral("   RC:             ") + rc}));
-        QCOMPARE(QFile::exists(modMain::PictureCachePath(url)), !transload);
+        QCOMPARE(QFile::exists(state.PictureCachePath(url)), !transload);
     }
 
     void cacheCopyNeitherFollowsLinksNorBreaksTheOldFile() {
         const QString url = QStringLiteral("http://i.tarnlow.example/l.png");
-        const QString target = modMain::PictureCachePath(url);
+        const QString target = state.PictureCachePath(url);
         const QString outside = QDir(pictures).filePath(QStringLiteral("victim"));
         QVERIFY(WriteFile(outside, "keep me"));
         QVERIFY(QFile::link(outside, target));
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.CopyLocalImageToBase(Picture(QStringLiteral("l.png"), "new picture"), url);
         QCOMPARE(ReadFile(outside), QByteArray("keep me"));
         QVERIFY(!QFileInfo(target).isSymLink());
@@ -458,12 +461,12 @@ private Q_SLOTS:
 
         tasks.CopyLocalImageToBase(QDir(pictures).filePath(QStringLiteral("gone.png")), url);
         QCOMPARE(ReadFile(target), QByteArray("new picture"));
-        QCOMPARE(QDir(modMain::PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(state.PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void pictureDeletedBeforeTheRun() {
         const QString path = Picture(QStringLiteral("d.png"));
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({path});
         QFile::remove(path);
         tasks.RunUpload();
@@ -478,7 +481,7 @@ private Q_SLOTS:
         HostStandIn::Answer slow = HostStandIn::Ok(Answer(1));
         slow.delayMs = 30000;
         host->Enqueue("/index.php", slow);
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({Picture(QStringLiteral("s.png"))});
         connect(&tasks, &UploadTasks::statusChanged, &tasks, [&tasks] { tasks.Stop(); });
         tasks.RunUpload();
@@ -491,7 +494,7 @@ private Q_SLOTS:
 
     void lateStopDoesNotCancelTheNextRun() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({Picture(QStringLiteral("1.png"))});
         tasks.Stop();
         tasks.RunUpload();
@@ -499,34 +502,34 @@ private Q_SLOTS:
     }
 
     void closingMergesOnlyWhatWasAccepted() {
-        UploadTasks none;
+        UploadTasks none(state);
         none.MergeUploadedLinks();
-        QVERIFY(!QFile::exists(modMain::LinksXmlPath));
-        QVERIFY(Backups().isEmpty());
+        QVERIFY(!QFile::exists(state.LinksXmlPath));
+        QVERIFY(Backups(state).isEmpty());
 
-        QVERIFY(WriteFile(modMain::LinksXmlPath,
-                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
+        QVERIFY(
+            WriteFile(state.LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1))); // a picture the base holds already
-        UploadTasks tasks;
+        UploadTasks tasks(state);
         tasks.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
                             Picture(QStringLiteral("3.png"))});
         tasks.RunUpload();
         QCOMPARE(tasks.UploadedLinks->Count(), 3);
         tasks.MergeUploadedLinks();
-        QCOMPARE(Backups().size(), 1);
-        QCOMPARE(modMain::BaseLinks->Count(), 2);
-        QCOMPARE(modMain::BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
-        const std::shared_ptr<CLinks> saved = modXML::LoadLinks(modMain::LinksXmlPath);
+        QCOMPARE(Backups(state).size(), 1);
+        QCOMPARE(state.BaseLinks->Count(), 2);
+        QCOMPARE(state.BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
+        const std::shared_ptr<CLinks> saved = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
         QVERIFY(saved);
         QCOMPARE(saved->Count(), 2);
-        QVERIFY(!QFile::exists(UploadJournal::Path()));
+        QVERIFY(!QFile::exists(UploadJournal::Path(state)));
     }
 
     void journalOfAKilledRunJoinsTheBaseAtStart() {
-        QVERIFY(WriteFile(modMain::LinksXmlPath,
-                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
+        QVERIFY(
+            WriteFile(state.LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links></Links>"));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
         HostStandIn::Answer never = HostStandIn::Ok(Answer(3));
@@ -542,14 +545,14 @@ private Q_SLOTS:
         child.kill();
         QVERIFY(child.waitForFinished());
 
-        UploadJournal::MergeLeftOver();
-        QCOMPARE(modMain::BaseLinks->Count(), 2);
-        QCOMPARE(modMain::BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/1.png"));
-        QCOMPARE(modMain::BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
-        QCOMPARE(modXML::LoadLinks(modMain::LinksXmlPath)->Count(), 2);
-        QVERIFY(!QFile::exists(UploadJournal::Path()));
-        UploadJournal::MergeLeftOver(); // nothing left to merge
-        QCOMPARE(Backups().size(), 1);
+        UploadJournal::MergeLeftOver(state);
+        QCOMPARE(state.BaseLinks->Count(), 2);
+        QCOMPARE(state.BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/1.png"));
+        QCOMPARE(state.BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
+        QCOMPARE(modXML::LoadLinks(state.LinksXmlPath, state.Ui())->Count(), 2);
+        QVERIFY(!QFile::exists(UploadJournal::Path(state)));
+        UploadJournal::MergeLeftOver(state); // nothing left to merge
+        QCOMPARE(Backups(state).size(), 1);
     }
 
     // What a power loss can leave of a journal: the base still loads, the whole entries join it, and a
@@ -578,21 +581,20 @@ private Q_SLOTS:
         QFETCH(int, taken);
         QFETCH(bool, kept);
         QFETCH(QString, message);
-        QVERIFY(WriteFile(modMain::LinksXmlPath,
-                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  "
-                          "<Link><image_link>http://i.tarnlow.example/0.png</image_link>"
-                          "</Link>\r\n</Links>"));
-        QVERIFY(WriteFile(UploadJournal::Path(), journal));
-        modMain::BaseLinks = modXML::LoadLinks(modMain::LinksXmlPath);
-        QVERIFY(modMain::BaseLinks);
+        QVERIFY(WriteFile(state.LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  "
+                                              "<Link><image_link>http://i.tarnlow.example/0.png</image_link>"
+                                              "</Link>\r\n</Links>"));
+        QVERIFY(WriteFile(UploadJournal::Path(state), journal));
+        state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+        QVERIFY(state.BaseLinks);
 
-        UploadJournal::MergeLeftOver();
-        QCOMPARE(modMain::BaseLinks->Count(), 1 + taken);
-        QCOMPARE(modXML::LoadLinks(modMain::LinksXmlPath)->Count(), 1 + taken);
-        QCOMPARE(modMain::BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/0.png"));
-        QCOMPARE(QFile::exists(UploadJournal::Path()), kept);
+        UploadJournal::MergeLeftOver(state);
+        QCOMPARE(state.BaseLinks->Count(), 1 + taken);
+        QCOMPARE(modXML::LoadLinks(state.LinksXmlPath, state.Ui())->Count(), 1 + taken);
+        QCOMPARE(state.BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/0.png"));
+        QCOMPARE(QFile::exists(UploadJournal::Path(state)), kept);
         if (kept)
-            QCOMPARE(ReadFile(UploadJournal::Path()), journal);
+            QCOMPARE(ReadFile(UploadJournal::Path(state)), journal);
         QCOMPARE(ui->boxes.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QVERIFY2(ui->boxes.at(0).text.startsWith(message), qPrintable(ui->boxes.at(0).text));

@@ -5,6 +5,7 @@
 #include "network/HttpRequest.h"
 #include "network/ProxySettings.h"
 #include "platform/SettingsStore.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
@@ -83,6 +84,8 @@ HostStandIn::Answer LoginAnswer(const QByteArray& body, const QByteArray& setCoo
 class tst_modTarnlowUpload : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     QTemporaryDir temp;
     std::unique_ptr<HostStandIn> host;
     std::unique_ptr<ScriptedUi> ui;
@@ -90,7 +93,7 @@ class tst_modTarnlowUpload : public QObject {
     QByteArray pictureBytes;
     Callback callback;
 
-    QStringList DebugFiles() const { return QDir(modMain::TempFolder).entryList(QDir::Files, QDir::Name); }
+    QStringList DebugFiles() const { return QDir(state.TempFolder).entryList(QDir::Files, QDir::Name); }
     QString File(const QString& name, const QByteArray& bytes) const {
         const QString path = temp.filePath(name);
         WriteFile(path, bytes);
@@ -109,12 +112,12 @@ private Q_SLOTS:
     }
 
     void init() {
-        modMain::TempFolder = temp.filePath(QStringLiteral("debug"));
-        QDir(modMain::TempFolder).removeRecursively();
-        QVERIFY(QDir().mkpath(modMain::TempFolder));
-        modMain::RequestTimeout = 5000;
-        modMain::HttpProxy = nullptr;
-        up::LoginCookie.clear();
+        state.TempFolder = temp.filePath(QStringLiteral("debug"));
+        QDir(state.TempFolder).removeRecursively();
+        QVERIFY(QDir().mkpath(state.TempFolder));
+        state.RequestTimeout = 5000;
+        state.HttpProxy = nullptr;
+        state.LoginCookie.clear();
         host = std::make_unique<HostStandIn>();
         QVERIFY(host->Listen());
         host->SetDefault("/index.php", HostStandIn::Ok(Accepted));
@@ -123,14 +126,14 @@ private Q_SLOTS:
         outside::SettingsStore settings;
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, host->HostName());
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("AccountHost"), 0, host->HostName());
-        ui = std::make_unique<ScriptedUi>();
+        ui = std::make_unique<ScriptedUi>(state);
         callback = Callback();
     }
 
     void cleanup() {
         ui.reset();
         host.reset();
-        modMain::HttpProxy = nullptr;
+        state.HttpProxy = nullptr;
     }
 
     void hostNamesHaveDefaults() {
@@ -159,7 +162,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QByteArray, encoded);
         QString cookie;
-        QVERIFY(up::Login(text, text + QStringLiteral("&x=1"), cookie, callback));
+        QVERIFY(up::Login(state, text, text + QStringLiteral("&x=1"), cookie, callback));
         QCOMPARE(cookie, QStringLiteral("sid=s3ss10n"));
         const auto logins = Logins();
         QCOMPARE(logins.size(), 1);
@@ -173,7 +176,7 @@ private Q_SLOTS:
 
     void loginRequest() {
         QString cookie = QStringLiteral("old=1");
-        QVERIFY(up::Login(QStringLiteral("user"), QStringLiteral("pass"), cookie, callback));
+        QVERIFY(up::Login(state, QStringLiteral("user"), QStringLiteral("pass"), cookie, callback));
         const HostStandIn::Request got = Logins().first();
         QCOMPARE(got.method, QByteArray("POST"));
         QCOMPARE(got.target, QByteArray("/auth.php"));
@@ -237,7 +240,7 @@ private Q_SLOTS:
         answer.status = status;
         host->SetDefault("/auth.php", answer);
         QString held = QStringLiteral("keep");
-        QCOMPARE(up::Login(QStringLiteral("user"), QStringLiteral("pass"), held, callback), result);
+        QCOMPARE(up::Login(state, QStringLiteral("user"), QStringLiteral("pass"), held, callback), result);
         QCOMPARE(held, cookie == QStringLiteral("keep") ? QStringLiteral("keep") : cookie);
         if (message.isEmpty()) {
             QVERIFY(ui->boxes.isEmpty());
@@ -252,12 +255,12 @@ private Q_SLOTS:
     void loginWithoutCookieLeavesLoginCookieEmpty() {
         host->SetDefault("/auth.php", LoginAnswer("OK", QByteArray()));
         CLinks links;
-        QVERIFY(!up::UploadTask(callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
                                 QStringLiteral("pass"), 0, links));
-        QVERIFY(up::LoginCookie.isEmpty());
+        QVERIFY(state.LoginCookie.isEmpty());
         QVERIFY(Uploads().isEmpty());
         // The next task tries again.
-        QVERIFY(!up::UploadTask(callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
                                 QStringLiteral("pass"), 0, links));
         QCOMPARE(Logins().size(), 2);
         QCOMPARE(links.Count(), 0);
@@ -285,10 +288,11 @@ private Q_SLOTS:
         QFETCH(QString, held);
         QFETCH(int, logins);
         QFETCH(QByteArray, sentCookie);
-        up::LoginCookie = held;
+        state.LoginCookie = held;
         CLinks links;
         for (int task = 0; task < 2; ++task) {
-            QVERIFY(up::UploadTask(callback, picture, QStringLiteral("image/png"), user, password, 0, links));
+            QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"), user, password, 0,
+                                   links));
             QVERIFY(ui->boxes.isEmpty());
         }
         QCOMPARE(Logins().size(), logins);
@@ -302,15 +306,15 @@ private Q_SLOTS:
     }
 
     void noLoginAfterAFailedUploadWhileACookieIsHeld() {
-        up::LoginCookie = QStringLiteral("sid=held");
+        state.LoginCookie = QStringLiteral("sid=held");
         host->Enqueue("/index.php", HostStandIn::Status(404));
         CLinks links;
-        QVERIFY(!up::UploadTask(callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
                                 QStringLiteral("pass"), 0, links));
-        QVERIFY(up::UploadTask(callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
+        QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QStringLiteral("user"),
                                QStringLiteral("pass"), 0, links));
         QVERIFY(Logins().isEmpty());
-        QCOMPARE(up::LoginCookie, QStringLiteral("sid=held"));
+        QCOMPARE(state.LoginCookie, QStringLiteral("sid=held"));
     }
 
     void uploadForm_data() {
@@ -327,10 +331,10 @@ private Q_SLOTS:
         QFETCH(int, flags);
         QFETCH(QByteArray, isPublic);
         QFETCH(QByteArray, rembar);
-        up::LoginCookie = QStringLiteral("sid=held");
+        state.LoginCookie = QStringLiteral("sid=held");
         CLinks links;
-        QVERIFY(up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), flags,
-                               links));
+        QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                               flags, links));
         QVERIFY(callback.calls > 0);
         const HostStandIn::Request got = Uploads().first();
         QCOMPARE(got.method, QByteArray("POST"));
@@ -358,7 +362,8 @@ private Q_SLOTS:
     void transloadForm() {
         CLinks links;
         const QString address = QStringLiteral("http://pics.example/a b.jpg?x=1&y=2");
-        QVERIFY(up::UploadTask(callback, address, QStringLiteral("--"), QString(), QString(), 1, links));
+        QVERIFY(
+            up::UploadTask(state, callback, address, QStringLiteral("--"), QString(), QString(), 1, links));
         QVERIFY(Uploads().isEmpty());
         const auto transloads = host->RequestsFor("/transload.php");
         QCOMPARE(transloads.size(), 1);
@@ -391,19 +396,18 @@ private Q_SLOTS:
             const QString stamp = now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
             for (const QString& extension : {QStringLiteral(".HDR"), QStringLiteral(".XML")})
                 QVERIFY(QFile::link(
-                    victim,
-                    QDir(modMain::TempFolder).filePath(QStringLiteral("Upload ") + stamp + extension)));
+                    victim, QDir(state.TempFolder).filePath(QStringLiteral("Upload ") + stamp + extension)));
         }
         const QByteArray second = QByteArray(Accepted).replace("p.png", "q.png");
         host->Enqueue("/index.php", HostStandIn::Ok(Accepted));
         host->Enqueue("/index.php", HostStandIn::Ok(second));
         CLinks links;
-        QVERIFY(
-            up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
-        QVERIFY(
-            up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(), 0,
+                               links));
+        QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(), 0,
+                               links));
         QCOMPARE(skellion::test::ReadFile(victim), QByteArray("keep me"));
-        const QDir folder(modMain::TempFolder);
+        const QDir folder(state.TempFolder);
         QStringList written;
         for (const QFileInfo& file :
              folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
@@ -426,8 +430,8 @@ private Q_SLOTS:
         CLinks links;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(
-            up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(), 0,
+                               links));
         // A pause of 1 s, then one of 2 s, before the attempts that follow a busy answer.
         QVERIFY(clock.elapsed() >= 3000);
         QCOMPARE(Uploads().size(), 3);
@@ -442,10 +446,10 @@ private Q_SLOTS:
             QStringLiteral("^Upload \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.(HDR|XML)$"));
         for (const QString& file : files)
             QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
-        QFile xml(QDir(modMain::TempFolder).filePath(files[1]));
+        QFile xml(QDir(state.TempFolder).filePath(files[1]));
         QVERIFY(xml.open(QIODevice::ReadOnly));
         QCOMPARE(xml.readAll(), Accepted);
-        QFile hdr(QDir(modMain::TempFolder).filePath(files[0]));
+        QFile hdr(QDir(state.TempFolder).filePath(files[0]));
         QVERIFY(hdr.open(QIODevice::ReadOnly));
         const QByteArray header = hdr.readAll();
         QVERIFY(header.startsWith("HTTP/1.1 200 OK\r\n"));
@@ -489,8 +493,8 @@ private Q_SLOTS:
         CLinks links;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(
-            !up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                                0, links));
         QVERIFY(clock.elapsed() < 1000);
         QCOMPARE(Uploads().size(), 1);
         QVERIFY(ui->boxes.isEmpty());
@@ -503,7 +507,8 @@ private Q_SLOTS:
         const QByteArray large = pictureBytes.repeated(2000);
         const QString path = File(QStringLiteral("large.png"), large);
         CLinks links;
-        QVERIFY(up::UploadTask(callback, path, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(up::UploadTask(state, callback, path, QStringLiteral("image/png"), QString(), QString(), 0,
+                               links));
         const auto parts = HostStandIn::ParseMultipart(Uploads().first());
         QCOMPARE(parts.first().fileName, QByteArray("large.png"));
         QCOMPARE(parts.first().data, large);
@@ -525,14 +530,14 @@ private Q_SLOTS:
         QFETCH(int, delay);
         QFETCH(bool, cut);
         QFETCH(QString, detail);
-        modMain::RequestTimeout = 300;
+        state.RequestTimeout = 300;
         HostStandIn::Answer answer = HostStandIn::Status(status, Accepted);
         answer.delayMs = delay;
         answer.cut = cut ? HostStandIn::Answer::Cut::MidBody : HostStandIn::Answer::Cut::None;
         host->SetDefault("/index.php", answer);
         CLinks links;
-        QVERIFY(
-            !up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                                0, links));
         QCOMPARE(Uploads().size(), 1);
         QCOMPARE(ui->boxes.size(), 1);
         const QString text = ui->boxes.first().text;
@@ -552,8 +557,8 @@ private Q_SLOTS:
         outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
                                               closed);
         CLinks links;
-        QVERIFY(
-            !up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                                0, links));
         QCOMPARE(ui->boxes.size(), 1);
         QVERIFY(ui->boxes.first().text.startsWith(UploadFailed + QStringLiteral("\r\n\r\n")));
         QVERIFY(DebugFiles().isEmpty());
@@ -566,8 +571,8 @@ private Q_SLOTS:
         host->SetDefault("/index.php", busy);
         callback.cancel = true;
         CLinks links;
-        QVERIFY(
-            !up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                                0, links));
         QVERIFY(Uploads().size() <= 1);
         QCOMPARE(ui->boxes.size(), 1);
         QVERIFY(ui->boxes.first().text.startsWith(UploadFailed));
@@ -584,7 +589,8 @@ private Q_SLOTS:
         const QString path = exists ? File(QStringLiteral("empty.png"), QByteArray())
                                     : temp.filePath(QStringLiteral("missing.png"));
         CLinks links;
-        QVERIFY(!up::UploadTask(callback, path, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(!up::UploadTask(state, callback, path, QStringLiteral("image/png"), QString(), QString(), 0,
+                                links));
         QCOMPARE(host->RequestCount(), 0);
         QVERIFY(ui->boxes.isEmpty());
     }
@@ -592,8 +598,8 @@ private Q_SLOTS:
     void unusableAnswerAddsNothing() {
         host->SetDefault("/index.php", HostStandIn::Ok("<links><error>Слишком большой файл</error></links>"));
         CLinks links;
-        QVERIFY(
-            !up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                                0, links));
         QCOMPARE(ui->Texts(),
                  QStringList{QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow. Сервер "
                                             "вернул сообщение: \"Слишком большой файл\".")});
@@ -604,8 +610,8 @@ private Q_SLOTS:
     void hugeAnswerIsCutOff() {
         host->SetDefault("/index.php", HostStandIn::Ok(QByteArray(5 * 1024 * 1024, ' ') + Accepted));
         CLinks links;
-        QVERIFY(
-            !up::UploadTask(callback, picture, QStringLiteral("image/png"), QString(), QString(), 0, links));
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                                0, links));
         QCOMPARE(ui->boxes.size(), 1);
         QVERIFY(ui->boxes.first().text.startsWith(UploadFailed + QStringLiteral("\r\n\r\n")));
         QVERIFY(DebugFiles().isEmpty());
@@ -617,14 +623,14 @@ private Q_SLOTS:
         proxy->Type = outside::ProxySettings::Kind::Http;
         proxy->Host = QStringLiteral("127.0.0.1");
         proxy->Port = host->Port();
-        modMain::HttpProxy = proxy;
+        state.HttpProxy = proxy;
         outside::SettingsStore settings;
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
                               QStringLiteral("www.tarnlow.invalid"));
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("AccountHost"), 0,
                               QStringLiteral("my.tarnlow.invalid:8080"));
         CLinks links;
-        QVERIFY(up::UploadTask(callback, picture, QStringLiteral("image/png"), QStringLiteral("u"),
+        QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QStringLiteral("u"),
                                QStringLiteral("p"), 0, links));
         const auto requests = host->Requests();
         QCOMPARE(requests.size(), 2);
@@ -655,7 +661,7 @@ private Q_SLOTS:
     void mimeTypes() {
         QFETCH(QString, path);
         QFETCH(QString, type);
-        QCOMPARE(up::GetMimeType(path), type);
+        QCOMPARE(up::GetMimeType(path, state.Ui()), type);
         if (type.isEmpty()) {
             QCOMPARE(
                 ui->Texts(),

@@ -118,19 +118,6 @@ bool WidgetUiPort::InputBox(const QString& prompt, QString& value) {
     return ok;
 }
 
-bool WidgetUiPort::ShowProxyDialog(ProxySettings& proxy) {
-    ProxyDialog dialog(proxy, ProxyCheckTarget ? ProxyCheckTarget() : ProxyDialog::CheckTarget{},
-                       QApplication::activeWindow());
-    return dialog.exec() == QDialog::Accepted;
-}
-
-void WidgetUiPort::SetBusy(bool busy) {
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
-
 QString WidgetUiPort::ClipboardText() {
     return QApplication::clipboard()->text();
 }

@@ -2,9 +2,6 @@
 #pragma once
 
 #include "prompts/UiPort.h"
-#include "ui/settings/ProxyDialog.h"
-
-#include <functional>
 
 class QWidget;
 
@@ -16,13 +13,8 @@ public:
     int MessageBox(const QString& text, int style) override;
     bool ShowFileDialog(FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
-    bool ShowProxyDialog(ProxySettings& proxy) override;
-    void SetBusy(bool busy) override;
     QString ClipboardText() override;
     void Beep() override;
-
-    // Where the proxy dialog's "Проверить" connects to, asked when the dialog opens.
-    std::function<ProxyDialog::CheckTarget()> ProxyCheckTarget;
 };
 
 // "Desc|*.a;*.b|Desc2|*.c" becomes the name filters "Desc (*.a *.b)", "Desc2 (*.c)".

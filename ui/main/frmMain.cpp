@@ -16,6 +16,7 @@
 #include "platform/SupportLibrary.h"
 #include "prompts/UiPort.h"
 #include "settings/modSettings.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "ui/common/CommonUi.h"
 #include "ui/common/ImageSize.h"
@@ -24,13 +25,16 @@
 #include "ui/main/CTextBoxHandler.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/PictureListModel.h"
+#include "ui/settings/ProxyDialog.h"
 #include "ui/settings/frmLogin.h"
 #include "ui/settings/frmSettings.h"
 #include "ui/upload/frmUploadImages.h"
+#include "upload/modTarnlowUpload.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
@@ -42,6 +46,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <exception>
@@ -160,43 +165,13 @@ protected:
 
 } // namespace
 
-class frmMain::TransferUi : public outside::UiPort {
-public:
-    TransferUi(frmMain& window, outside::UiPort& before)
-        : window_(window)
-        , before_(before) {}
-    outside::UiPort& Before() const { return before_; }
-
-    int MessageBox(const QString& text, int style) override {
-        window_.ShowPendingProgress();
-        return before_.MessageBox(text, style);
-    }
-    bool ShowFileDialog(outside::FileDialog& dialog, bool save) override {
-        window_.ShowPendingProgress();
-        return before_.ShowFileDialog(dialog, save);
-    }
-    bool InputBox(const QString& prompt, QString& value) override {
-        window_.ShowPendingProgress();
-        return before_.InputBox(prompt, value);
-    }
-    bool ShowProxyDialog(outside::ProxySettings& proxy) override {
-        window_.ShowPendingProgress();
-        return before_.ShowProxyDialog(proxy);
-    }
-    void SetBusy(bool busy) override { before_.SetBusy(busy); }
-    void ProcessEvents() override { before_.ProcessEvents(); }
-    QString ClipboardText() override { return before_.ClipboardText(); }
-    void Beep() override { before_.Beep(); }
-
-private:
-    frmMain& window_;
-    outside::UiPort& before_;
-};
-
-frmMain::frmMain(QWidget* parent)
+frmMain::frmMain(ProgramState& state, QWidget* parent)
     : QMainWindow(parent)
-    , Downloads(std::make_unique<CacheDownloads>(*this))
-    , Commands(std::make_unique<PictureCommands>(*this, *Downloads)) {
+    , State(state)
+    , Downloads(std::make_unique<CacheDownloads>(state, *this))
+    , Commands(std::make_unique<PictureCommands>(state, *this, *Downloads, [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    })) {
     m_viewTimer.setInterval(ViewInterval);
     connect(&m_viewTimer, &QTimer::timeout, this, [this] { CatchUpView(); });
     BuildControls();
@@ -204,10 +179,7 @@ frmMain::frmMain(QWidget* parent)
     Load();
 }
 
-frmMain::~frmMain() {
-    if (m_transferUi && &outside::Ui() == m_transferUi.get())
-        outside::SetUi(&m_transferUi->Before());
-}
+frmMain::~frmMain() = default;
 
 bool frmMain::event(QEvent* event) {
     // During a transfer what changed stays marked and is painted when the view catches up.
@@ -453,14 +425,14 @@ void frmMain::RefreshList() {
     if (ListCount() > 0)
         modSettings::SaveListPosition(*this);
 
-    m_model->Refill(modMain::BaseLinks);
+    m_model->Refill(State.BaseLinks);
     const qint32 count = ListCount();
     qreal widest = 0;
     if (count > 0) {
         // A large base is measured in parts side by side, each part with measures of its own; every
         // name is measured as it would be alone, so the widest one is the same.
         const QFont listFont = font();
-        const CLinks& links = *modMain::BaseLinks;
+        const CLinks& links = *State.BaseLinks;
         std::vector<qreal> widestOfPart(static_cast<size_t>(PartsFor(count, NamesPerPart)), 0);
         InParts(count, static_cast<qint64>(widestOfPart.size()), [&](qint64 part, qint64 begin, qint64 end) {
             NameWidths widths(listFont);
@@ -501,7 +473,7 @@ void frmMain::lstPictures_Click() {
     if (count == 0 || index < 0)
         return;
 
-    ShowCodes(LinkCodes::Of(*modMain::BaseLinks->Item(index)));
+    ShowCodes(LinkCodes::Of(*State.BaseLinks->Item(index)));
     setWindowTitle(LinkCodes::Caption(index, count, m_model->index(index).data().toString()));
     ShowThumbnail(index);
 }
@@ -527,7 +499,7 @@ void frmMain::ShowThumbnail(qint32 index) {
         return;
     // Nothing that goes wrong here reaches the person: the box simply stays black.
     try {
-        const QString file = modMain::ThumbCachePath(modMain::BaseLinks->Item(index)->thumb_link());
+        const QString file = State.ThumbCachePath(State.BaseLinks->Item(index)->thumb_link());
         if (!outside::qsIsFileExist(file))
             return;
         outside::ImageSize size;
@@ -576,16 +548,14 @@ void frmMain::DownloadMode(bool value) {
         FocusBeforeTransfer = QApplication::focusWidget();
         InTransfer = true;
         StopRequested = false;
-        m_transferUi = std::make_unique<TransferUi>(*this, outside::Ui());
-        outside::SetUi(m_transferUi.get());
-        outside::Ui().SetBusy(true);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         EnableControls(false, true);
         m_progressWaits = false;
         lblProgress->setText(QStringLiteral("..."));
         pnlProgress->show();
         CatchUpView();
         m_viewTimer.start();
-        outside::Ui().ProcessEvents();
+        State.Ui().ProcessEvents();
     } else {
         m_viewTimer.stop();
         // The line that waits is taken in, and the window paints once, as it is after the transfer: a paint
@@ -596,20 +566,17 @@ void frmMain::DownloadMode(bool value) {
         lblProgress->clear();
         pnlProgress->hide();
         EnableControls(true, true);
-        outside::Ui().SetBusy(false);
-        // A port put in since (another person in front of the program) stays.
-        if (&outside::Ui() == m_transferUi.get())
-            outside::SetUi(&m_transferUi->Before());
+        QApplication::restoreOverrideCursor();
         InTransfer = false;
         // The update request that event() held back.
         QEvent update(QEvent::UpdateRequest);
         QMainWindow::event(&update);
         if (FocusBeforeTransfer == picThumb)
             FocusBeforeTransfer = lstPictures;
-        outside::Ui().ProcessEvents();
+        State.Ui().ProcessEvents();
         if (FocusBeforeTransfer)
             FocusBeforeTransfer->setFocus(Qt::OtherFocusReason);
-        outside::Ui().ProcessEvents();
+        State.Ui().ProcessEvents();
         // The upload window is modal: it opens from the event loop, not inside the download's end.
         if (!PicturesAfterTransfer.isEmpty())
             QTimer::singleShot(0, this, [this] { UploadImages(std::exchange(PicturesAfterTransfer, {})); });
@@ -655,58 +622,65 @@ void frmMain::ClearStopRequest() {
 void frmMain::cmdAdd_Click() {
     const std::shared_ptr<CLinks> history = modMain::ReadToolbarHistory();
     if (!history) {
-        outside::Ui().MessageBox(QStringLiteral("Загруженных на Tarnlow картинок не обнаружено."),
-                                 outside::mb::OkOnly | outside::mb::Critical);
+        State.Ui().MessageBox(QStringLiteral("Загруженных на Tarnlow картинок не обнаружено."),
+                              outside::mb::OkOnly | outside::mb::Critical);
         return;
     }
-    modXML::BackupLinksFile();
+    modXML::BackupLinksFile(State);
     qint32 picturesUpdated = 0;
     qint32 thumbsUpdated = 0;
-    const qint32 added = modMain::BaseLinks->Update(*history, QString(), picturesUpdated, thumbsUpdated);
-    modXML::SaveLinks();
+    const qint32 added = State.BaseLinks->Update(*history, QString(), picturesUpdated, thumbsUpdated, State);
+    modXML::SaveLinks(State);
     if (added > 0) {
-        outside::Ui().MessageBox(QStringLiteral("Добавилось ссылок: ") + QString::number(added) +
-                                     QLatin1Char('.'),
-                                 outside::mb::OkOnly | outside::mb::Information);
+        State.Ui().MessageBox(QStringLiteral("Добавилось ссылок: ") + QString::number(added) +
+                                  QLatin1Char('.'),
+                              outside::mb::OkOnly | outside::mb::Information);
         RefreshList();
     } else {
-        outside::Ui().MessageBox(QStringLiteral("Ни чего не добавилось."),
-                                 outside::mb::OkOnly | outside::mb::Information);
+        State.Ui().MessageBox(QStringLiteral("Ни чего не добавилось."),
+                              outside::mb::OkOnly | outside::mb::Information);
     }
     lstPictures->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::SyncExport() {
-    SyncCommands::SyncExport();
+    SyncCommands::SyncExport(State);
 }
 
 void frmMain::SyncCheck() {
-    SyncCommands::SyncCheck();
+    SyncCommands::SyncCheck(State);
 }
 
 void frmMain::SyncImport() {
-    SyncCommands::SyncImport(*this);
+    SyncCommands::SyncImport(State, *this);
 }
 
 void frmMain::FocusPictureList() {
     lstPictures->setFocus(Qt::OtherFocusReason);
 }
 
+void frmMain::ShowBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 void frmMain::mnuSettings_Click(qint32 Index) {
     switch (Index) {
     case 0:
-        if (!modMain::HttpProxy)
-            modMain::HttpProxy = std::make_shared<outside::ProxySettings>();
-        modMain::HttpProxy->ShowDialog();
-        modMain::HttpProxy->Save(QStringLiteral("HTTP Proxy"), true);
+        if (!State.HttpProxy)
+            State.HttpProxy = std::make_shared<outside::ProxySettings>();
+        ShowProxyDialog();
+        State.HttpProxy->Save(QStringLiteral("HTTP Proxy"), true);
         break;
     case 1: {
-        frmLogin dialog(this);
+        frmLogin dialog(State, this);
         dialog.exec();
         break;
     }
     case 2: {
-        frmSettings dialog(this);
+        frmSettings dialog(State, this);
         dialog.exec();
         break;
     }
@@ -715,9 +689,18 @@ void frmMain::mnuSettings_Click(qint32 Index) {
     }
 }
 
+void frmMain::ShowProxyDialog() {
+    outside::ProxyDialog dialog(
+        *State.HttpProxy,
+        outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(), State.RequestTimeout}, this);
+    dialog.exec();
+}
+
 void frmMain::mnuHelp_Click(qint32 Index) {
     if (Index == 0)
-        modMain::OpenHelpFile();
+        modMain::OpenHelpFile(State.Ui(), [](const QString& path) {
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        });
     else if (Index == 6)
         outside::CommonUi::ShowAbout(
             this, outside::qsLoadResTextA(QStringLiteral("DESCRIPTION"), QStringLiteral("TEXT_DATABLOCK")));
@@ -840,10 +823,10 @@ void frmMain::Unload() {
     {
         // The settings and the list position reach the disk in one write of the file.
         const outside::SettingsStore::Batch batch;
-        modSettings::SaveSettings();
+        modSettings::SaveSettings(State);
         modSettings::SaveListPosition(*this);
     }
-    modXML::SaveLinks();
+    modXML::SaveLinks(State);
 }
 
 void frmMain::UploadImages(const QStringList& pictures) {
@@ -857,12 +840,12 @@ void frmMain::UploadImages(const QStringList& pictures) {
         UploadWindow->activateWindow();
         return;
     }
-    const qint32 before = modMain::BaseLinks ? modMain::BaseLinks->Count() : 0;
-    frmUploadImages window(this);
+    const qint32 before = State.BaseLinks ? State.BaseLinks->Count() : 0;
+    frmUploadImages window(State, this);
     UploadWindow = &window;
     window.AddTaskFiles(pictures);
     window.exec();
-    if (modMain::BaseLinks && modMain::BaseLinks->Count() > before) {
+    if (State.BaseLinks && State.BaseLinks->Count() > before) {
         RefreshList();
         lstPictures->setFocus();
     }

@@ -18,6 +18,7 @@ class CTextBoxHandler;
 class PictureCommands;
 class PictureBox;
 class PictureListModel;
+class ProgramState;
 class frmUploadImages;
 class QAction;
 class QCloseEvent;
@@ -29,10 +30,6 @@ class QPushButton;
 
 namespace PanelControl {
 class Panel;
-}
-
-namespace outside {
-class UiPort;
 }
 
 // The program's only permanent window: the picture list, the codes of the selected entry, its cached
@@ -47,7 +44,7 @@ class frmMain : public QMainWindow,
                 public SyncCommands::SyncCommandsWindow {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget* parent = nullptr);
+    explicit frmMain(ProgramState& state, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // Refills the list from the link base, keeping the list position.
@@ -74,6 +71,7 @@ public:
     void SyncCheck();
     void SyncImport();
     void FocusPictureList() override;
+    void ShowBusy(bool busy) override;
     // "Закачать на сервер...": the upload window, modal and new for each use, with pictures added to it
     // (from the command line). With the window open, the pictures join it; during a download they wait
     // for its end. The list is refilled when the window's closing added entries to the base.
@@ -96,6 +94,7 @@ public:
     // During a transfer the text waits like the rest of the view: lblProgress takes it when the view
     // catches up, when the transfer ends, and before the person is asked anything (a box, a dialog).
     void SetProgressText(const QString& text) override;
+    void ShowPendingProgress() override;
     bool IsStopRequested() const override;
     void ClearStopRequest() override;
 
@@ -112,6 +111,8 @@ public:
     QPushButton* cmdAdd;
     PanelControl::Panel* pnlProgress;
     QLabel* lblProgress;
+
+    ProgramState& State;
 
     // Картинка, База, Настройки, Справка.
     std::array<QMenu*, 4> mnuContextMain{};
@@ -145,7 +146,8 @@ private:
     void ShowCodes(const LinkCodes& codes);
     void ShowThumbnail(qint32 index);
     void ShowPendingLine();
-    void ShowPendingProgress();
+    // The proxy dialog over the window, on the program's proxy settings.
+    void ShowProxyDialog();
     void CatchUpView();
     void BuildMenus();
     void Load();
@@ -162,8 +164,4 @@ private:
     // During a transfer: the progress text that lblProgress does not show yet.
     QString m_pendingProgress;
     bool m_progressWaits = false;
-    // The port in use during a transfer, which puts the waiting progress text into lblProgress before it
-    // passes a box or a dialog on to the port that was in use before.
-    class TransferUi;
-    std::unique_ptr<TransferUi> m_transferUi;
 };

@@ -2,9 +2,9 @@
 #include "ui/settings/ProxyDialog.h"
 
 #include "network/ProxyCheck.h"
-#include "prompts/UiPort.h"
 #include "ui/common/WindowSupport.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -140,9 +140,9 @@ void ProxyDialog::Check() {
     lblCheck->setText(QStringLiteral("Проверяется соединение с сервером ") + m_target.Host +
                       QStringLiteral("..."));
     cmdCheck->setEnabled(false);
-    Ui().SetBusy(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const ProxyCheckResult result = CheckProxy(Entered(), m_target.Host, m_target.Timeout);
-    Ui().SetBusy(false);
+    QApplication::restoreOverrideCursor();
     cmdCheck->setEnabled(true);
     lblCheck->setText(result.Text);
     lblCheck->setProperty("connected", result.Connected);

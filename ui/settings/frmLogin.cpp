@@ -2,15 +2,15 @@
 #include "ui/settings/frmLogin.h"
 
 #include "settings/SettingsInput.h"
-#include "state/modMain.h"
+#include "state/ProgramState.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-frmLogin::frmLogin(QWidget* parent)
-    : SettingsDialogBase(QStringLiteral("Параметры авторизации"), QSize(Px(4575), Px(1515)), Px(1020),
-                         parent) {
+frmLogin::frmLogin(ProgramState& state, QWidget* parent)
+    : SettingsDialogBase(QStringLiteral("Параметры авторизации"), QSize(Px(4575), Px(1515)), Px(1020), parent)
+    , m_state(state) {
     lblTag[1] = new QLabel(QStringLiteral("Пользователь:"), this);
     lblTag[1]->move(Px(180), Px(165));
     lblTag[1]->adjustSize();
@@ -42,11 +42,11 @@ frmLogin::frmLogin(QWidget* parent)
 
 void frmLogin::Form_Load() {
     SettingsDialogBase::Form_Load();
-    txtUserName->setText(modMain::AccountLogin);
-    txtPassword->setText(modMain::AccountPassword);
+    txtUserName->setText(m_state.AccountLogin);
+    txtPassword->setText(m_state.AccountPassword);
 }
 
 void frmLogin::cmdOk_Click() {
-    SettingsInput::AcceptLogin(txtUserName->text(), txtPassword->text());
+    SettingsInput::AcceptLogin(m_state, txtUserName->text(), txtPassword->text());
     accept();
 }

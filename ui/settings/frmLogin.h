@@ -5,6 +5,7 @@
 
 #include <array>
 
+class ProgramState;
 class QLabel;
 class QLineEdit;
 
@@ -14,7 +15,7 @@ class QLineEdit;
 class frmLogin : public SettingsDialogBase {
     Q_OBJECT
 public:
-    explicit frmLogin(QWidget* parent = nullptr);
+    explicit frmLogin(ProgramState& state, QWidget* parent = nullptr);
 
     std::array<QLabel*, 4> lblTag{};
     QLineEdit* txtUserName;
@@ -24,4 +25,6 @@ public:
 
 private:
     void Form_Load();
+
+    ProgramState& m_state;
 };

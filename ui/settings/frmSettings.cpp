@@ -3,15 +3,16 @@
 
 #include "prompts/UiPort.h"
 #include "settings/SettingsInput.h"
-#include "state/modMain.h"
+#include "state/ProgramState.h"
 #include "ui/common/WindowSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-frmSettings::frmSettings(QWidget* parent)
-    : SettingsDialogBase(QStringLiteral("Настройки"), QSize(Px(4575), Px(1095)), Px(600), parent) {
+frmSettings::frmSettings(ProgramState& state, QWidget* parent)
+    : SettingsDialogBase(QStringLiteral("Настройки"), QSize(Px(4575), Px(1095)), Px(600), parent)
+    , m_state(state) {
     lblTag[1] = new QLabel(QStringLiteral("Таймаут (мс):"), this);
     lblTag[1]->move(Px(180), Px(165));
     lblTag[1]->adjustSize();
@@ -29,7 +30,7 @@ frmSettings::frmSettings(QWidget* parent)
 
 void frmSettings::Form_Load() {
     SettingsDialogBase::Form_Load();
-    txtTimeout->setText(QString::number(modMain::RequestTimeout));
+    txtTimeout->setText(QString::number(m_state.RequestTimeout));
 }
 
 void frmSettings::cmdOk_Click() {
@@ -46,12 +47,12 @@ void frmSettings::cmdOk_Click() {
     case SettingsInput::TimeoutText::Accepted:
         break;
     }
-    modMain::RequestTimeout = value;
+    m_state.RequestTimeout = value;
     accept();
 }
 
 void frmSettings::RefuseTimeout(const QString& message) {
-    outside::Ui().MessageBox(message, outside::mb::OkOnly | outside::mb::Critical);
+    m_state.Ui().MessageBox(message, outside::mb::OkOnly | outside::mb::Critical);
     txtTimeout->setFocus(Qt::OtherFocusReason);
     // Also when the dialog is not the active window, so that no focus event comes.
     outside::qsHighlightText(txtTimeout);

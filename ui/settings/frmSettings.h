@@ -5,15 +5,16 @@
 
 #include <array>
 
+class ProgramState;
 class QLabel;
 class QLineEdit;
 
-// "Настройки": the HTTP timeout in milliseconds. Ok takes a valid value into modMain::RequestTimeout;
+// "Настройки": the HTTP timeout in milliseconds. Ok takes a valid value into the state's RequestTimeout;
 // the settings file is written when the main window closes.
 class frmSettings : public SettingsDialogBase {
     Q_OBJECT
 public:
-    explicit frmSettings(QWidget* parent = nullptr);
+    explicit frmSettings(ProgramState& state, QWidget* parent = nullptr);
 
     std::array<QLabel*, 2> lblTag{};
     QLineEdit* txtTimeout;
@@ -22,5 +23,7 @@ public:
 
 private:
     void Form_Load();
+
+    ProgramState& m_state;
     void RefuseTimeout(const QString& message);
 };

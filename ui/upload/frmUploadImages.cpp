@@ -44,9 +44,10 @@ QIcon ButtonPicture(const QString& resource) {
 
 } // namespace
 
-frmUploadImages::frmUploadImages(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , Tasks(state) {
     setWindowTitle(QStringLiteral("Загрузка на Tarnlow"));
     setFont(outside::WindowFont());
     setFixedSize(529, 349);

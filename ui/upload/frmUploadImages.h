@@ -15,10 +15,12 @@ class QTreeWidget;
 
 // The upload window: the task list, its toolbar and status bar. Modal and made afresh for each use;
 // the list and the run are UploadTasks', the window shows them and passes its commands on.
+class ProgramState;
+
 class frmUploadImages : public QDialog {
     Q_OBJECT
 public:
-    explicit frmUploadImages(QWidget* parent = nullptr);
+    explicit frmUploadImages(ProgramState& state, QWidget* parent = nullptr);
     ~frmUploadImages() override;
 
     enum Column { ColName, ColSize, ColMime, ColFlags, ColFullName };

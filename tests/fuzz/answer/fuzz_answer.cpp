@@ -14,6 +14,9 @@ using namespace skellion::fuzz;
 
 namespace {
 
+// The state of the program that the target runs.
+ProgramState state;
+
 const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
 const QString LocalName = QStringLiteral("Снимок 1.png");
 QString localFile;
@@ -45,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qint32 i = 0; i < before; ++i)
         links.AddEntry(QStringLiteral("history(%1).image_link").arg(i),
                        QStringLiteral("http://i/%1.jpg").arg(i));
-    CountingUi ui;
+    CountingUi ui(state);
     const bool parsed = modXML::ParseUploadResponse(
-        body, links, upload ? localFile : QStringLiteral("http://elsewhere.example/pic.jpg"));
+        body, links, upload ? localFile : QStringLiteral("http://elsewhere.example/pic.jpg"), ui);
 
     if (ui.texts.size() > 1)
         Fail("the parse showed more than one message");

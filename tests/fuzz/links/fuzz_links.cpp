@@ -8,6 +8,7 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/modXML.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -20,6 +21,9 @@
 using namespace skellion::fuzz;
 
 namespace {
+
+// The state of the program that the target runs.
+ProgramState state;
 
 constexpr std::array<QStringView, 11> FieldNames = {
     u"Location",   u"ad_link",  u"image_bb",  u"image_bb2",  u"image_html", u"image_link",
@@ -55,11 +59,11 @@ bool SameEntries(const CLinks& a, const CLinks& b, bool sameKeys) {
 
 // Saves links to savedPath and answers the bytes written.
 QByteArray Save(const std::shared_ptr<CLinks>& links) {
-    CountingUi ui;
-    modMain::BaseLinks = links;
-    if (!modXML::SaveLinks())
+    CountingUi ui(state);
+    state.BaseLinks = links;
+    if (!modXML::SaveLinks(state))
         Fail("a loaded base could not be saved");
-    modMain::BaseLinks.reset();
+    state.BaseLinks.reset();
     if (!ui.texts.isEmpty())
         Fail("a save showed a message");
     if (Names(savedFolder) != QStringList{QStringLiteral("Links.XML")})
@@ -68,8 +72,8 @@ QByteArray Save(const std::shared_ptr<CLinks>& links) {
 }
 
 std::shared_ptr<CLinks> LoadSaved() {
-    CountingUi ui;
-    std::shared_ptr<CLinks> links = modXML::LoadLinks(savedPath);
+    CountingUi ui(state);
+    std::shared_ptr<CLinks> links = modXML::LoadLinks(savedPath, state.Ui());
     if (!links)
         Fail("a saved base could not be loaded");
     if (!ui.texts.isEmpty())
@@ -109,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         Fail("cannot prepare the work folder");
     inputPath = inputFolder + QStringLiteral("/Links.XML");
     savedPath = savedFolder + QStringLiteral("/Links.XML");
-    modMain::LinksXmlPath = savedPath;
+    state.LinksXmlPath = savedPath;
     return 0;
 }
 
@@ -120,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::shared_ptr<CLinks> loaded;
     {
-        CountingUi ui;
-        loaded = modXML::LoadLinks(inputPath);
+        CountingUi ui(state);
+        loaded = modXML::LoadLinks(inputPath, state.Ui());
         if (!loaded && (ui.texts != QStringList{LoadMessage(inputPath)} ||
                         ui.styles != QList<int>{outside::mb::Critical | outside::mb::OkOnly}))
             Fail("a refused file showed other than its one message");

@@ -4,6 +4,7 @@
 // control character; when a save and a load lose, add or change a task or the bytes of the list; or
 // when loading changes a file.
 
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "upload/UploadTasks.h"
@@ -15,6 +16,9 @@
 using namespace skellion::fuzz;
 
 namespace {
+
+// The state of the program that the target runs.
+ProgramState state;
 
 QString dataFolder;
 QString listPath;
@@ -28,19 +32,19 @@ QStringList Tasks(const UploadTasks& tasks) {
 }
 
 QStringList Load() {
-    UploadTasks tasks;
+    UploadTasks tasks(state);
     tasks.LoadTaskList();
     return Tasks(tasks);
 }
 
 // The upload window opened and closed: the list loaded, then saved as it stands.
 QStringList OpenAndClose() {
-    UploadTasks tasks;
+    UploadTasks tasks(state);
     {
-        CountingUi ui;
+        CountingUi ui(state);
         tasks.LoadTaskList();
     }
-    CountingUi ui;
+    CountingUi ui(state);
     tasks.SaveTaskList();
     if (!ui.texts.isEmpty())
         Fail("saving the list showed a message");
@@ -51,7 +55,7 @@ QStringList OpenAndClose() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     dataFolder = MakeWorkFolder("tasklist");
-    modMain::DataFolder = dataFolder;
+    state.DataFolder = dataFolder;
     listPath = dataFolder + QStringLiteral("/Uplods.LST");
     WriteAll(dataFolder + QStringLiteral("/a.png"), "\x89PNG\r\n\x1a\n");
     WriteAll(dataFolder + QStringLiteral("/b.txt"), "text");
@@ -69,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     QStringList loaded;
     {
-        CountingUi ui;
+        CountingUi ui(state);
         loaded = Load();
     }
     if (ReadAll(listPath) != input || Names(dataFolder) != surroundings)

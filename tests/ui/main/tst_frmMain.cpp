@@ -5,6 +5,7 @@
 #include "panel/Panel.h"
 #include "platform/SettingsStore.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
@@ -43,15 +44,15 @@ QString ThumbAddress(int i) {
 }
 
 // A base of count entries named name0.jpg, name1.jpg, … unless names are given.
-void MakeBase(int count, const QStringList& names = {}) {
-    modMain::BaseLinks = std::make_shared<CLinks>();
+void MakeBase(ProgramState& state, int count, const QStringList& names = {}) {
+    state.BaseLinks = std::make_shared<CLinks>();
     for (int i = 0; i < count; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"), PictureAddress(i));
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), ThumbAddress(i));
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"),
-                                     i < names.size() ? names[i] : QStringLiteral("name%1.jpg").arg(i));
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("Location"), QStringLiteral("Анна"));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_link"), PictureAddress(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), ThumbAddress(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_name"),
+                                  i < names.size() ? names[i] : QStringLiteral("name%1.jpg").arg(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("Location"), QStringLiteral("Анна"));
     }
 }
 
@@ -74,10 +75,12 @@ QImage ColumnPicture(int width, int height) {
 class tst_frmMain : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<ScriptedUi> m_ui;
 
     std::unique_ptr<frmMain> Open(bool activate = false) {
-        auto w = std::make_unique<frmMain>();
+        auto w = std::make_unique<frmMain>(state);
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get()))
             qFatal("the window was not shown");
@@ -95,8 +98,8 @@ class tst_frmMain : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_ui = std::make_unique<ScriptedUi>();
-        QVERIFY(modMain::InitDataLocations());
+        m_ui = std::make_unique<ScriptedUi>(state);
+        QVERIFY(modMain::InitDataLocations(state));
         QVERIFY(m_ui->boxes.isEmpty());
     }
 
@@ -107,12 +110,12 @@ private Q_SLOTS:
         settings.RemoveSetting(QStringLiteral("List"), QStringLiteral("Last Selected"));
         settings.RemoveSetting(QStringLiteral("List"), QStringLiteral("Top Index"));
         settings.RemoveSetting(QStringLiteral("Registry"), QStringLiteral("File"));
-        for (const QString& folder : {modMain::ThumbsFolder, modMain::XmlFolder}) {
+        for (const QString& folder : {state.ThumbsFolder, state.XmlFolder}) {
             QDir dir(folder);
             for (const QString& name : dir.entryList(QDir::Files))
                 dir.remove(name);
         }
-        MakeBase(3);
+        MakeBase(state, 3);
     }
 
     void controlsAtTheirPlaces_data() {
@@ -144,7 +147,7 @@ private Q_SLOTS:
     }
 
     void windowAndCaptions() {
-        MakeBase(0);
+        MakeBase(state, 0);
         const auto w = Open();
         QCOMPARE(w->windowTitle(), QStringLiteral("Skellion"));
         QCOMPARE(w->centralWidget()->size(), QSize(521, 345));
@@ -303,7 +306,7 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i)
             names << QStringLiteral("n%1.png").arg(i);
         names[2] = QStringLiteral("a.jpg");
-        MakeBase(10, names);
+        MakeBase(state, 10, names);
         const auto w = Open();
 
         QTest::mouseClick(w->lstPictures->viewport(), Qt::LeftButton, {}, LineCentre(*w, 2));
@@ -330,7 +333,7 @@ private Q_SLOTS:
     }
 
     void storedPositionIsRestoredAtOpening() {
-        MakeBase(100);
+        MakeBase(state, 100);
         outside::SettingsStore settings;
         settings.WriteSetting(QStringLiteral("List"), QStringLiteral("Last Selected"), 1, 40);
         settings.WriteSetting(QStringLiteral("List"), QStringLiteral("Top Index"), 1, 35);
@@ -341,7 +344,7 @@ private Q_SLOTS:
     }
 
     void selectionRestoredAfterRefill() {
-        MakeBase(10);
+        MakeBase(state, 10);
         const auto w = Open();
         w->SelectLine(5);
         for (QLineEdit* box : {w->txtDirectLink, w->txtLocation})
@@ -349,8 +352,8 @@ private Q_SLOTS:
         w->setWindowTitle(QStringLiteral("Skellion"));
 
         // Entries merged into the base show only after the refill.
-        modMain::BaseLinks->AddEntry(QStringLiteral("new.image_link"), QStringLiteral("http://i/new.jpg"));
-        modMain::BaseLinks->AddEntry(QStringLiteral("new.image_name"), QStringLiteral("new.jpg"));
+        state.BaseLinks->AddEntry(QStringLiteral("new.image_link"), QStringLiteral("http://i/new.jpg"));
+        state.BaseLinks->AddEntry(QStringLiteral("new.image_name"), QStringLiteral("new.jpg"));
         QCOMPARE(w->ListCount(), 10);
         w->RefreshList();
 
@@ -362,7 +365,7 @@ private Q_SLOTS:
     }
 
     void emptyBase() {
-        MakeBase(0);
+        MakeBase(state, 0);
         const auto w = Open();
         QCOMPARE(w->ListCount(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Skellion"));
@@ -384,7 +387,7 @@ private Q_SLOTS:
                  QStringList(2, QStringLiteral("Загруженных на Tarnlow картинок не обнаружено.")));
         QCOMPARE(m_ui->boxes[0].style, 16);
         // Nothing was backed up or saved.
-        QVERIFY(QDir(modMain::XmlFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(state.XmlFolder).entryList(QDir::Files).isEmpty());
     }
 
     void thumbnail_data() {
@@ -413,7 +416,7 @@ private Q_SLOTS:
         QFETCH(QSize, picture);
         QFETCH(QColor, background);
         QFETCH(QPoint, offset);
-        const QString path = modMain::ThumbCachePath(ThumbAddress(1));
+        const QString path = state.ThumbCachePath(ThumbAddress(1));
         if (file == u"broken")
             WriteFile(path, QByteArray(QByteArrayLiteral("\x89PNG\r\n\x1a\n") + QByteArray(64, 'x')));
         else if (file == u"picture")
@@ -446,19 +449,19 @@ private Q_SLOTS:
     }
 
     void thumbnailOfAnEntryWithoutThumbnailAddress() {
-        MakeBase(0);
-        modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), PictureAddress(9));
-        modMain::BaseLinks->AddEntry(QStringLiteral("history(0).image_name"), QStringLiteral("9.jpg"));
-        QVERIFY(ColumnPicture(20, 20).save(modMain::PictureCachePath(PictureAddress(9)), "PNG"));
+        MakeBase(state, 0);
+        state.BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), PictureAddress(9));
+        state.BaseLinks->AddEntry(QStringLiteral("history(0).image_name"), QStringLiteral("9.jpg"));
+        QVERIFY(ColumnPicture(20, 20).save(state.PictureCachePath(PictureAddress(9)), "PNG"));
         auto w = Open();
         QCOMPARE(w->picThumb->Picture().isNull(), true);
 
         // Once the picture's own address is in the thumbnail cache, it shows.
-        QVERIFY(ColumnPicture(20, 20).save(modMain::ThumbCachePath(PictureAddress(9)), "PNG"));
+        QVERIFY(ColumnPicture(20, 20).save(state.ThumbCachePath(PictureAddress(9)), "PNG"));
         w->lstPictures_Click();
         QCOMPARE(w->picThumb->Picture().size(), QSize(20, 20));
         QCOMPARE(w->picThumb->PictureOffset(), QPoint(66, 66));
-        QFile::remove(modMain::PictureCachePath(PictureAddress(9)));
+        QFile::remove(state.PictureCachePath(PictureAddress(9)));
     }
 
     void rightClickMenus() {
@@ -548,7 +551,7 @@ private Q_SLOTS:
     }
 
     void downWalksTheBase() {
-        MakeBase(6);
+        MakeBase(state, 6);
         const auto w = Open(true);
         w->txtHTMLThumb->setFocus();
         for (int line = 1; line < 6; ++line) {
@@ -600,7 +603,7 @@ private Q_SLOTS:
     }
 
     void escCloses() {
-        MakeBase(5);
+        MakeBase(state, 5);
         const auto w = Open(true);
         w->SelectLine(3);
         QTest::keyClick(w->lstPictures, Qt::Key_Escape);
@@ -609,7 +612,7 @@ private Q_SLOTS:
         const outside::SettingsStore settings;
         QCOMPARE(settings.ReadSetting(QStringLiteral("List"), QStringLiteral("Last Selected"), 1, -1).toInt(),
                  3);
-        QVERIFY(ReadFile(modMain::LinksXmlPath).contains("name4.jpg"));
+        QVERIFY(ReadFile(state.LinksXmlPath).contains("name4.jpg"));
     }
 
     void transferState() {
@@ -633,7 +636,7 @@ private Q_SLOTS:
         QVERIFY(w->isVisible());
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        QVERIFY(!QFile::exists(modMain::LinksXmlPath));
+        QVERIFY(!QFile::exists(state.LinksXmlPath));
 
         // A refill meanwhile (an import through "Дополнить") keeps the transfer state.
         w->RefreshList();
@@ -652,7 +655,7 @@ private Q_SLOTS:
     }
 
     void addTwice() {
-        MakeBase(0);
+        MakeBase(state, 0);
         outside::SettingsStore().WriteSetting(QStringLiteral("Registry"), QStringLiteral("File"), 0,
                                               QStringLiteral(SKELLION_TEST_DATA "/registry/user.reg"));
         const auto w = Open(true);
@@ -664,17 +667,17 @@ private Q_SLOTS:
         QCOMPARE(w->ListIndex(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Skellion - [1/6: Кот.jpg]"));
         QCOMPARE(QApplication::focusWidget(), w->lstPictures);
-        QVERIFY(ReadFile(modMain::LinksXmlPath).contains("g0.jpg"));
-        QVERIFY(!QFile::exists(modMain::LinksXmlPath + QStringLiteral(".BAK00")));
+        QVERIFY(ReadFile(state.LinksXmlPath).contains("g0.jpg"));
+        QVERIFY(!QFile::exists(state.LinksXmlPath + QStringLiteral(".BAK00")));
 
         // The second run adds nothing, and still backs the file up and saves the base.
         const QByteArray marker = "<?xml version=\"1.0\"?><Links/>";
-        WriteFile(modMain::LinksXmlPath, marker);
+        WriteFile(state.LinksXmlPath, marker);
         w->mnuContextAdd[0]->trigger();
         QCOMPARE(m_ui->Texts().last(), QStringLiteral("Ни чего не добавилось."));
         QCOMPARE(m_ui->boxes.last().style, 64);
-        QCOMPARE(ReadFile(modMain::LinksXmlPath + QStringLiteral(".BAK00")), marker);
-        QVERIFY(ReadFile(modMain::LinksXmlPath).contains("g0.jpg"));
+        QCOMPARE(ReadFile(state.LinksXmlPath + QStringLiteral(".BAK00")), marker);
+        QVERIFY(ReadFile(state.LinksXmlPath).contains("g0.jpg"));
         QCOMPARE(w->ListCount(), 6);
     }
 
@@ -722,7 +725,8 @@ private Q_SLOTS:
     }
 
     void horizontalExtent() {
-        MakeBase(3, {QStringLiteral("a.jpg"), QString(120, QLatin1Char('w')), QStringLiteral("b.jpg")});
+        MakeBase(state, 3,
+                 {QStringLiteral("a.jpg"), QString(120, QLatin1Char('w')), QStringLiteral("b.jpg")});
         const auto w = Open();
         QScrollBar* bar = w->lstPictures->horizontalScrollBar();
         QVERIFY(bar->maximum() > 0);
@@ -731,7 +735,7 @@ private Q_SLOTS:
             w->fontMetrics().horizontalAdvance(QString(120, QLatin1Char('w')) + QStringLiteral("   "));
         QVERIFY(qAbs(bar->maximum() + w->lstPictures->viewport()->width() - widest) <= 4);
 
-        MakeBase(3);
+        MakeBase(state, 3);
         w->RefreshList();
         QCOMPARE(bar->maximum(), 0);
 
@@ -754,7 +758,7 @@ private Q_SLOTS:
     void horizontalExtentOfALargeBase() {
         QFETCH(QString, widest);
         QFETCH(int, position);
-        MakeBase(3, {QStringLiteral("a.jpg"), widest, QStringLiteral("b.jpg")});
+        MakeBase(state, 3, {QStringLiteral("a.jpg"), widest, QStringLiteral("b.jpg")});
         const auto w = Open();
         // The grid's width is how far the list scrolls.
         const int alone = w->lstPictures->gridSize().width();
@@ -763,7 +767,7 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < 25000; ++i)
             names << (i == position ? widest : QStringLiteral("Снимок %1.jpg").arg(i));
-        MakeBase(25000, names);
+        MakeBase(state, 25000, names);
         w->RefreshList();
         QCOMPARE(w->lstPictures->gridSize().width(), alone);
     }

@@ -8,6 +8,7 @@
 #include "panel/Panel.h"
 #include "program/Startup.h"
 #include "prompts/FileDialog.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -82,6 +85,8 @@ private:
 class tst_frmMainDownloads : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<ScriptedUi> m_ui;
     std::unique_ptr<HostStandIn> m_host;
     QStringList m_opened;
@@ -94,13 +99,13 @@ class tst_frmMainDownloads : public QObject {
     }
 
     void MakeBase(int count) {
-        modMain::BaseLinks = std::make_shared<CLinks>();
+        state.BaseLinks = std::make_shared<CLinks>();
         for (int n = 0; n < count; ++n) {
             const QString key = QStringLiteral("e%1.").arg(n);
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"), PictureUrl(n));
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), ThumbUrl(n));
-            modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"),
-                                         QStringLiteral("Кот %1.jpg").arg(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_link"), PictureUrl(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), ThumbUrl(n));
+            state.BaseLinks->AddEntry(key + QStringLiteral("image_name"),
+                                      QStringLiteral("Кот %1.jpg").arg(n));
             m_host->SetDefault("/p/" + QByteArray::number(n) + ".jpg",
                                HostStandIn::Ok("picture " + QByteArray::number(n), "image/jpeg"));
             m_host->SetDefault("/t/" + QByteArray::number(n) + ".png",
@@ -109,7 +114,7 @@ class tst_frmMainDownloads : public QObject {
     }
 
     std::unique_ptr<frmMain> Open() {
-        auto w = std::make_unique<frmMain>();
+        auto w = std::make_unique<frmMain>(state);
         w->show();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w.get()))
@@ -124,17 +129,18 @@ class tst_frmMainDownloads : public QObject {
         return paths;
     }
 
+public Q_SLOTS:
+    // The desktop's handler of local files while the test runs: it records what it was given.
+    void Opened(const QUrl& url) { m_opened << url.toLocalFile(); }
+
 private Q_SLOTS:
     void initTestCase() {
-        m_ui = std::make_unique<ScriptedUi>();
-        QVERIFY(modMain::InitDataLocations());
-        PictureCommands::OpenWithDefaultApplication = [this](const QString& path) {
-            m_opened << path;
-            return true;
-        };
+        m_ui = std::make_unique<ScriptedUi>(state);
+        QVERIFY(modMain::InitDataLocations(state));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Opened");
     }
 
-    void cleanupTestCase() { PictureCommands::OpenWithDefaultApplication = nullptr; }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init() {
         m_ui->boxes.clear();
@@ -143,15 +149,15 @@ private Q_SLOTS:
         m_ui->fileNames.clear();
         m_ui->onBox = nullptr;
         m_opened.clear();
-        EmptyFolder(modMain::ThumbsFolder);
-        EmptyFolder(modMain::PicturesFolder);
+        EmptyFolder(state.ThumbsFolder);
+        EmptyFolder(state.PicturesFolder);
         m_host = std::make_unique<HostStandIn>();
         QVERIFY(m_host->Listen());
         MakeBase(3);
     }
 
     void cleanup() {
-        modMain::BaseLinks.reset();
+        state.BaseLinks.reset();
         m_host.reset();
     }
 
@@ -163,7 +169,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, w.get(), [&] {
             checked = true;
             QVERIFY(w->InTransfer);
-            QCOMPARE(m_ui->busyDepth, 1);
+            QVERIFY(QApplication::overrideCursor());
             QVERIFY(w->pnlProgress->isVisible());
             QVERIFY(!w->lstPictures->isEnabled());
             QVERIFY(!w->picThumb->isEnabled());
@@ -179,13 +185,13 @@ private Q_SLOTS:
         QVERIFY(checked);
         QVERIFY(w->isVisible());
         QVERIFY(!w->InTransfer);
-        QCOMPARE(m_ui->busyDepth, 0);
+        QVERIFY(!QApplication::overrideCursor());
         QVERIFY(w->pnlProgress->isHidden());
         QCOMPARE(w->lblProgress->text(), QString());
         QVERIFY(m_ui->boxes.isEmpty());
         QVERIFY(m_ui->dialogs.isEmpty());
         QVERIFY(m_opened.isEmpty());
-        QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(1))), QByteArray("picture 1"));
+        QCOMPARE(ReadFile(state.PictureCachePath(PictureUrl(1))), QByteArray("picture 1"));
         QVERIFY(w->close());
     }
 
@@ -205,53 +211,19 @@ private Q_SLOTS:
         QCOMPARE(hint.lastPainted, QStringLiteral("after"));
     }
 
-    // During a transfer the progress text waits for the view, but whatever asks the person meanwhile
-    // finds it in the label; the asking still goes to the port in use before the transfer.
-    void progressTextWhenThePersonIsAsked_data() {
-        QTest::addColumn<int>("ask");
-        QTest::newRow("message box") << 0;
-        QTest::newRow("input box") << 1;
-        QTest::newRow("file dialog") << 2;
-        QTest::newRow("proxy dialog") << 3;
-    }
-    void progressTextWhenThePersonIsAsked() {
-        QFETCH(int, ask);
+    // During a transfer the progress text waits for the view; before the downloads ask the person
+    // anything, the window shows it in the label.
+    void pendingProgressShownBeforeAQuestion() {
         const auto w = Open();
-        QString atBox;
-        m_ui->onBox = [&](const ScriptedUi::Box&) { atBox = w->lblProgress->text(); };
         const QString text = QStringLiteral("100 / 200\r\n-#");
         w->DownloadMode(true);
         w->SetProgressText(QStringLiteral("50 / 200\r\n#"));
         w->SetProgressText(text);
-        QString value;
-        outside::FileDialog dialog;
-        outside::ProxySettings proxy;
-        const qsizetype prompts = m_ui->prompts.size();
-        const int proxyDialogs = m_ui->proxyDialogs;
-        switch (ask) {
-        case 0:
-            outside::Ui().MessageBox(QStringLiteral("?"), outside::mb::OkOnly);
-            QCOMPARE(atBox, text);
-            QCOMPARE(m_ui->boxes.size(), 1);
-            break;
-        case 1:
-            QVERIFY(!outside::Ui().InputBox(QStringLiteral("?"), value));
-            QCOMPARE(m_ui->prompts.size(), prompts + 1);
-            break;
-        case 2:
-            QVERIFY(!outside::Ui().ShowFileDialog(dialog, false));
-            QCOMPARE(m_ui->dialogs.size(), 1);
-            break;
-        default:
-            QVERIFY(!outside::Ui().ShowProxyDialog(proxy));
-            QCOMPARE(m_ui->proxyDialogs, proxyDialogs + 1);
-            break;
-        }
+        w->ShowPendingProgress();
         QCOMPARE(w->lblProgress->text(), text);
-        QCOMPARE(m_ui->busyDepth, 1);
+        QVERIFY(QApplication::overrideCursor());
         w->DownloadMode(false);
-        QCOMPARE(&outside::Ui(), static_cast<outside::UiPort*>(m_ui.get()));
-        QCOMPARE(m_ui->busyDepth, 0);
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w->lblProgress->text(), QString());
     }
 
@@ -290,7 +262,7 @@ private Q_SLOTS:
     void escDuringADownloadOfACachedPictureLeavesIt() {
         const auto w = Open();
         w->SelectLine(0);
-        const QString file = modMain::PictureCachePath(PictureUrl(0));
+        const QString file = state.PictureCachePath(PictureUrl(0));
         WriteFile(file, "cached before");
         QTimer::singleShot(0, w.get(), [&] { QTest::keyClick(w->cmdAdd, Qt::Key_Escape); });
         w->mnuContext[3]->trigger();
@@ -330,11 +302,11 @@ private Q_SLOTS:
         QCOMPARE(lineAtBox, 1);
         QVERIFY2(progressAtBox.contains(QStringLiteral("\r\n")) && progressAtBox.contains(QLatin1Char('#')),
                  qPrintable(progressAtBox));
-        QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(0))), QByteArray("picture 0"));
+        QCOMPARE(ReadFile(state.PictureCachePath(PictureUrl(0))), QByteArray("picture 0"));
         QVERIFY(!w->InTransfer);
         QVERIFY(w->lstPictures->isEnabled());
         QVERIFY(w->mnuContextMain[0]->menuAction()->isEnabled());
-        QCOMPARE(m_ui->busyDepth, 0);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     // A batch reports lines faster than the eye follows: the line reported last counts as selected at
@@ -344,8 +316,8 @@ private Q_SLOTS:
         const auto w = Open();
         QLineEdit* const direct = w->txtDirectLink;
         const auto thumbnailColour = [&] { return QColor(w->picThumb->Picture().pixel(10, 10)); };
-        WriteFile(modMain::ThumbCachePath(ThumbUrl(1)), Png(Qt::green));
-        WriteFile(modMain::ThumbCachePath(ThumbUrl(2)), Png(Qt::blue));
+        WriteFile(state.ThumbCachePath(ThumbUrl(1)), Png(Qt::green));
+        WriteFile(state.ThumbCachePath(ThumbUrl(2)), Png(Qt::blue));
         w->SelectLine(0);
         w->DownloadMode(true);
         w->ShowBatchLine(1);
@@ -384,7 +356,7 @@ private Q_SLOTS:
     // the box is painted; the line shown again shows the new file.
     void thumbnailAsItWasWhenShown() {
         const auto w = Open();
-        const QString file = modMain::ThumbCachePath(ThumbUrl(1));
+        const QString file = state.ThumbCachePath(ThumbUrl(1));
         WriteFile(file, Png(Qt::red));
         w->SelectLine(0);
         w->SelectLine(1);
@@ -458,7 +430,7 @@ private Q_SLOTS:
     void missingFromTheCurrentLine() {
         const auto w = Open();
         w->SelectLine(1);
-        WriteFile(modMain::ThumbCachePath(ThumbUrl(2)), Png(Qt::blue));
+        WriteFile(state.ThumbCachePath(ThumbUrl(2)), Png(Qt::blue));
         w->mnuContext[11]->trigger();
         QCOMPARE(Requested(), QStringList{QStringLiteral("/t/1.png")});
         // The batch leaves the last line it walked selected.
@@ -476,7 +448,7 @@ private Q_SLOTS:
         QFETCH(QString, gesture);
         const auto w = Open();
         w->SelectLine(1);
-        WriteFile(modMain::PictureCachePath(PictureUrl(1)), "picture");
+        WriteFile(state.PictureCachePath(PictureUrl(1)), "picture");
         if (gesture == QLatin1String("Enter"))
             QTest::keyClick(w->lstPictures, Qt::Key_Return);
         else if (gesture == QLatin1String("list"))
@@ -484,7 +456,7 @@ private Q_SLOTS:
                                w->lstPictures->visualRect(w->lstPictures->model()->index(1, 0)).center());
         else
             QTest::mouseDClick(w->picThumb, Qt::LeftButton, {}, QPoint(20, 20));
-        QCOMPARE(m_opened, QStringList{modMain::PictureCachePath(PictureUrl(1))});
+        QCOMPARE(m_opened, QStringList{state.PictureCachePath(PictureUrl(1))});
         QVERIFY(m_ui->boxes.isEmpty());
     }
 
@@ -493,7 +465,7 @@ private Q_SLOTS:
         w->SelectLine(2);
         w->mnuContext[0]->trigger();
         QCOMPARE(m_ui->Texts(),
-                 QStringList{QStringLiteral("Не удаётся открыть файл \"") + modMain::PicturesFolder +
+                 QStringList{QStringLiteral("Не удаётся открыть файл \"") + state.PicturesFolder +
                              QLatin1Char('/') + modMain::CacheFileName(PictureUrl(2)) +
                              QStringLiteral("\". Возможно его ещё не скачали.")});
         QVERIFY(m_opened.isEmpty());
@@ -502,21 +474,21 @@ private Q_SLOTS:
     void insImportsThePicture() {
         const auto w = Open();
         w->SelectLine(0);
-        const QString chosen = modMain::TempFolder + QStringLiteral("/chosen.jpg");
+        const QString chosen = state.TempFolder + QStringLiteral("/chosen.jpg");
         WriteFile(chosen, "chosen");
         m_ui->fileNames << chosen;
         QTest::keyClick(w->txtDirectLink, Qt::Key_Insert);
         QCOMPARE(m_ui->dialogs.size(), 1);
         QCOMPARE(m_ui->dialogs[0].initialFileName, QStringLiteral("Кот 0.jpg"));
         QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Картинка успешно скопирована.")});
-        QCOMPARE(ReadFile(modMain::PictureCachePath(PictureUrl(0))), QByteArray("chosen"));
+        QCOMPARE(ReadFile(state.PictureCachePath(PictureUrl(0))), QByteArray("chosen"));
     }
 
     void importedThumbnailShowsAtTheNextSelection() {
         const auto w = Open();
         w->SelectLine(1);
         QVERIFY(w->picThumb->Picture().isNull());
-        const QString chosen = modMain::TempFolder + QStringLiteral("/chosen.png");
+        const QString chosen = state.TempFolder + QStringLiteral("/chosen.png");
         WriteFile(chosen, Png(Qt::green));
         m_ui->fileNames << chosen;
         w->mnuContext[17]->trigger();
@@ -529,21 +501,21 @@ private Q_SLOTS:
 
     void deleteThumbnailClearsTheBox() {
         const auto w = Open();
-        WriteFile(modMain::ThumbCachePath(ThumbUrl(0)), Png(Qt::red));
+        WriteFile(state.ThumbCachePath(ThumbUrl(0)), Png(Qt::red));
         w->SelectLine(0);
         QVERIFY(!w->picThumb->Picture().isNull());
         m_ui->answers << outside::mb::Ok;
         w->mnuContext[14]->trigger();
         QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Удалить предпросмотр?")});
-        QVERIFY(!QFileInfo::exists(modMain::ThumbCachePath(ThumbUrl(0))));
+        QVERIFY(!QFileInfo::exists(state.ThumbCachePath(ThumbUrl(0))));
         QVERIFY(w->picThumb->Picture().isNull());
     }
 
     void nothingWhileTheListIsEmpty() {
-        modMain::BaseLinks = std::make_shared<CLinks>();
+        state.BaseLinks = std::make_shared<CLinks>();
         const auto w = Open();
         m_ui->answers << outside::mb::Ok << outside::mb::Ok;
-        m_ui->fileNames << modMain::TempFolder;
+        m_ui->fileNames << state.TempFolder;
         for (QAction* item : w->mnuContext)
             item->trigger();
         QTest::keyClick(w->cmdAdd, Qt::Key_Return);

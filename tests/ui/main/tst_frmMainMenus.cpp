@@ -7,15 +7,18 @@
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "program/Startup.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/frmMain.h"
+#include "ui/settings/ProxyDialog.h"
 #include "ui/settings/frmLogin.h"
 #include "ui/settings/frmSettings.h"
 #include "upload/modTarnlowUpload.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -34,13 +38,13 @@ using skellion::test::ScriptedUi;
 
 namespace {
 
-void MakeBase(int count) {
-    modMain::BaseLinks = std::make_shared<CLinks>();
+void MakeBase(ProgramState& state, int count) {
+    state.BaseLinks = std::make_shared<CLinks>();
     for (int i = 0; i < count; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"),
-                                     QStringLiteral("http://i.tarnlow.example/p/%1.jpg").arg(i));
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_link"),
+                                  QStringLiteral("http://i.tarnlow.example/p/%1.jpg").arg(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
     }
 }
 
@@ -70,11 +74,13 @@ const QString Description = QStringLiteral(
 class tst_frmMainMenus : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<ScriptedUi> m_ui;
     QStringList m_opened;
 
     std::unique_ptr<frmMain> Open() {
-        auto w = std::make_unique<frmMain>();
+        auto w = std::make_unique<frmMain>(state);
         w->show();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w.get()))
@@ -86,25 +92,37 @@ class tst_frmMainMenus : public QObject {
         return outside::SettingsStore().ReadSetting(section, key, 0, QStringLiteral("<none>")).toString();
     }
 
+    // Triggers the proxy item and closes the dialog it shows; answers how many proxy dialogs showed.
+    static int CloseProxyDialog(frmMain& w) {
+        int shown = 0;
+        WhenModalShows([&](QWidget* modal) {
+            if (qobject_cast<outside::ProxyDialog*>(modal))
+                ++shown;
+            modal->close();
+        });
+        w.mnuSettings[0]->trigger();
+        return shown;
+    }
+
+public Q_SLOTS:
+    // The desktop's handler of local files while the test runs: it records what it was given.
+    void Opened(const QUrl& url) { m_opened << url.toLocalFile(); }
+
 private Q_SLOTS:
     void initTestCase() {
-        m_ui = std::make_unique<ScriptedUi>();
-        QVERIFY(modMain::InitDataLocations());
-        PictureCommands::OpenWithDefaultApplication = [this](const QString& path) {
-            m_opened << path;
-            return true;
-        };
+        m_ui = std::make_unique<ScriptedUi>(state);
+        QVERIFY(modMain::InitDataLocations(state));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Opened");
     }
-    void cleanupTestCase() { PictureCommands::OpenWithDefaultApplication = nullptr; }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init() {
         m_ui->boxes.clear();
-        m_ui->proxyDialogs = 0;
         m_opened.clear();
-        modMain::RequestTimeout = 180000;
-        modMain::AccountLogin.clear();
-        modMain::AccountPassword.clear();
-        MakeBase(3);
+        state.RequestTimeout = 180000;
+        state.AccountLogin.clear();
+        state.AccountPassword.clear();
+        MakeBase(state, 3);
     }
 
     void settingsItemsDisabledDuringATransfer_data() {
@@ -114,12 +132,11 @@ private Q_SLOTS:
     }
     void settingsItemsDisabledDuringATransfer() {
         QFETCH(int, entries);
-        MakeBase(entries);
+        MakeBase(state, entries);
         const auto w = Open();
         QCOMPARE(w->mnuContextMain[2]->menuAction()->isEnabled(), true);
         QCOMPARE(w->mnuContextMain[3]->menuAction()->isEnabled(), true);
-        w->mnuSettings[0]->trigger();
-        QCOMPARE(m_ui->proxyDialogs, 1);
+        QCOMPARE(CloseProxyDialog(*w), 1);
 
         w->DownloadMode(true);
         QVERIFY(!w->mnuContextMain[2]->menuAction()->isEnabled());
@@ -131,11 +148,10 @@ private Q_SLOTS:
 
     void proxyClosedWithoutChangesIsStillStored() {
         outside::SettingsStore().RemoveSetting(QStringLiteral("HTTP Proxy"), QStringLiteral("Type"));
-        modMain::HttpProxy = std::make_shared<outside::ProxySettings>();
-        modMain::HttpProxy->Host = QStringLiteral("proxy.example");
+        state.HttpProxy = std::make_shared<outside::ProxySettings>();
+        state.HttpProxy->Host = QStringLiteral("proxy.example");
         const auto w = Open();
-        w->mnuSettings[0]->trigger();
-        QCOMPARE(m_ui->proxyDialogs, 1);
+        QCOMPARE(CloseProxyDialog(*w), 1);
         QCOMPARE(Stored(QStringLiteral("HTTP Proxy"), QStringLiteral("Type")), QStringLiteral("0"));
         QCOMPARE(Stored(QStringLiteral("HTTP Proxy"), QStringLiteral("Host")),
                  QStringLiteral("proxy.example"));
@@ -153,11 +169,11 @@ private Q_SLOTS:
             dialog->txtUserName->setText(QStringLiteral("Анна"));
             dialog->cmdOk->click();
         });
-        modTarnlowUpload::LoginCookie = QStringLiteral("sid=held");
+        state.LoginCookie = QStringLiteral("sid=held");
         w->mnuSettings[1]->trigger();
         QVERIFY(first.isNull());
-        QCOMPARE(modMain::AccountLogin, QStringLiteral("Анна"));
-        QVERIFY(modTarnlowUpload::LoginCookie.isEmpty());
+        QCOMPARE(state.AccountLogin, QStringLiteral("Анна"));
+        QVERIFY(state.LoginCookie.isEmpty());
 
         WhenModalShows([](QWidget* modal) {
             auto* dialog = qobject_cast<frmSettings*>(modal);
@@ -167,7 +183,7 @@ private Q_SLOTS:
             QTest::keyClick(dialog->txtTimeout, Qt::Key_Return);
         });
         w->mnuSettings[2]->trigger();
-        QCOMPARE(modMain::RequestTimeout, 7000);
+        QCOMPARE(state.RequestTimeout, 7000);
 
         QVERIFY(w->close());
         QCOMPARE(Stored(QStringLiteral("HTTP"), QStringLiteral("Timeout")), QStringLiteral("7000"));

@@ -6,6 +6,7 @@
 #include "program/Startup.h"
 #include "program/modUpgrade.h"
 #include "prompts/UiPort.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "sync/modSyncFileWorks.h"
 #include "tests/support/ScriptedUi.h"
@@ -35,14 +36,14 @@ QString Address(int i) {
 }
 
 // Writes a base of count entries to Links.XML and makes it the base in memory.
-bool SaveBase(int count) {
-    modMain::BaseLinks = std::make_shared<CLinks>();
+bool SaveBase(ProgramState& state, int count) {
+    state.BaseLinks = std::make_shared<CLinks>();
     for (int i = 0; i < count; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_link"), Address(i));
-        modMain::BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_link"), Address(i));
+        state.BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
     }
-    return modXML::SaveLinks();
+    return modXML::SaveLinks(state);
 }
 
 } // namespace
@@ -52,29 +53,31 @@ bool SaveBase(int count) {
 class tst_frmMainSync : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
 private:
     QString syncPath_;
 
 private Q_SLOTS:
     void initTestCase() {
-        modUpgrade::ProgramFolder = TestHome::Current()->Path() + QStringLiteral("/program");
-        QVERIFY(QDir().mkpath(modUpgrade::ProgramFolder));
-        const ScriptedUi person;
-        QVERIFY(modMain::InitDataLocations());
+        state.ProgramFolder = TestHome::Current()->Path() + QStringLiteral("/program");
+        QVERIFY(QDir().mkpath(state.ProgramFolder));
+        const ScriptedUi person(state);
+        QVERIFY(modMain::InitDataLocations(state));
         // A sync file of another installation that knows three links and a picture of the third.
-        QVERIFY(SaveBase(3));
-        QVERIFY(WriteFile(modMain::PictureCachePath(Address(2)), "picture 2"));
+        QVERIFY(SaveBase(state, 3));
+        QVERIFY(WriteFile(state.PictureCachePath(Address(2)), "picture 2"));
         syncPath_ = TestHome::Current()->Path() + QStringLiteral("/other.Sync");
-        QVERIFY(modSyncFileWorks::WriteSyncFile(syncPath_, modMain::LinksXmlPath, modMain::ThumbsFolder,
-                                                modMain::PicturesFolder));
-        QVERIFY(QFile::remove(modMain::PictureCachePath(Address(2))));
+        QVERIFY(modSyncFileWorks::WriteSyncFile(syncPath_, state.LinksXmlPath, state.ThumbsFolder,
+                                                state.PicturesFolder));
+        QVERIFY(QFile::remove(state.PictureCachePath(Address(2))));
         QVERIFY(person.boxes.isEmpty());
     }
 
     void import() {
-        QVERIFY(SaveBase(1));
-        ScriptedUi person;
-        frmMain w;
+        QVERIFY(SaveBase(state, 1));
+        ScriptedUi person(state);
+        frmMain w(state);
         QCOMPARE(w.lstPictures->model()->rowCount(), 1);
         w.txtDirectLink->setFocus(Qt::OtherFocusReason);
 
@@ -86,17 +89,17 @@ private Q_SLOTS:
         QCOMPARE(person.boxes[1].text,
                  QStringLiteral("Добавилось ссылок:         2.\r\nДобавилось картинок:       "
                                 "1.\r\nДобавилось предпросмотров: 0."));
-        QCOMPARE(person.busyDepth, 0);
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.lstPictures->model()->rowCount(), 3);
         QCOMPARE(w.lstPictures->model()->index(2, 0).data().toString(), QStringLiteral("name2.jpg"));
         QCOMPARE(w.focusWidget(), w.lstPictures);
-        QCOMPARE(ReadFile(modMain::PictureCachePath(Address(2))), QByteArray("picture 2"));
+        QCOMPARE(ReadFile(state.PictureCachePath(Address(2))), QByteArray("picture 2"));
     }
 
     void check() {
-        QVERIFY(SaveBase(1));
-        ScriptedUi person;
-        frmMain w;
+        QVERIFY(SaveBase(state, 1));
+        ScriptedUi person(state);
+        frmMain w(state);
         person.fileNames << syncPath_;
         w.mnuContextAdd[4]->trigger();
 
@@ -107,9 +110,9 @@ private Q_SLOTS:
     }
 
     void exportBase() {
-        QVERIFY(SaveBase(2));
-        ScriptedUi person;
-        frmMain w;
+        QVERIFY(SaveBase(state, 2));
+        ScriptedUi person(state);
+        frmMain w(state);
         const QString target = TestHome::Current()->Path() + QStringLiteral("/exported.Sync");
         person.fileNames << target;
         w.mnuContextAdd[5]->trigger();

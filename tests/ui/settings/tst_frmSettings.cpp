@@ -6,6 +6,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 #include "settings/modSettings.h"
+#include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
@@ -71,22 +72,24 @@ template <typename Dialog> void Show(Dialog& dialog) {
 class tst_frmSettings : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<ScriptedUi> m_ui;
     QTemporaryDir m_temp;
 
 private Q_SLOTS:
     void init() {
-        m_ui = std::make_unique<ScriptedUi>();
-        modMain::RequestTimeout = 180000;
-        modMain::AccountLogin.clear();
-        modMain::AccountPassword.clear();
-        modTarnlowUpload::LoginCookie.clear();
+        m_ui = std::make_unique<ScriptedUi>(state);
+        state.RequestTimeout = 180000;
+        state.AccountLogin.clear();
+        state.AccountPassword.clear();
+        state.LoginCookie.clear();
     }
     void cleanup() { m_ui.reset(); }
 
     void settingsLayout() {
-        modMain::RequestTimeout = 4321;
-        frmSettings dialog;
+        state.RequestTimeout = 4321;
+        frmSettings dialog(state);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(dialog.size(), QSize(305, 73));
         QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -117,9 +120,9 @@ private Q_SLOTS:
     }
 
     void loginLayout() {
-        modMain::AccountLogin = QStringLiteral("Пользователь");
-        modMain::AccountPassword = QStringLiteral("секрет");
-        frmLogin dialog;
+        state.AccountLogin = QStringLiteral("Пользователь");
+        state.AccountPassword = QStringLiteral("секрет");
+        frmLogin dialog(state);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Параметры авторизации"));
         QCOMPARE(dialog.size(), QSize(305, 101));
         QCOMPARE(dialog.lblTag[1]->text(), QStringLiteral("Пользователь:"));
@@ -163,12 +166,12 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, message);
         QFETCH(qint32, timeout);
-        frmSettings dialog;
+        frmSettings dialog(state);
         Show(dialog);
         QTest::keyClick(dialog.txtTimeout, Qt::Key_Delete);
         Type(dialog.txtTimeout, typed);
         QTest::keyClick(dialog.txtTimeout, Qt::Key_Return);
-        QCOMPARE(modMain::RequestTimeout, timeout);
+        QCOMPARE(state.RequestTimeout, timeout);
         if (message.isEmpty()) {
             QVERIFY(m_ui->boxes.isEmpty());
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -186,29 +189,29 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(modMain::RequestTimeout, 180000);
+        QCOMPARE(state.RequestTimeout, 180000);
     }
 
     void escCancels() {
-        modMain::AccountLogin = QStringLiteral("user");
-        frmLogin dialog;
+        state.AccountLogin = QStringLiteral("user");
+        frmLogin dialog(state);
         Show(dialog);
         Type(dialog.txtUserName, QStringLiteral("другой"));
         QTest::keyClick(dialog.txtUserName, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(modMain::AccountLogin, QStringLiteral("user"));
+        QCOMPARE(state.AccountLogin, QStringLiteral("user"));
     }
 
     void loginTakesTheTextsAsTyped() {
-        modMain::AccountLogin = QStringLiteral("user");
-        frmLogin dialog;
+        state.AccountLogin = QStringLiteral("user");
+        frmLogin dialog(state);
         Show(dialog);
         Type(dialog.txtUserName, QStringLiteral(" Анна "));
         QTest::keyClick(dialog.txtUserName, Qt::Key_Tab);
         Type(dialog.txtPassword, QStringLiteral("пароль 1"));
         QTest::keyClick(dialog.txtPassword, Qt::Key_Return);
-        QCOMPARE(modMain::AccountLogin, QStringLiteral(" Анна "));
-        QCOMPARE(modMain::AccountPassword, QStringLiteral("пароль 1"));
+        QCOMPARE(state.AccountLogin, QStringLiteral(" Анна "));
+        QCOMPARE(state.AccountPassword, QStringLiteral("пароль 1"));
     }
 
     // The next upload after Ok: logs in again with unchanged credentials; goes without a login after
@@ -229,15 +232,15 @@ private Q_SLOTS:
         outside::SettingsStore settings;
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, host.HostName());
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("AccountHost"), 0, host.HostName());
-        modMain::TempFolder = m_temp.filePath(QStringLiteral("debug"));
-        QVERIFY(QDir().mkpath(modMain::TempFolder));
-        modMain::RequestTimeout = 5000;
-        modMain::HttpProxy = nullptr;
-        modMain::AccountLogin = QStringLiteral("user");
-        modMain::AccountPassword = QStringLiteral("pass");
-        modTarnlowUpload::LoginCookie = QStringLiteral("sid=old");
+        state.TempFolder = m_temp.filePath(QStringLiteral("debug"));
+        QVERIFY(QDir().mkpath(state.TempFolder));
+        state.RequestTimeout = 5000;
+        state.HttpProxy = nullptr;
+        state.AccountLogin = QStringLiteral("user");
+        state.AccountPassword = QStringLiteral("pass");
+        state.LoginCookie = QStringLiteral("sid=old");
 
-        frmLogin dialog;
+        frmLogin dialog(state);
         Show(dialog);
         if (empty) {
             QTest::keyClick(dialog.txtUserName, Qt::Key_Delete);
@@ -245,12 +248,12 @@ private Q_SLOTS:
             QTest::keyClick(dialog.txtPassword, Qt::Key_Delete);
         }
         QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
-        QVERIFY(modTarnlowUpload::LoginCookie.isEmpty());
+        QVERIFY(state.LoginCookie.isEmpty());
         if (empty) {
-            QCOMPARE(modMain::AccountLogin, QString());
-            QCOMPARE(modMain::AccountPassword, QString());
+            QCOMPARE(state.AccountLogin, QString());
+            QCOMPARE(state.AccountPassword, QString());
             // Read back from the settings only: the keyring is shared with the tests that run alongside.
-            modSettings::SaveAccount();
+            modSettings::SaveAccount(state);
             QCOMPARE(outside::SettingsStore()
                          .ReadSetting(QStringLiteral("Autorization"), QStringLiteral("Login"), 0,
                                       QStringLiteral("x"))
@@ -262,8 +265,8 @@ private Q_SLOTS:
         QVERIFY(WriteFile(picture, "\x89PNG\r\n\x1a\n0123456789"));
         Quiet callback;
         CLinks links;
-        QVERIFY(modTarnlowUpload::UploadTask(callback, picture, QStringLiteral("image/png"),
-                                             modMain::AccountLogin, modMain::AccountPassword, 0, links));
+        QVERIFY(modTarnlowUpload::UploadTask(state, callback, picture, QStringLiteral("image/png"),
+                                             state.AccountLogin, state.AccountPassword, 0, links));
         QCOMPARE(host.RequestsFor("/auth.php").size(), logins);
         const QList<HostStandIn::Request> uploads = host.RequestsFor("/index.php");
         QCOMPARE(uploads.size(), 1);

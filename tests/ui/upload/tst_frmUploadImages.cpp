@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include "state/ProgramState.h"
 #include "ui/upload/frmUploadImages.h"
 
 #include "linkbase/CLinks.h"
@@ -56,6 +57,8 @@ void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoM
 class tst_frmUploadImages : public QObject {
     Q_OBJECT
 
+    ProgramState state;
+
     std::unique_ptr<HostStandIn> host;
     std::unique_ptr<ScriptedUi> ui;
     QString pictures;
@@ -68,24 +71,24 @@ class tst_frmUploadImages : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(modMain::InitDataLocations());
-        pictures = QDir(modMain::DataFolder).filePath(QStringLiteral("mine"));
+        QVERIFY(modMain::InitDataLocations(state));
+        pictures = QDir(state.DataFolder).filePath(QStringLiteral("mine"));
         QVERIFY(QDir().mkpath(pictures));
     }
 
     void init() {
-        QFile::remove(modMain::LinksXmlPath);
-        QFile::remove(frmUploadImages().Tasks.TaskListPath());
+        QFile::remove(state.LinksXmlPath);
+        QFile::remove(frmUploadImages(state).Tasks.TaskListPath(state));
         outside::SettingsStore().RemoveSetting(QStringLiteral("Column Widths"), QStringLiteral("Tasks List"));
-        modMain::BaseLinks = std::make_shared<CLinks>();
-        modMain::RequestTimeout = 5000;
+        state.BaseLinks = std::make_shared<CLinks>();
+        state.RequestTimeout = 5000;
         host = std::make_unique<HostStandIn>();
         QVERIFY(host->Listen());
         outside::SettingsStore settings;
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, host->HostName());
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("Domain"), 0,
                               QStringLiteral("pics.example"));
-        ui = std::make_unique<ScriptedUi>();
+        ui = std::make_unique<ScriptedUi>(state);
     }
 
     void cleanup() {
@@ -94,7 +97,7 @@ private Q_SLOTS:
     }
 
     void windowAsLaidOut() {
-        frmUploadImages window;
+        frmUploadImages window(state);
         QCOMPARE(window.windowTitle(), QStringLiteral("Загрузка на Tarnlow"));
         QCOMPARE(window.size(), QSize(529, 349));
         QCOMPARE(window.lvTasks->geometry(), QRect(0, 30, 529, 297));
@@ -132,7 +135,7 @@ private Q_SLOTS:
         ui->fileNames = {Picture(QStringLiteral("a.png"))};
         ui->inputs = {QStringLiteral("http://web.example/b.jpg")};
         ui->clipboard = QStringLiteral("http://web.example/c.gif");
-        frmUploadImages window;
+        frmUploadImages window(state);
         window.show();
         window.lvTasks->setFocus();
         Key(window.lvTasks, Qt::Key_Insert);
@@ -151,7 +154,7 @@ private Q_SLOTS:
     }
 
     void dropsOfFileLists() {
-        frmUploadImages window;
+        frmUploadImages window(state);
         window.show();
         QWidget* viewport = window.lvTasks->viewport();
         QMimeData text;
@@ -181,7 +184,7 @@ private Q_SLOTS:
         HostStandIn::Answer slow = HostStandIn::Ok(Answer(1));
         slow.delayMs = 30000;
         host->Enqueue("/index.php", slow);
-        frmUploadImages window;
+        frmUploadImages window(state);
         window.show();
         window.AddTaskFiles({Picture(QStringLiteral("1.png"))});
         // Seen by the run as it lets window events run: a close is refused, Esc stops.
@@ -195,18 +198,18 @@ private Q_SLOTS:
         QVERIFY(!window.tbButtons[5]->isEnabled());
         Key(&window, Qt::Key_Escape);
         QVERIFY(!window.isVisible());
-        QVERIFY(QFile::exists(window.Tasks.TaskListPath()));
+        QVERIFY(QFile::exists(window.Tasks.TaskListPath(state)));
     }
 
     void columnWidthsComeBack() {
         {
-            frmUploadImages window;
+            frmUploadImages window(state);
             window.show();
             window.lvTasks->setColumnWidth(0, 250);
             window.lvTasks->setColumnWidth(4, 321);
             window.close();
         }
-        frmUploadImages window;
+        frmUploadImages window(state);
         QCOMPARE(window.lvTasks->columnWidth(0), 250);
         QCOMPARE(window.lvTasks->columnWidth(1), 72);
         QCOMPARE(window.lvTasks->columnWidth(4), 321);
@@ -216,10 +219,9 @@ private Q_SLOTS:
         const QString id = QLatin1String(outside::ApplicationIdentifier);
         outside::SingleInstanceGuard first;
         QVERIFY(first.CheckInstance(id));
-        modMain::BaseLinks->AddEntry(QStringLiteral("a.image_link"),
-                                     QStringLiteral("http://i.example/a.png"));
-        modMain::BaseLinks->AddEntry(QStringLiteral("a.image_name"), QStringLiteral("a.png"));
-        frmMain main;
+        state.BaseLinks->AddEntry(QStringLiteral("a.image_link"), QStringLiteral("http://i.example/a.png"));
+        state.BaseLinks->AddEntry(QStringLiteral("a.image_name"), QStringLiteral("a.png"));
+        frmMain main(state);
         main.show();
         connect(&first, &outside::SingleInstanceGuard::ActivationRequested, &main,
                 [&main](const QStringList& files) { main.UploadImages(files); });
@@ -243,7 +245,7 @@ private Q_SLOTS:
     }
 
     void picturesThatComeDuringADownloadWaitForItsEnd() {
-        frmMain main;
+        frmMain main(state);
         main.show();
         main.DownloadMode(true);
         main.UploadImages({Picture(QStringLiteral("x.png"))});
@@ -266,7 +268,7 @@ private Q_SLOTS:
 
     void closingAfterAnUploadRefreshesTheMainList() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(7)));
-        frmMain main;
+        frmMain main(state);
         main.show();
         QCOMPARE(main.lstPictures->model()->rowCount(), 0);
         QTimer::singleShot(0, &main, [&] {
@@ -274,7 +276,7 @@ private Q_SLOTS:
             main.UploadWindow->close();
         });
         main.UploadImages({Picture(QStringLiteral("7.png"))});
-        QCOMPARE(modMain::BaseLinks->Count(), 1);
+        QCOMPARE(state.BaseLinks->Count(), 1);
         QCOMPARE(main.lstPictures->model()->rowCount(), 1);
         QCOMPARE(main.txtDirectLink->text(), QStringLiteral("http://i.tarnlow.example/7.png"));
     }

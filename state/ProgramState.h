@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The state of one run of the program. main makes one and hands it by reference to the windows, the
+// commands and the upload run; a test makes one per case.
+
+#include "files/FileServices.h"
+#include "prompts/UiPort.h"
+
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <utility>
+
+class CLinks;
+
+namespace outside {
+class ProxySettings;
+class SingleInstanceGuard;
+} // namespace outside
+
+class ProgramState {
+public:
+    // The person in front of the program; a state without a port of its own answers every question as a
+    // closed box would.
+    outside::UiPort& Ui() const { return ui_ ? *ui_ : closed_; }
+    // Answers the port installed before; nullptr for none.
+    outside::UiPort* SetUi(outside::UiPort* ui) { return std::exchange(ui_, ui); }
+
+    // Set by InitDataLocations; never changed afterwards.
+    QString DataFolder;
+    QString ThumbsFolder;
+    QString PicturesFolder;
+    QString TempFolder;
+    QString XmlFolder;
+    QString LinksFileName;
+    QString LinksXmlPath;
+    // The folder that holds the data folders of older versions; empty means the program's own folder.
+    QString ProgramFolder;
+
+    // The link base of the run, loaded once at start-up.
+    std::shared_ptr<CLinks> BaseLinks;
+    // Null sends without a proxy.
+    std::shared_ptr<outside::ProxySettings> HttpProxy;
+
+    qint32 RequestTimeout = 180000; // milliseconds, at least 1000
+    QString AccountLogin;
+    QString AccountPassword;
+    // What LoadAccount found, so that SaveAccount writes the Secret Service only when there is something
+    // new for it and never wipes a password it could not read.
+    QString LoadedPassword;
+    bool PasswordFromOldForm = false;
+    // The person is told once a run that the password could not be stored.
+    bool ToldPasswordNotStored = false;
+    // The cookie of the last successful login; in memory only, never written anywhere.
+    QString LoginCookie;
+    // The debug copies of the host's answers written so far, by their kind, so that a copy of the same
+    // second writes over the file of the last one.
+    QHash<QString, outside::FileServices::Written> DebugFilesWritten;
+
+    // Held from start-up to the end of the process; the window connects to its activation request.
+    std::shared_ptr<outside::SingleInstanceGuard> InstanceGuard;
+
+    QString PictureCachePath(const QString& address) const;
+    QString ThumbCachePath(const QString& address) const;
+
+private:
+    outside::UiPort* ui_ = nullptr;
+    mutable outside::UiPort closed_;
+};
