@@ -6,6 +6,7 @@
 #include "linkbase/modXML.h"
 #include "network/ProxySettings.h"
 #include "platform/Application.h"
+#include "platform/SettingsTable.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/SupportLibrary.h"
 #include "program/modUpgrade.h"
@@ -89,7 +90,7 @@ bool Main() {
         return false;
     UploadJournal::MergeLeftOver();
     HttpProxy = std::make_shared<outside::ProxySettings>();
-    HttpProxy->Load(QStringLiteral("HTTP Proxy"), true);
+    HttpProxy->Load(outside::settings::ProxySection.toString(), true);
     modSettings::LoadSettings();
     return true;
 }

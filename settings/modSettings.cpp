@@ -15,14 +15,9 @@ namespace modSettings {
 
 namespace {
 
-const QString HttpSection = QStringLiteral("HTTP");
-const QString AccountSection = QStringLiteral("Autorization");
-const QString ListSection = QStringLiteral("List");
-const QString PasswordKey = QStringLiteral("Autorization/Password");
+namespace keys = outside::settings;
 
-constexpr qint32 DefaultTimeout = 180000;
-constexpr int Numeric = 1;
-constexpr int Text = 0;
+const QString PasswordKey = QStringLiteral("Autorization/Password");
 
 // What LoadAccount found, so that SaveAccount writes the Secret Service only when there is
 // something new for it and never wipes a password it could not read.
@@ -42,10 +37,10 @@ qint16 ToInt16(qint32 value) {
 }
 
 // A 16-bit list value; what is stored there but does not fit reads as the default.
-qint32 ReadInt16(const outside::SettingsStore& store, const QString& key, qint32 defaultValue) {
-    const qint32 value = store.ReadSetting(ListSection, key, Numeric, defaultValue).toInt();
+qint32 ReadInt16(const outside::SettingsStore& store, const outside::Setting<qint32>& setting) {
+    const qint32 value = store.Read(setting);
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
-        return defaultValue;
+        return setting.defaultValue;
     return value;
 }
 
@@ -87,23 +82,20 @@ QString DecodeOldPassword(const QString& stored) {
 
 void LoadSettings() {
     const outside::SettingsStore store;
-    modMain::RequestTimeout =
-        store.ReadSetting(HttpSection, QStringLiteral("Timeout"), Numeric, DefaultTimeout).toInt();
+    modMain::RequestTimeout = store.Read(keys::RequestTimeout);
     if (modMain::RequestTimeout < 1000)
-        modMain::RequestTimeout = DefaultTimeout;
+        modMain::RequestTimeout = keys::RequestTimeout.defaultValue;
     LoadAccount();
 }
 
 void LoadAccount() {
     const outside::SettingsStore store;
-    modMain::AccountLogin =
-        store.ReadSetting(AccountSection, QStringLiteral("Login"), Text, QString()).toString();
+    modMain::AccountLogin = store.Read(keys::AccountLogin);
     QString password;
     const outside::SecretStore::Result found = outside::SecretStore::Read(PasswordKey, password);
     loadedFromOldForm = found != outside::SecretStore::Result::Found;
     if (loadedFromOldForm)
-        password = DecodeOldPassword(
-            store.ReadSetting(AccountSection, QStringLiteral("Password"), Text, QString()).toString());
+        password = DecodeOldPassword(store.Read(keys::OldAccountPassword));
     modMain::AccountPassword = password;
     loadedPassword = password;
     // Without an account there is no password to miss.
@@ -114,13 +106,13 @@ void LoadAccount() {
 
 void SaveSettings() {
     outside::SettingsStore store;
-    store.WriteSetting(HttpSection, QStringLiteral("Timeout"), Numeric, modMain::RequestTimeout);
+    store.Write(keys::RequestTimeout, modMain::RequestTimeout);
     SaveAccount();
 }
 
 void SaveAccount() {
     outside::SettingsStore store;
-    store.WriteSetting(AccountSection, QStringLiteral("Login"), Text, modMain::AccountLogin);
+    store.Write(keys::AccountLogin, modMain::AccountLogin);
 
     // Only a password that the person entered in this run replaces or removes the stored one: the
     // one read at start-up is there already, and one that could not be read must not be wiped.
@@ -135,14 +127,14 @@ void SaveAccount() {
             TellNotStored();
         }
         // The older form holds a password that is no longer the one in use.
-        store.RemoveSetting(AccountSection, QStringLiteral("Password"));
+        store.Remove(keys::OldAccountPassword);
         return;
     }
     if (!loadedFromOldForm)
         return;
     // The older form moves into the Secret Service; it stays while nothing better holds its password.
     if (password.isEmpty() || outside::SecretStore::Write(PasswordKey, password)) {
-        store.RemoveSetting(AccountSection, QStringLiteral("Password"));
+        store.Remove(keys::OldAccountPassword);
         loadedFromOldForm = false;
     }
 }
@@ -151,8 +143,8 @@ void SaveListPosition(ListPosition& window) {
     if (window.ListCount() < 1 || window.ListIndex() < 0)
         return;
     outside::SettingsStore store;
-    store.WriteSetting(ListSection, QStringLiteral("Last Selected"), Numeric, ToInt16(window.ListIndex()));
-    store.WriteSetting(ListSection, QStringLiteral("Top Index"), Numeric, ToInt16(window.TopIndex()));
+    store.Write(keys::ListLastSelected, ToInt16(window.ListIndex()));
+    store.Write(keys::ListTopIndex, ToInt16(window.TopIndex()));
 }
 
 void RestoreListPosition(ListPosition& window) {
@@ -162,12 +154,13 @@ void RestoreListPosition(ListPosition& window) {
     const outside::SettingsStore store;
     const qint32 current = window.ListIndex();
     const qint32 fallback = current >= 0 ? current : 0;
-    qint32 selected = ReadInt16(store, QStringLiteral("Last Selected"), fallback);
+    // Nothing stored, or nothing usable, reads as -1: the current line stays.
+    qint32 selected = ReadInt16(store, keys::ListLastSelected);
     if (selected == -1)
         selected = fallback;
     if (selected >= 0 && selected < count)
         window.SelectLine(selected);
-    const qint32 top = ReadInt16(store, QStringLiteral("Top Index"), -1);
+    const qint32 top = ReadInt16(store, keys::ListTopIndex);
     if (top >= 0 && top < count)
         window.ScrollToTop(top);
 }

@@ -698,7 +698,7 @@ void frmMain::mnuSettings_Click(qint32 Index) {
         if (!modMain::HttpProxy)
             modMain::HttpProxy = std::make_shared<outside::ProxySettings>();
         modMain::HttpProxy->ShowDialog();
-        modMain::HttpProxy->Save(QStringLiteral("HTTP Proxy"), true);
+        modMain::HttpProxy->Save(outside::settings::ProxySection.toString(), true);
         break;
     case 1: {
         frmLogin dialog(this);
