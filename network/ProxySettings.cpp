@@ -11,15 +11,14 @@ QString ProxySettings::SecretKey(const QString& section) {
 }
 
 bool ProxySettings::Load(const QString& section, bool withPassword) {
-    SettingsStore store;
-    const QString unset = QStringLiteral("\x01");
-    const bool stored = store.ReadSetting(section, QStringLiteral("Type"), 0, unset).toString() != unset;
-    const qint32 type = store.ReadSetting(section, QStringLiteral("Type"), 1, 0).toInt();
+    const SettingsStore store;
+    const bool stored = store.Contains(settings::ProxyType.In(section));
+    const qint32 type = store.Read(settings::ProxyType.In(section));
     Type = type >= 0 && type <= 4 ? static_cast<Kind>(type) : Kind::None;
-    Host = store.ReadSetting(section, QStringLiteral("Host"), 0, QString()).toString().trimmed();
-    const qint32 port = store.ReadSetting(section, QStringLiteral("Port"), 1, 0).toInt();
+    Host = store.Read(settings::ProxyHost.In(section)).trimmed();
+    const qint32 port = store.Read(settings::ProxyPort.In(section));
     Port = port > 0 && port <= 65535 ? static_cast<quint16>(port) : 0;
-    UserName = store.ReadSetting(section, QStringLiteral("UserName"), 0, QString()).toString();
+    UserName = store.Read(settings::ProxyUserName.In(section));
     if (withPassword) {
         Password.clear();
         m_passwordUnread = !UserName.isEmpty() && SecretStore::Read(SecretKey(section), Password) ==
@@ -30,10 +29,10 @@ bool ProxySettings::Load(const QString& section, bool withPassword) {
 
 bool ProxySettings::Save(const QString& section, bool withPassword) const {
     SettingsStore store;
-    store.WriteSetting(section, QStringLiteral("Type"), 1, static_cast<qint32>(Type));
-    store.WriteSetting(section, QStringLiteral("Host"), 0, Host);
-    store.WriteSetting(section, QStringLiteral("Port"), 1, static_cast<qint32>(Port));
-    store.WriteSetting(section, QStringLiteral("UserName"), 0, UserName);
+    store.Write(settings::ProxyType.In(section), static_cast<qint32>(Type));
+    store.Write(settings::ProxyHost.In(section), Host);
+    store.Write(settings::ProxyPort.In(section), static_cast<qint32>(Port));
+    store.Write(settings::ProxyUserName.In(section), UserName);
     bool ok = store.Sync();
     // A password that could not be read is not wiped while nobody entered another one (the keyring may
     // have been unlocked meanwhile).

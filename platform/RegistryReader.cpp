@@ -215,9 +215,7 @@ RegistryReader::RegistryReader(const QString& hivePath)
     : m_hivePath(hivePath) {}
 
 QString RegistryReader::DefaultHivePath() {
-    const QString named = SettingsStore()
-                              .ReadSetting(QStringLiteral("Registry"), QStringLiteral("File"), 0, QString())
-                              .toString();
+    const QString named = SettingsStore().Read(settings::RegistryFile);
     if (!named.isEmpty())
         return named;
     const QString prefix = qEnvironmentVariable("WINEPREFIX");

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <optional>
+
 namespace outside {
 
 namespace {
@@ -24,48 +26,31 @@ template <typename Use> auto WithSettings(Use use) {
     const std::unique_ptr<QSettings> settings = Open();
     return use(*settings);
 }
-QString Path(const QString& section, const QString& key) {
-    return section + QLatin1Char('/') + key;
-}
-} // namespace
 
-QVariant SettingsStore::ReadSetting(const QString& section, const QString& key, int flag,
-                                    const QVariant& defaultValue) const {
-    const QVariant stored =
-        WithSettings([&](QSettings& settings) { return settings.value(Path(section, key)); });
-    if (!stored.isValid())
-        return defaultValue;
-    if (flag == 1) {
-        bool ok = false;
-        const qlonglong number = stored.toString().trimmed().toLongLong(&ok);
-        if (!ok || number < INT32_MIN || number > INT32_MAX)
-            return defaultValue;
-        return QVariant(static_cast<qint32>(number));
-    }
-    return QVariant(stored.toString());
+QString Path(QAnyStringView section, QAnyStringView key) {
+    return section.toString() + QLatin1Char('/') + key.toString();
 }
 
-void SettingsStore::WriteSetting(const QString& section, const QString& key, int flag,
-                                 const QVariant& value) {
-    WithSettings([&](QSettings& settings) {
-        if (flag == 1)
-            settings.setValue(Path(section, key), value.toInt());
-        else
-            settings.setValue(Path(section, key), value.toString());
-    });
+QVariant Stored(QAnyStringView section, QAnyStringView key) {
+    return WithSettings([&](QSettings& settings) { return settings.value(Path(section, key)); });
 }
 
-void SettingsStore::RemoveSetting(const QString& section, const QString& key) {
-    WithSettings([&](QSettings& settings) { settings.remove(Path(section, key)); });
+void Store(QAnyStringView section, QAnyStringView key, const QVariant& value) {
+    WithSettings([&](QSettings& settings) { settings.setValue(Path(section, key), value); });
 }
 
-namespace {
-const QString ColumnWidths = QStringLiteral("Column Widths");
-} // namespace
+// Nothing when what is stored is not a 32-bit whole number.
+std::optional<qint32> WholeNumber(const QVariant& stored) {
+    bool ok = false;
+    const qlonglong number = stored.toString().trimmed().toLongLong(&ok);
+    if (!ok || number < INT32_MIN || number > INT32_MAX)
+        return std::nullopt;
+    return static_cast<qint32>(number);
+}
 
-QList<int> SettingsStore::LoadColumnWidths(const QString& name) const {
+// Empty when the text is not a list of widths.
+QList<int> Widths(const QString& stored) {
     QList<int> widths;
-    const QString stored = ReadSetting(ColumnWidths, name, 0, QString()).toString();
     if (stored.isEmpty())
         return widths;
     for (const QString& item : stored.split(QLatin1Char(','))) {
@@ -77,12 +62,65 @@ QList<int> SettingsStore::LoadColumnWidths(const QString& name) const {
     }
     return widths;
 }
+} // namespace
 
-void SettingsStore::SaveColumnWidths(const QString& name, const QList<int>& widths) {
+qint32 SettingsStore::Read(const Setting<qint32>& setting) const {
+    const QVariant stored = Stored(setting.section, setting.key);
+    return stored.isValid() ? WholeNumber(stored).value_or(setting.defaultValue) : setting.defaultValue;
+}
+
+QString SettingsStore::Read(const Setting<QString>& setting) const {
+    const QVariant stored = Stored(setting.section, setting.key);
+    return stored.isValid() ? stored.toString() : setting.defaultValue.toString();
+}
+
+QList<int> SettingsStore::Read(const Setting<QList<int>>& setting) const {
+    const QList<int> widths = Widths(Stored(setting.section, setting.key).toString());
+    return widths.isEmpty() ? QList<int>(setting.defaultValue.begin(), setting.defaultValue.end()) : widths;
+}
+
+void SettingsStore::Write(const Setting<qint32>& setting, qint32 value) {
+    Store(setting.section, setting.key, value);
+}
+
+void SettingsStore::Write(const Setting<QString>& setting, const QString& value) {
+    Store(setting.section, setting.key, value);
+}
+
+void SettingsStore::Write(const Setting<QList<int>>& setting, const QList<int>& widths) {
     QStringList items;
     for (const int width : widths)
         items << QString::number(width);
-    WriteSetting(ColumnWidths, name, 0, items.join(QLatin1Char(',')));
+    Store(setting.section, setting.key, items.join(QLatin1Char(',')));
+}
+
+bool SettingsStore::Holds(QAnyStringView section, QAnyStringView key) const {
+    return Stored(section, key).isValid();
+}
+
+void SettingsStore::Erase(QAnyStringView section, QAnyStringView key) {
+    WithSettings([&](QSettings& settings) { settings.remove(Path(section, key)); });
+}
+
+QVariant SettingsStore::ReadSetting(const QString& section, const QString& key, int flag,
+                                    const QVariant& defaultValue) const {
+    const QVariant stored = Stored(section, key);
+    if (!stored.isValid())
+        return defaultValue;
+    if (flag == 1) {
+        const std::optional<qint32> number = WholeNumber(stored);
+        return number ? QVariant(*number) : defaultValue;
+    }
+    return QVariant(stored.toString());
+}
+
+void SettingsStore::WriteSetting(const QString& section, const QString& key, int flag,
+                                 const QVariant& value) {
+    Store(section, key, flag == 1 ? QVariant(value.toInt()) : QVariant(value.toString()));
+}
+
+void SettingsStore::RemoveSetting(const QString& section, const QString& key) {
+    Erase(section, key);
 }
 
 bool SettingsStore::Sync() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SettingsTable.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -11,18 +13,29 @@ class QSettings;
 
 namespace outside {
 
-// Per-user values of this application, in sections and keys (an INI file of QSettings).
-// Flag 1 marks a numeric value: what is stored there but is not a whole number reads as the default.
+// Per-user values of this application, in sections and keys (an INI file of QSettings). The program
+// reads and writes them through the entries of SettingsTable.h; ReadSetting and WriteSetting reach a
+// key by its names, as a file written by hand does.
 class SettingsStore {
 public:
+    qint32 Read(const Setting<qint32>& setting) const;
+    QString Read(const Setting<QString>& setting) const;
+    // A stored text that is not a list of widths reads as the default widths.
+    QList<int> Read(const Setting<QList<int>>& setting) const;
+    void Write(const Setting<qint32>& setting, qint32 value);
+    void Write(const Setting<QString>& setting, const QString& value);
+    void Write(const Setting<QList<int>>& setting, const QList<int>& widths);
+    // True when the file holds the key, whatever its value.
+    template <typename T> bool Contains(const Setting<T>& setting) const {
+        return Holds(setting.section, setting.key);
+    }
+    template <typename T> void Remove(const Setting<T>& setting) { Erase(setting.section, setting.key); }
+
+    // Flag 1 marks a numeric value: what is stored there but is not a whole number reads as the default.
     QVariant ReadSetting(const QString& section, const QString& key, int flag,
                          const QVariant& defaultValue) const;
     void WriteSetting(const QString& section, const QString& key, int flag, const QVariant& value);
     void RemoveSetting(const QString& section, const QString& key);
-    // The widths in pixels of a list's columns, stored under the list's name; empty when none are stored
-    // or what is stored is not a list of widths.
-    QList<int> LoadColumnWidths(const QString& name) const;
-    void SaveColumnWidths(const QString& name, const QList<int>& widths);
     // True when the last write reached the disk.
     bool Sync();
 
@@ -40,6 +53,10 @@ public:
     private:
         std::unique_ptr<QSettings> settings_;
     };
+
+private:
+    bool Holds(QAnyStringView section, QAnyStringView key) const;
+    void Erase(QAnyStringView section, QAnyStringView key);
 };
 
 } // namespace outside

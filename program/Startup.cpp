@@ -6,6 +6,7 @@
 #include "linkbase/modXML.h"
 #include "network/ProxySettings.h"
 #include "platform/Application.h"
+#include "platform/SettingsTable.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/SupportLibrary.h"
 #include "program/modUpgrade.h"
@@ -88,7 +89,7 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
         return false;
     UploadJournal::MergeLeftOver(state);
     state.HttpProxy = std::make_shared<outside::ProxySettings>();
-    state.HttpProxy->Load(QStringLiteral("HTTP Proxy"), true);
+    state.HttpProxy->Load(outside::settings::ProxySection.toString(), true);
     modSettings::LoadSettings(state);
     return true;
 }

@@ -15,14 +15,9 @@ namespace modSettings {
 
 namespace {
 
-const QString HttpSection = QStringLiteral("HTTP");
-const QString AccountSection = QStringLiteral("Autorization");
-const QString ListSection = QStringLiteral("List");
-const QString PasswordKey = QStringLiteral("Autorization/Password");
+namespace keys = outside::settings;
 
-constexpr qint32 DefaultTimeout = 180000;
-constexpr int Numeric = 1;
-constexpr int Text = 0;
+const QString PasswordKey = QStringLiteral("Autorization/Password");
 
 // The older form scrambled each byte b as S(b) = (167 * b + 91) mod 256. 167 is odd, so S is a
 // bijection; 23 * 167 = 1 (mod 256) gives its inverse below.
@@ -36,10 +31,10 @@ qint16 ToInt16(qint32 value) {
 }
 
 // A 16-bit list value; what is stored there but does not fit reads as the default.
-qint32 ReadInt16(const outside::SettingsStore& store, const QString& key, qint32 defaultValue) {
-    const qint32 value = store.ReadSetting(ListSection, key, Numeric, defaultValue).toInt();
+qint32 ReadInt16(const outside::SettingsStore& store, const outside::Setting<qint32>& setting) {
+    const qint32 value = store.Read(setting);
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
-        return defaultValue;
+        return setting.defaultValue;
     return value;
 }
 
@@ -80,23 +75,20 @@ QString DecodeOldPassword(const QString& stored) {
 
 void LoadSettings(ProgramState& state) {
     const outside::SettingsStore store;
-    state.RequestTimeout =
-        store.ReadSetting(HttpSection, QStringLiteral("Timeout"), Numeric, DefaultTimeout).toInt();
+    state.RequestTimeout = store.Read(keys::RequestTimeout);
     if (state.RequestTimeout < 1000)
-        state.RequestTimeout = DefaultTimeout;
+        state.RequestTimeout = keys::RequestTimeout.defaultValue;
     LoadAccount(state);
 }
 
 void LoadAccount(ProgramState& state) {
     const outside::SettingsStore store;
-    state.AccountLogin =
-        store.ReadSetting(AccountSection, QStringLiteral("Login"), Text, QString()).toString();
+    state.AccountLogin = store.Read(keys::AccountLogin);
     QString password;
     const outside::SecretStore::Result found = outside::SecretStore::Read(PasswordKey, password);
     state.PasswordFromOldForm = found != outside::SecretStore::Result::Found;
     if (state.PasswordFromOldForm)
-        password = DecodeOldPassword(
-            store.ReadSetting(AccountSection, QStringLiteral("Password"), Text, QString()).toString());
+        password = DecodeOldPassword(store.Read(keys::OldAccountPassword));
     state.AccountPassword = password;
     state.LoadedPassword = password;
     // Without an account there is no password to miss.
@@ -107,13 +99,13 @@ void LoadAccount(ProgramState& state) {
 
 void SaveSettings(ProgramState& state) {
     outside::SettingsStore store;
-    store.WriteSetting(HttpSection, QStringLiteral("Timeout"), Numeric, state.RequestTimeout);
+    store.Write(keys::RequestTimeout, state.RequestTimeout);
     SaveAccount(state);
 }
 
 void SaveAccount(ProgramState& state) {
     outside::SettingsStore store;
-    store.WriteSetting(AccountSection, QStringLiteral("Login"), Text, state.AccountLogin);
+    store.Write(keys::AccountLogin, state.AccountLogin);
 
     // Only a password that the person entered in this run replaces or removes the stored one: the
     // one read at start-up is there already, and one that could not be read must not be wiped.
@@ -128,14 +120,14 @@ void SaveAccount(ProgramState& state) {
             TellNotStored(state);
         }
         // The older form holds a password that is no longer the one in use.
-        store.RemoveSetting(AccountSection, QStringLiteral("Password"));
+        store.Remove(keys::OldAccountPassword);
         return;
     }
     if (!state.PasswordFromOldForm)
         return;
     // The older form moves into the Secret Service; it stays while nothing better holds its password.
     if (password.isEmpty() || outside::SecretStore::Write(PasswordKey, password)) {
-        store.RemoveSetting(AccountSection, QStringLiteral("Password"));
+        store.Remove(keys::OldAccountPassword);
         state.PasswordFromOldForm = false;
     }
 }
@@ -144,8 +136,8 @@ void SaveListPosition(ListPosition& window) {
     if (window.ListCount() < 1 || window.ListIndex() < 0)
         return;
     outside::SettingsStore store;
-    store.WriteSetting(ListSection, QStringLiteral("Last Selected"), Numeric, ToInt16(window.ListIndex()));
-    store.WriteSetting(ListSection, QStringLiteral("Top Index"), Numeric, ToInt16(window.TopIndex()));
+    store.Write(keys::ListLastSelected, ToInt16(window.ListIndex()));
+    store.Write(keys::ListTopIndex, ToInt16(window.TopIndex()));
 }
 
 void RestoreListPosition(ListPosition& window) {
@@ -155,12 +147,13 @@ void RestoreListPosition(ListPosition& window) {
     const outside::SettingsStore store;
     const qint32 current = window.ListIndex();
     const qint32 fallback = current >= 0 ? current : 0;
-    qint32 selected = ReadInt16(store, QStringLiteral("Last Selected"), fallback);
+    // Nothing stored, or nothing usable, reads as -1: the current line stays.
+    qint32 selected = ReadInt16(store, keys::ListLastSelected);
     if (selected == -1)
         selected = fallback;
     if (selected >= 0 && selected < count)
         window.SelectLine(selected);
-    const qint32 top = ReadInt16(store, QStringLiteral("Top Index"), -1);
+    const qint32 top = ReadInt16(store, keys::ListTopIndex);
     if (top >= 0 && top < count)
         window.ScrollToTop(top);
 }

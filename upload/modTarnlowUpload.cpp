@@ -25,7 +25,6 @@ namespace modTarnlowUpload {
 
 namespace {
 
-const QString Section = QStringLiteral("Tarnlow");
 const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
 const QString LoginFailed = QStringLiteral("Не удалось залогиниться на сервере Tarnlow.");
 
@@ -56,10 +55,9 @@ Endpoint EndpointOf(const QString& name) {
     return endpoint;
 }
 
-QString Setting(const QString& key, const QString& defaultValue) {
-    const QString value =
-        outside::SettingsStore().ReadSetting(Section, key, 0, defaultValue).toString().trimmed();
-    return value.isEmpty() ? defaultValue : value;
+QString HostSetting(const outside::Setting<QString>& setting) {
+    const QString value = outside::SettingsStore().Read(setting).trimmed();
+    return value.isEmpty() ? setting.defaultValue.toString() : value;
 }
 
 // application/x-www-form-urlencoded of the UTF-8 bytes.
@@ -190,13 +188,13 @@ QByteArray WithoutCookies(const QByteArray& headerText) {
 }
 
 QString MainHost() {
-    return Setting(QStringLiteral("MainHost"), QStringLiteral("www.tarnlow.example"));
+    return HostSetting(outside::settings::MainHost);
 }
 QString AccountHost() {
-    return Setting(QStringLiteral("AccountHost"), QStringLiteral("my.tarnlow.example"));
+    return HostSetting(outside::settings::AccountHost);
 }
 QString Domain() {
-    return Setting(QStringLiteral("Domain"), QStringLiteral("tarnlow.example"));
+    return HostSetting(outside::settings::Domain);
 }
 
 bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,

@@ -672,7 +672,7 @@ void frmMain::mnuSettings_Click(qint32 Index) {
         if (!State.HttpProxy)
             State.HttpProxy = std::make_shared<outside::ProxySettings>();
         ShowProxyDialog();
-        State.HttpProxy->Save(QStringLiteral("HTTP Proxy"), true);
+        State.HttpProxy->Save(outside::settings::ProxySection.toString(), true);
         break;
     case 1: {
         frmLogin dialog(State, this);

@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString ColumnsName = QStringLiteral("Tasks List");
 constexpr int FlagsRole = Qt::UserRole;
 
 // A picture of the toolbar: one with no transparency of its own is keyed on magenta.
@@ -86,19 +85,19 @@ void frmUploadImages::SetupTaskColumns() {
                               QStringLiteral("MIME тип"), QStringLiteral("Флаги"),
                               QStringLiteral("Полное имя файла")});
     lvTasks->header()->setStretchLastSection(false);
-    const int defaults[] = {188, 72, 94, 48, 600};
+    const auto& setting = outside::settings::TaskColumnWidths;
+    const QList<int> stored = outside::SettingsStore().Read(setting);
+    // A stored list may name fewer columns than there are; the rest keep their default widths.
     for (int column = 0; column < 5; ++column)
-        lvTasks->setColumnWidth(column, defaults[column]);
-    const QList<int> stored = outside::SettingsStore().LoadColumnWidths(ColumnsName);
-    for (int column = 0; column < std::min<int>(5, static_cast<int>(stored.size())); ++column)
-        lvTasks->setColumnWidth(column, stored.at(column));
+        lvTasks->setColumnWidth(column,
+                                column < stored.size() ? stored.at(column) : setting.defaultValue[column]);
 }
 
 void frmUploadImages::SaveTaskColumns() {
     QList<int> widths;
     for (int column = 0; column < 5; ++column)
         widths << lvTasks->columnWidth(column);
-    outside::SettingsStore().SaveColumnWidths(ColumnsName, widths);
+    outside::SettingsStore().Write(outside::settings::TaskColumnWidths, widths);
 }
 
 void frmUploadImages::SetupToolbar() {
