@@ -29,17 +29,17 @@ constexpr quint32 DefaultDarkShadow3DColor = 0x80000015u; // 3D dark shadow
 constexpr int DefaultMousePointer = 0;
 constexpr int CustomMousePointer = 99;
 
-const QString BorderStyleName = QStringLiteral("BorderStyle");
-const QString BackColorName = QStringLiteral("BackColor");
-const QString AmbientBackColorName = QStringLiteral("AmbientBackColor");
-const QString FlatShadowColorName = QStringLiteral("FlatShadowColor");
-const QString FlatFrameColorName = QStringLiteral("FlatFrameColor");
-const QString Light3DColorName = QStringLiteral("Light3DColor");
-const QString Highlight3DColorName = QStringLiteral("Highlight3DColor");
-const QString Shadow3DColorName = QStringLiteral("Shadow3DColor");
-const QString DarkShadow3DColorName = QStringLiteral("DarkShadow3DColor");
-const QString MouseIconName = QStringLiteral("MouseIcon");
-const QString MousePointerName = QStringLiteral("MousePointer");
+constexpr QLatin1StringView BorderStyleName("BorderStyle");
+constexpr QLatin1StringView BackColorName("BackColor");
+constexpr QLatin1StringView AmbientBackColorName("AmbientBackColor");
+constexpr QLatin1StringView FlatShadowColorName("FlatShadowColor");
+constexpr QLatin1StringView FlatFrameColorName("FlatFrameColor");
+constexpr QLatin1StringView Light3DColorName("Light3DColor");
+constexpr QLatin1StringView Highlight3DColorName("Highlight3DColor");
+constexpr QLatin1StringView Shadow3DColorName("Shadow3DColor");
+constexpr QLatin1StringView DarkShadow3DColorName("DarkShadow3DColor");
+constexpr QLatin1StringView MouseIconName("MouseIcon");
+constexpr QLatin1StringView MousePointerName("MousePointer");
 
 // Pointer numbers 0..15; 0 leaves the parent's cursor and is handled apart.
 constexpr std::array<Qt::CursorShape, 16> PointerShapes{{

@@ -16,27 +16,8 @@ std::unique_ptr<QSettings> Open() {
                                        QCoreApplication::applicationName());
 }
 
-// The values of the batch that runs on this thread; none outside a batch.
-thread_local QSettings* batchSettings = nullptr;
-
-// Runs use on the batch's values, or else on values opened for it alone (written when it returns).
-template <typename Use> auto WithSettings(Use use) {
-    if (batchSettings)
-        return use(*batchSettings);
-    const std::unique_ptr<QSettings> settings = Open();
-    return use(*settings);
-}
-
 QString Path(QAnyStringView section, QAnyStringView key) {
     return section.toString() + QLatin1Char('/') + key.toString();
-}
-
-QVariant Stored(QAnyStringView section, QAnyStringView key) {
-    return WithSettings([&](QSettings& settings) { return settings.value(Path(section, key)); });
-}
-
-void Store(QAnyStringView section, QAnyStringView key, const QVariant& value) {
-    WithSettings([&](QSettings& settings) { settings.setValue(Path(section, key), value); });
 }
 
 // Nothing when what is stored is not a 32-bit whole number.
@@ -63,6 +44,21 @@ QList<int> Widths(const QString& stored) {
     return widths;
 }
 } // namespace
+
+template <typename Use> auto SettingsStore::WithSettings(Use use) const {
+    if (batch_)
+        return use(*batch_);
+    const std::unique_ptr<QSettings> settings = Open();
+    return use(*settings);
+}
+
+QVariant SettingsStore::Stored(QAnyStringView section, QAnyStringView key) const {
+    return WithSettings([&](QSettings& settings) { return settings.value(Path(section, key)); });
+}
+
+void SettingsStore::Store(QAnyStringView section, QAnyStringView key, const QVariant& value) {
+    WithSettings([&](QSettings& settings) { settings.setValue(Path(section, key), value); });
+}
 
 qint32 SettingsStore::Read(const Setting<qint32>& setting) const {
     const QVariant stored = Stored(setting.section, setting.key);
@@ -130,17 +126,18 @@ bool SettingsStore::Sync() {
     });
 }
 
-SettingsStore::Batch::Batch() {
-    if (batchSettings)
+SettingsStore::Batch::Batch(SettingsStore& store)
+    : store_(store) {
+    if (store_.batch_)
         return;
     settings_ = Open();
-    batchSettings = settings_.get();
+    store_.batch_ = settings_.get();
 }
 
 SettingsStore::Batch::~Batch() {
     if (!settings_)
         return;
-    batchSettings = nullptr;
+    store_.batch_ = nullptr;
     // Writes the file.
     settings_.reset();
 }

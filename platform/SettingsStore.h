@@ -39,24 +39,31 @@ public:
     // True when the last write reached the disk.
     bool Sync();
 
-    // While a batch lives, every store on its thread works on one set of values, which reaches the disk
-    // when the batch ends: a row of writes (the settings and the list position at the close) costs one
-    // write of the file, each with its flushes, instead of one per value. A batch inside another one
-    // leaves the writing to the outer one.
+    // While a batch lives, the store works on one set of values, which reaches the disk when the batch
+    // ends: a row of writes (the settings and the list position at the close) costs one write of the
+    // file, each with its flushes, instead of one per value. A batch inside another one of the same
+    // store leaves the writing to the outer one.
     class Batch {
     public:
-        Batch();
+        explicit Batch(SettingsStore& store);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
     private:
+        SettingsStore& store_;
         std::unique_ptr<QSettings> settings_;
     };
 
 private:
+    // Runs use on the batch's values, or else on values opened for it alone (written when it returns).
+    template <typename Use> auto WithSettings(Use use) const;
+    QVariant Stored(QAnyStringView section, QAnyStringView key) const;
+    void Store(QAnyStringView section, QAnyStringView key, const QVariant& value);
     bool Holds(QAnyStringView section, QAnyStringView key) const;
     void Erase(QAnyStringView section, QAnyStringView key);
+
+    QSettings* batch_ = nullptr;
 };
 
 } // namespace outside

@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <array>
+#include <csignal>
 #include <memory>
 
 class QSocketNotifier;
@@ -29,7 +31,12 @@ Q_SIGNALS:
 private:
     void ReadPipe();
 
+    static constexpr std::array<int, 3> Handled = {SIGTERM, SIGHUP, SIGINT};
+
     QSocketNotifier* m_notifier = nullptr;
+    int m_readEnd = -1;
+    std::array<struct sigaction, Handled.size()> m_previous{};
+    std::array<bool, Handled.size()> m_installed{};
     bool m_received = false;
 };
 

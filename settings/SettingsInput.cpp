@@ -12,7 +12,8 @@
 namespace SettingsInput {
 
 TimeoutText ReadTimeout(const QString& text, qint32& value) {
-    static const QRegularExpression number(
+    // Made at each call: a timeout is typed a few times a year.
+    const QRegularExpression number(
         QStringLiteral("^\\s*([-+\\x{2212}]?)(\\d+(?:[.,]\\d*)?|[.,]\\d+)([eE][-+]?\\d+)?\\s*$"));
     const QRegularExpressionMatch match = number.match(text);
     if (!match.hasMatch())

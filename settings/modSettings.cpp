@@ -17,7 +17,10 @@ namespace {
 
 namespace keys = outside::settings;
 
-const QString PasswordKey = QStringLiteral("Autorization/Password");
+// The account password's key in the Secret Service.
+QString PasswordKey() {
+    return QStringLiteral("Autorization/Password");
+}
 
 // The older form scrambled each byte b as S(b) = (167 * b + 91) mod 256. 167 is odd, so S is a
 // bijection; 23 * 167 = 1 (mod 256) gives its inverse below.
@@ -85,7 +88,7 @@ void LoadAccount(ProgramState& state) {
     const outside::SettingsStore store;
     state.AccountLogin = store.Read(keys::AccountLogin);
     QString password;
-    const outside::SecretStore::Result found = outside::SecretStore::Read(PasswordKey, password);
+    const outside::SecretStore::Result found = outside::SecretStore::Read(PasswordKey(), password);
     state.PasswordFromOldForm = found != outside::SecretStore::Result::Found;
     if (state.PasswordFromOldForm)
         password = DecodeOldPassword(store.Read(keys::OldAccountPassword));
@@ -99,20 +102,28 @@ void LoadAccount(ProgramState& state) {
 
 void SaveSettings(ProgramState& state) {
     outside::SettingsStore store;
+    SaveSettings(state, store);
+}
+
+void SaveSettings(ProgramState& state, outside::SettingsStore& store) {
     store.Write(keys::RequestTimeout, state.RequestTimeout);
-    SaveAccount(state);
+    SaveAccount(state, store);
 }
 
 void SaveAccount(ProgramState& state) {
     outside::SettingsStore store;
+    SaveAccount(state, store);
+}
+
+void SaveAccount(ProgramState& state, outside::SettingsStore& store) {
     store.Write(keys::AccountLogin, state.AccountLogin);
 
     // Only a password that the person entered in this run replaces or removes the stored one: the
     // one read at start-up is there already, and one that could not be read must not be wiped.
     const QString& password = state.AccountPassword;
     if (password != state.LoadedPassword) {
-        const bool stored = password.isEmpty() ? outside::SecretStore::Remove(PasswordKey)
-                                               : outside::SecretStore::Write(PasswordKey, password);
+        const bool stored = password.isEmpty() ? outside::SecretStore::Remove(PasswordKey())
+                                               : outside::SecretStore::Write(PasswordKey(), password);
         if (stored) {
             state.LoadedPassword = password;
             state.PasswordFromOldForm = false;
@@ -126,16 +137,20 @@ void SaveAccount(ProgramState& state) {
     if (!state.PasswordFromOldForm)
         return;
     // The older form moves into the Secret Service; it stays while nothing better holds its password.
-    if (password.isEmpty() || outside::SecretStore::Write(PasswordKey, password)) {
+    if (password.isEmpty() || outside::SecretStore::Write(PasswordKey(), password)) {
         store.Remove(keys::OldAccountPassword);
         state.PasswordFromOldForm = false;
     }
 }
 
 void SaveListPosition(ListPosition& window) {
+    outside::SettingsStore store;
+    SaveListPosition(window, store);
+}
+
+void SaveListPosition(ListPosition& window, outside::SettingsStore& store) {
     if (window.ListCount() < 1 || window.ListIndex() < 0)
         return;
-    outside::SettingsStore store;
     store.Write(keys::ListLastSelected, ToInt16(window.ListIndex()));
     store.Write(keys::ListTopIndex, ToInt16(window.TopIndex()));
 }

@@ -9,6 +9,10 @@
 class ListPosition;
 class ProgramState;
 
+namespace outside {
+class SettingsStore;
+} // namespace outside
+
 namespace modSettings {
 
 // Reads the timeout (below 1000 ms gives 180000), then the account.
@@ -17,8 +21,12 @@ void LoadAccount(ProgramState& state);
 // Writes the timeout, then the account.
 void SaveSettings(ProgramState& state);
 void SaveAccount(ProgramState& state);
+// The same into store, which may be in a batch.
+void SaveSettings(ProgramState& state, outside::SettingsStore& store);
+void SaveAccount(ProgramState& state, outside::SettingsStore& store);
 
 void SaveListPosition(ListPosition& window);
+void SaveListPosition(ListPosition& window, outside::SettingsStore& store);
 // Failures inside are ignored.
 void RestoreListPosition(ListPosition& window);
 

@@ -375,15 +375,15 @@ private Q_SLOTS:
         state.AccountPassword.clear();
         FakeList list(10, 7, 4);
         {
-            const outside::SettingsStore::Batch batch;
-            modSettings::SaveSettings(state);
+            outside::SettingsStore store;
+            const outside::SettingsStore::Batch batch(store);
+            modSettings::SaveSettings(state, store);
             {
-                const outside::SettingsStore::Batch inner;
-                modSettings::SaveListPosition(list);
+                const outside::SettingsStore::Batch inner(store);
+                modSettings::SaveListPosition(list, store);
             }
             QCOMPARE(FileText(path), before);
             QCOMPARE(Inode(path), inode);
-            const outside::SettingsStore store;
             QCOMPARE(store.ReadSetting(QStringLiteral("HTTP"), QStringLiteral("Timeout"), 1, 0).toInt(),
                      4321);
             QCOMPARE(store.ReadSetting(QStringLiteral("List"), QStringLiteral("Top Index"), 1, 0).toInt(), 4);

@@ -85,14 +85,14 @@ void qsHighlightText(QLineEdit* box) {
 }
 
 QFont WindowFont() {
-    static const bool haveTahoma = [] {
-        const QString family = QStringLiteral("Tahoma");
-        if (QFontDatabase::families().contains(family))
-            return true;
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+    // The font database keeps what it found and what was added: a second look costs a lookup.
+    const QString family = QStringLiteral("Tahoma");
+    bool haveTahoma = QFontDatabase::families().contains(family);
+    if (!haveTahoma &&
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")) >= 0) {
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"));
-        return QFontDatabase::families().contains(family);
-    }();
+        haveTahoma = QFontDatabase::families().contains(family);
+    }
     if (!haveTahoma)
         return QApplication::font();
     return QFont(QStringLiteral("Tahoma"), 9);

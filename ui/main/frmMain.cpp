@@ -72,10 +72,9 @@ constexpr qint64 NamesPerPart = 10000;
 
 // The stored description of pnlProgress: a saved Panel keeps only its extent (in HIMETRIC, as a saved
 // form does), so every property of the panel takes its default.
-const QVariantMap ProgressPanelDescription = {
-    {QStringLiteral("_ExtentX"), 10186},
-    {QStringLiteral("_ExtentY"), 1402},
-};
+QVariantMap ProgressPanelDescription() {
+    return {{QStringLiteral("_ExtentX"), 10186}, {QStringLiteral("_ExtentY"), 1402}};
+}
 
 int HimetricToPixels(int himetric) {
     return qRound(himetric * 1440.0 / 2540.0 / 15.0);
@@ -260,7 +259,7 @@ void frmMain::BuildControls() {
 
     pnlProgress = new PanelControl::Panel(client);
     pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
-    PanelControl::VariantMapPropertyBag description(ProgressPanelDescription);
+    PanelControl::VariantMapPropertyBag description(ProgressPanelDescription());
     pnlProgress->ReadProperties(description);
     pnlProgress->resize(HimetricToPixels(description.ReadProperty(QStringLiteral("_ExtentX"), 0).toInt()),
                         HimetricToPixels(description.ReadProperty(QStringLiteral("_ExtentY"), 0).toInt()));
@@ -822,9 +821,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
 void frmMain::Unload() {
     {
         // The settings and the list position reach the disk in one write of the file.
-        const outside::SettingsStore::Batch batch;
-        modSettings::SaveSettings(State);
-        modSettings::SaveListPosition(*this);
+        outside::SettingsStore store;
+        const outside::SettingsStore::Batch batch(store);
+        modSettings::SaveSettings(State, store);
+        modSettings::SaveListPosition(*this, store);
     }
     modXML::SaveLinks(State);
 }
