@@ -77,6 +77,7 @@ struct UploadTasks::CopyJob {
         : Copy(source, target, modMain::CacheFileMode, outside::Durability::Unflushed) {}
     std::mutex Mutex;
     std::atomic<bool> Hurry{false}; // the run waits: the pool thread leaves the rest
+    std::atomic<bool> Done{false};  // the pool thread took the copy to its end
     outside::CacheFileCopy Copy;
 };
 
@@ -388,8 +389,12 @@ void UploadTasks::BeginCacheCopy(const QString& FileName, const QString& URL, bo
     copyPool_.start([job] {
         for (;;) {
             const std::lock_guard<std::mutex> lock(job->Mutex);
-            if (job->Hurry || !job->Copy.Step(CopyStep))
+            if (job->Hurry)
                 break;
+            if (!job->Copy.Step(CopyStep)) {
+                job->Done = true;
+                break;
+            }
         }
     });
 }
@@ -400,14 +405,20 @@ void UploadTasks::EndCacheCopy() {
     if (!ended.Job)
         return;
     ended.Job->Hurry = true;
-    const QFuture<int> rest = QtConcurrent::run([job = ended.Job] {
-        const std::lock_guard<std::mutex> lock(job->Mutex);
-        while (job->Copy.Step(CopyStep)) {
-        }
-        return job->Copy.Result();
-    });
-    WaitRunningEvents(QFuture<void>(rest));
-    const int rc = rest.result() == 0 ? 1 : 0;
+    int result = 0;
+    if (ended.Job->Done) {
+        result = ended.Job->Copy.Result();
+    } else {
+        const QFuture<int> rest = QtConcurrent::run([job = ended.Job] {
+            const std::lock_guard<std::mutex> lock(job->Mutex);
+            while (job->Copy.Step(CopyStep)) {
+            }
+            return job->Copy.Result();
+        });
+        WaitRunningEvents(QFuture<void>(rest));
+        result = rest.result();
+    }
+    const int rc = result == 0 ? 1 : 0;
     outside::qsDebugPrint(QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"));
     outside::qsDebugPrint(QStringLiteral("   FileName:       ") + ended.FileName);
     outside::qsDebugPrint(QStringLiteral("   URL:            ") + ended.URL);
