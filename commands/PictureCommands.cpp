@@ -13,34 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 namespace {
 
 const QString ImportFilter =
     QStringLiteral("Картинки|*.JPG;*.JPE;*.JPEG;*.GIF;*.BMP;*.DIB;*.RLE;*.PNG|Все файлы|*.*");
-
-// Copies from onto to, replacing it; answers 0 or the errno of the failure. A failure leaves the old file
-// as it was, and a copy of a file onto itself does not empty it.
-int CopyOver(const QString& from, const QString& to) {
-    // Non-blocking, so that a named pipe chosen in the dialog cannot hang the program; it is refused below.
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return errno;
-    struct stat info {};
-    int error = 0;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
-        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    else
-        error = outside::FileServices::ReplaceFileFrom(to, in, modMain::CacheFileMode);
-    ::close(in);
-    return error;
-}
 
 // "Normal attributes": the owner may read and write the file.
 void MakeWritable(const QString& path) {
@@ -174,7 +152,7 @@ void PictureCommands::ImportCacheFile(const QString& title, const QString& targe
             return;
         MakeWritable(target);
     }
-    const int error = CopyOver(chosen, target);
+    const int error = outside::FileServices::CopyOverCacheFile(chosen, target, modMain::CacheFileMode);
     if (error == 0)
         State_.Ui().MessageBox(QStringLiteral("Картинка успешно скопирована."),
                                outside::mb::OkOnly | outside::mb::Information);

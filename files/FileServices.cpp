@@ -265,6 +265,59 @@ bool FileCopy::Step(qint64 max) {
     }
 }
 
+int FileServices::CopyOverCacheFile(const QString& source, const QString& target, int mode,
+                                    Durability durability) {
+    CacheFileCopy copy(source, target, mode, durability);
+    while (copy.Step(CopyStep)) {
+    }
+    return copy.Result();
+}
+
+CacheFileCopy::CacheFileCopy(const QString& source, const QString& target, int mode, Durability durability)
+    : source_(source)
+    , target_(target)
+    , mode_(mode)
+    , durability_(durability) {}
+
+CacheFileCopy::~CacheFileCopy() {
+    copy_.reset();
+    if (in_ >= 0)
+        ::close(in_);
+}
+
+bool CacheFileCopy::Start() {
+    // Non-blocking, so that a named pipe cannot hang the copy; it is refused below.
+    in_ = ::open(QFile::encodeName(source_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in_ < 0)
+        return Finish(errno);
+    struct stat info {};
+    if (::fstat(in_, &info) != 0 || !S_ISREG(info.st_mode))
+        return Finish(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    const QByteArray target = QFile::encodeName(target_);
+    struct stat old {};
+    if (::lstat(target.constData(), &old) == 0 && S_ISLNK(old.st_mode) && ::unlink(target.constData()) != 0)
+        return Finish(errno);
+    copy_.emplace(target_, in_, mode_, durability_);
+    return true;
+}
+
+bool CacheFileCopy::Finish(int result) {
+    over_ = true;
+    result_ = result;
+    copy_.reset();
+    if (in_ >= 0)
+        ::close(std::exchange(in_, -1));
+    return false;
+}
+
+bool CacheFileCopy::Step(qint64 max) {
+    if (over_ || (!copy_ && !Start()))
+        return false;
+    if (!copy_->Step(max))
+        return Finish(copy_->Result());
+    return true;
+}
+
 int FileServices::WriteNewFile(const QString& path, QByteArrayView data, int mode) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

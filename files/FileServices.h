@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace outside {
 
 // Whole files in raw mode, and the one writer of the program: every file that it writes goes through
@@ -49,6 +51,9 @@ public:
     // its end).
     static int ReplaceFileFrom(const QString& path, int source, int mode = KeepMode,
                                Durability durability = Durability::Flushed);
+    // Copies the plain file source over the cache file target (a CacheFileCopy run to its end).
+    static int CopyOverCacheFile(const QString& source, const QString& target, int mode,
+                                 Durability durability = Durability::Flushed);
 
     // A file that did not exist, not even as a link, with mode less the umask. A file that could not be
     // written whole is removed again.
@@ -170,6 +175,37 @@ private:
     bool over_ = false;
     int result_ = 0;
     QByteArray piece_;
+};
+
+// A plain file copied over a cache file, a step at a time like a FileCopy; the source is opened at the
+// first step. A source that is no plain file is refused (a folder with EISDIR, a pipe or a device with
+// EINVAL, never waited for), and a failure leaves the old target whole. A link planted at the target is
+// removed first, so that the copy lands in the cache and never where the link points. A file copied
+// onto itself keeps its bytes: the source stays open on the old file while the new one is written.
+class CacheFileCopy {
+public:
+    CacheFileCopy(const QString& source, const QString& target, int mode, Durability durability);
+    ~CacheFileCopy();
+    CacheFileCopy(const CacheFileCopy&) = delete;
+    CacheFileCopy& operator=(const CacheFileCopy&) = delete;
+
+    // Copies up to max bytes, or commits the copy at the source's end. False once the copy is over.
+    bool Step(qint64 max);
+    // 0 once the copy is committed, else the errno value of its failure.
+    int Result() const { return result_; }
+
+private:
+    bool Start();
+    bool Finish(int result);
+
+    QString source_;
+    QString target_;
+    int mode_;
+    Durability durability_;
+    int in_ = -1;
+    std::optional<FileCopy> copy_;
+    bool over_ = false;
+    int result_ = 0;
 };
 
 } // namespace outside

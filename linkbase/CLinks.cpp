@@ -20,16 +20,6 @@
 
 namespace {
 
-// Replaces target with a copy of source; a missing or unreadable source leaves target as it was.
-bool CopyReplacing(const QString& source, const QString& target) {
-    if (!outside::qsIsFileExist(source) || QFileInfo(target).isDir())
-        return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    return outside::FileServices::ReplaceFileFrom(target, in.handle(), modMain::CacheFileMode) == 0;
-}
-
 // The lowered addresses that one Update has seen. With QSet<QStringView> the merge of 100,000 new
 // entries into 100,000 took 157-166 ms, with this table 87-95 ms (one core, the same run): QHash keeps
 // no hashes, so that its probes compare texts, and each comparison waits for memory far away.
@@ -104,7 +94,7 @@ void CopyFromSync(const QString& source, const QString& target, qint32& counter)
     if (QFileInfo::exists(target))
         QFile::setPermissions(target,
                               QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (CopyReplacing(source, target))
+    if (outside::FileServices::CopyOverCacheFile(source, target, modMain::CacheFileMode) == 0)
         ++counter;
 }
 

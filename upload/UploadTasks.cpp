@@ -13,19 +13,17 @@
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMimeData>
 #include <QThread>
-#include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -56,75 +54,42 @@ QString WithFileName(const QString& text, const QString& path) {
     return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
 }
 
-// A step of a cache copy: small enough that the thread which ends a copy never waits long for the
-// pool thread's step in progress.
+// A step of a cache copy: small enough that a copy taken over from the pool thread waits little for the
+// step in progress.
 constexpr qint64 CopyStep = 256 * 1024;
 
-// The copies' own thread. At idle priority it runs only on a processor that nothing else wants, so
-// that the upload beside it and the host's side of the exchange keep a processor each.
-QThreadPool& CopyPool() {
-    static QThreadPool pool;
-    static const bool made = [] {
-        pool.setMaxThreadCount(1);
-        pool.setThreadPriority(QThread::IdlePriority);
-        return true;
-    }();
-    Q_UNUSED(made);
-    return pool;
+// Waits for work while the thread's events run, so that the window keeps painting and takes Esc.
+void WaitRunningEvents(const QFuture<void>& work) {
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(work);
+    loop.exec();
 }
 
 } // namespace
 
-// Copies source over target in bounded steps through the one writer: a failed copy leaves the old
-// target whole. A link planted at target is removed first, so the copy lands in the cache and never
-// where the link points. Unflushed: a cached picture lost to a power loss is fetched again. Steps are
-// taken under the mutex, by the pool thread and then by the thread that ends the copy.
+// The cache copy goes in steps under the mutex: first by the pool thread of idle priority, then, once
+// the run waits for it, by a thread of normal priority, so that a copy never waits behind a busy machine
+// for a processor that nothing else wants. Unflushed: a cached picture lost to a power loss is fetched
+// again.
 struct UploadTasks::CopyJob {
-    QString Source;
-    QString Target;
+    CopyJob(const QString& source, const QString& target)
+        : Copy(source, target, modMain::CacheFileMode, outside::Durability::Unflushed) {}
     std::mutex Mutex;
-    std::atomic<bool> Hurry{false}; // the copy is being ended: the pool thread leaves the rest
-    bool Over = false;
-    bool Copied = false;
-    int In = -1;
-    std::unique_ptr<outside::FileCopy> Copy;
-
-    ~CopyJob() {
-        if (In >= 0)
-            ::close(In);
-    }
-    // One more step; false once the copy is over.
-    bool Next() {
-        if (Over)
-            return false;
-        if (!Copy) {
-            In = ::open(QFile::encodeName(Source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            struct stat info {};
-            bool ok = In >= 0 && ::fstat(In, &info) == 0 && S_ISREG(info.st_mode);
-            if (ok && QFileInfo(Target).isSymLink())
-                ok = QFile::remove(Target);
-            if (!ok)
-                return End(false);
-            Copy = std::make_unique<outside::FileCopy>(Target, In, modMain::CacheFileMode,
-                                                       outside::Durability::Unflushed);
-        }
-        if (!Copy->Step(CopyStep))
-            return End(Copy->Result() == 0);
-        return true;
-    }
-    bool End(bool copied) {
-        Over = true;
-        Copied = copied;
-        Copy.reset();
-        if (In >= 0)
-            ::close(std::exchange(In, -1));
-        return false;
-    }
+    std::atomic<bool> Hurry{false}; // the run waits: the pool thread leaves the rest
+    std::atomic<bool> Done{false};  // the pool thread took the copy to its end
+    outside::CacheFileCopy Copy;
 };
 
 UploadTasks::UploadTasks(ProgramState& state)
     : UploadedLinks(std::make_shared<CLinks>())
-    , state_(state) {}
+    , state_(state) {
+    // At idle priority the copies run only on a processor that nothing else wants, so that the upload
+    // beside them and the host's side of the exchange keep a processor each.
+    copyPool_.setMaxThreadCount(1);
+    copyPool_.setThreadPriority(QThread::IdlePriority);
+}
 UploadTasks::~UploadTasks() = default;
 
 void UploadTasks::Select(qint32 row) {
@@ -419,36 +384,47 @@ void UploadTasks::BeginCacheCopy(const QString& FileName, const QString& URL, bo
     copy_.FileName = FileName;
     copy_.URL = URL;
     copy_.Target = target;
-    auto job = std::make_shared<CopyJob>();
-    job->Source = FileName;
-    job->Target = target;
+    auto job = std::make_shared<CopyJob>(FileName, target);
     copy_.Job = job;
     if (!beside)
         return; // EndCacheCopy copies it all
-    CopyPool().start([job] {
+    copyPool_.start([job] {
         for (;;) {
             const std::lock_guard<std::mutex> lock(job->Mutex);
-            if (job->Hurry || !job->Next())
+            if (job->Hurry)
                 break;
+            if (!job->Copy.Step(CopyStep)) {
+                job->Done = true;
+                break;
+            }
         }
     });
 }
 
 void UploadTasks::EndCacheCopy() {
-    const std::shared_ptr<CopyJob> job = std::exchange(copy_.Job, nullptr);
-    if (!job)
+    // Taken first: the events that run while the copy is waited for may begin another one.
+    const CacheCopy ended = std::exchange(copy_, CacheCopy());
+    if (!ended.Job)
         return;
-    job->Hurry = true;
-    {
-        const std::lock_guard<std::mutex> lock(job->Mutex);
-        while (job->Next()) {
-        }
+    ended.Job->Hurry = true;
+    int result = 0;
+    if (ended.Job->Done) {
+        result = ended.Job->Copy.Result();
+    } else {
+        const QFuture<int> rest = QtConcurrent::run([job = ended.Job] {
+            const std::lock_guard<std::mutex> lock(job->Mutex);
+            while (job->Copy.Step(CopyStep)) {
+            }
+            return job->Copy.Result();
+        });
+        WaitRunningEvents(QFuture<void>(rest));
+        result = rest.result();
     }
-    const int rc = job->Copied ? 1 : 0;
+    const int rc = result == 0 ? 1 : 0;
     outside::qsDebugPrint(QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"));
-    outside::qsDebugPrint(QStringLiteral("   FileName:       ") + copy_.FileName);
-    outside::qsDebugPrint(QStringLiteral("   URL:            ") + copy_.URL);
-    outside::qsDebugPrint(QStringLiteral("   TargetFileName: ") + copy_.Target);
+    outside::qsDebugPrint(QStringLiteral("   FileName:       ") + ended.FileName);
+    outside::qsDebugPrint(QStringLiteral("   URL:            ") + ended.URL);
+    outside::qsDebugPrint(QStringLiteral("   TargetFileName: ") + ended.Target);
     outside::qsDebugPrint(QStringLiteral("   RC:             ") + QString::number(rc));
 }
 

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <memory>
@@ -105,8 +106,8 @@ private:
 
     // The cache copy of an accepted picture. In a run it goes on beside the next upload, on a pool
     // thread of idle priority: on a fast link a copy costs half as much as an upload, and the upload's
-    // own work comes first. It is ended before the next copy begins and before the run ends; what the
-    // pool thread has not copied by then is copied at once by the thread that ends it.
+    // own work comes first. It is ended before the next copy begins and before the run ends: the run
+    // waits for it with the window's events running, and another thread copies what is left.
     struct CopyJob;
     struct CacheCopy {
         QString FileName;
@@ -117,6 +118,7 @@ private:
     void BeginCacheCopy(const QString& FileName, const QString& URL, bool beside);
     void EndCacheCopy();
     CacheCopy copy_;
+    QThreadPool copyPool_;
 
     ProgramState& state_;
     QList<Task> tasks_;

@@ -294,6 +294,73 @@ private Q_SLOTS:
         QCOMPARE(Names(), names);
     }
 
+    // A cache file gets the source's bytes and the mode asked for; a source that is no plain file is
+    // refused at once and the old cache file stays, and a link planted at the cache file is replaced,
+    // never written through.
+    void copyOverCacheFile_data() {
+        QTest::addColumn<QString>("source"); // "file", "missing", "folder", "pipe" or "the target"
+        QTest::addColumn<QString>("target"); // "file", "missing", "link" or "folder"
+        QTest::addColumn<int>("error");
+        QTest::newRow("over an old cache file") << "file"
+                                                << "file" << 0;
+        QTest::newRow("where no cache file was") << "file"
+                                                 << "missing" << 0;
+        QTest::newRow("over a planted link") << "file"
+                                             << "link" << 0;
+        QTest::newRow("onto itself") << "the target"
+                                     << "file" << 0;
+        QTest::newRow("a folder in the cache file's place") << "file"
+                                                            << "folder" << EISDIR;
+        QTest::newRow("the source missing") << "missing"
+                                            << "file" << ENOENT;
+        QTest::newRow("the source a folder") << "folder"
+                                             << "file" << EISDIR;
+        QTest::newRow("the source a named pipe") << "pipe"
+                                                 << "file" << EINVAL;
+    }
+    void copyOverCacheFile() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, error);
+        const QByteArray bytes = Pattern(SourceSize);
+        const QString victim = folder_ + QStringLiteral("/victim");
+        QVERIFY(WriteFile(victim, "keep me"));
+        if (target == QLatin1String("file"))
+            QVERIFY(WriteFile(target_, "old"));
+        else if (target == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, target_));
+        else if (target == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(target_));
+        QString from = folder_ + QStringLiteral("/source");
+        if (source == QLatin1String("file"))
+            QVERIFY(WriteFile(from, bytes));
+        else if (source == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(from));
+        else if (source == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(from).constData(), 0600), 0);
+        else if (source == QLatin1String("the target"))
+            from = target_;
+        const QStringList before = Names();
+        const Umask mask(022);
+        QCOMPARE(FileServices::CopyOverCacheFile(from, target_, 0644), error);
+        QCOMPARE(ReadFile(victim), QByteArray("keep me"));
+        QStringList after = before;
+        if (error == 0 && target == QLatin1String("missing")) {
+            after << QStringLiteral("Links.XML");
+            after.sort();
+        }
+        QCOMPARE(Names(), after);
+        if (error != 0) {
+            QCOMPARE(QFileInfo(target_).isDir(), target == QLatin1String("folder"));
+            if (target == QLatin1String("file"))
+                QCOMPARE(ReadFile(target_), QByteArray("old"));
+            return;
+        }
+        QVERIFY(!QFileInfo(target_).isSymLink());
+        QCOMPARE(ReadFile(target_), from == target_ ? QByteArray("old") : bytes);
+        QCOMPARE(ModeOf(target_), 0644);
+    }
+
     // A file written again under its name is written over when it is still the one written last;
     // whatever else came to the name is left alone and a new file is written there.
     void rewriteFile_data() {

@@ -464,6 +464,21 @@ private Q_SLOTS:
         QCOMPARE(QDir(state.PicturesFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // The window's events run while a copy is waited for: a large picture never freezes the window.
+    void eventsRunWhileACacheCopyIsWaitedFor() {
+        QByteArray bytes(24 * 1024 * 1024 + 13, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 131 % 251);
+        const QString source = Picture(QStringLiteral("large.png"), bytes);
+        const QString url = QStringLiteral("http://i.tarnlow.example/large.png");
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            this, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+        UploadTasks(state).CopyLocalImageToBase(source, url);
+        QVERIFY(delivered);
+        QCOMPARE(ReadFile(state.PictureCachePath(url)), bytes);
+    }
+
     void pictureDeletedBeforeTheRun() {
         const QString path = Picture(QStringLiteral("d.png"));
         UploadTasks tasks(state);

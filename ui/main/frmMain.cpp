@@ -21,6 +21,7 @@
 #include "ui/common/CommonUi.h"
 #include "ui/common/ImageSize.h"
 #include "ui/common/SetHorizontalExtent.h"
+#include "ui/common/Twips.h"
 #include "ui/common/WindowSupport.h"
 #include "ui/main/CTextBoxHandler.h"
 #include "ui/main/PictureBox.h"
@@ -54,11 +55,6 @@
 #include <vector>
 
 namespace {
-
-// 15 twips make one pixel.
-constexpr int Px(int twips) {
-    return twips / 15;
-}
 
 constexpr Qt::KeyboardModifiers ShiftCtrlAlt = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settings/SettingsDialogBase.h"
 
+#include "ui/common/Twips.h"
 #include "ui/common/WindowSupport.h"
 
 #include <QApplication>

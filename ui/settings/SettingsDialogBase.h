@@ -16,9 +16,6 @@ public:
     QPushButton* cmdOk;
     QPushButton* cmdCancel;
 
-    // 15 twips make one pixel.
-    static constexpr int Px(int twips) { return twips / 15; }
-
 protected:
     // clientSize and buttonsTop in pixels.
     SettingsDialogBase(const QString& caption, QSize clientSize, int buttonsTop, QWidget* parent);

@@ -3,6 +3,7 @@
 
 #include "settings/SettingsInput.h"
 #include "state/ProgramState.h"
+#include "ui/common/Twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

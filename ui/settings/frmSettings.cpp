@@ -4,6 +4,7 @@
 #include "prompts/UiPort.h"
 #include "settings/SettingsInput.h"
 #include "state/ProgramState.h"
+#include "ui/common/Twips.h"
 #include "ui/common/WindowSupport.h"
 
 #include <QLabel>
