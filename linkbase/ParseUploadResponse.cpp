@@ -11,7 +11,9 @@ namespace modXML {
 
 namespace {
 
-const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+QString UploadFailed() {
+    return QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+}
 
 // The text of a node as XPath's string() gives it: every text below it, in document order. pugixml's
 // walk keeps no stack of its own, so a host's answer nested however deep cannot exhaust ours.
@@ -40,7 +42,7 @@ bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& F
                          outside::UiPort& ui) {
     const std::shared_ptr<pugi::xml_document> document = ParseXmlText(Body);
     if (!document) {
-        ui.MessageBox(UploadFailed +
+        ui.MessageBox(UploadFailed() +
                           QStringLiteral(" Скорее всего файл слишком большой или не является картинкой."),
                       outside::mb::Critical);
         return false;
@@ -53,13 +55,13 @@ bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& F
     if (const pugi::xml_node error = links.child("error")) {
         QByteArray text;
         AppendText(error, text);
-        ui.MessageBox(UploadFailed + QStringLiteral(" Сервер вернул сообщение: \"") +
+        ui.MessageBox(UploadFailed() + QStringLiteral(" Сервер вернул сообщение: \"") +
                           QString::fromUtf8(text) + QStringLiteral("\"."),
                       outside::mb::Critical);
         return false;
     }
     if (!links) {
-        ui.MessageBox(UploadFailed + QStringLiteral(" Ошибка парсинга XML файла."), outside::mb::Critical);
+        ui.MessageBox(UploadFailed() + QStringLiteral(" Ошибка парсинга XML файла."), outside::mb::Critical);
         return false;
     }
     const qint32 index = Links.Count();

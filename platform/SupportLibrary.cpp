@@ -79,13 +79,12 @@ QString qsGetFileName(const QString& path) {
 }
 
 QString qsGetFileExtension(const QString& path) {
-    const QString name = qsGetFileName(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
+    // The name alone first: a backslash separates folders here too.
+    return QFileInfo(qsGetFileName(path)).suffix();
 }
 
 QString qsFormatByteSize(double size) {
-    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
+    constexpr const char* units[] = {"B", "KB", "MB", "GB", "TB"};
     int unit = 0;
     while (size >= 1024.0 && unit < 4) {
         size /= 1024.0;
