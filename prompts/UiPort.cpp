@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prompts/UiPort.h"
 
-#include <QCoreApplication>
-
 namespace outside {
 
 int mb::ClosedAnswer(int style) {
@@ -32,9 +30,6 @@ bool UiPort::ShowProxyDialog(ProxySettings&) {
     return false;
 }
 void UiPort::SetBusy(bool) {}
-void UiPort::ProcessEvents() {
-    QCoreApplication::processEvents();
-}
 QString UiPort::ClipboardText() {
     return QString();
 }

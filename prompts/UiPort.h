@@ -58,9 +58,6 @@ public:
     // The hourglass over the whole program.
     virtual void SetBusy(bool busy);
 
-    // Let pending window events run (repaint, keys) during a long operation.
-    virtual void ProcessEvents();
-
     // The clipboard's text; empty when it holds none.
     virtual QString ClipboardText();
 

@@ -12,7 +12,8 @@ class CLinks;
 
 namespace outside {
 class IHTTPRequestCallback;
-}
+class StopRequest;
+} // namespace outside
 
 namespace modTarnlowUpload {
 
@@ -26,16 +27,18 @@ constexpr qint32 FlagNoBar = 2;
 // The MIME type that marks an address task.
 inline const QString TransloadMark = QStringLiteral("--");
 
-// FullName is a local file's path or, with MimeType "--", a picture's address.
+// FullName is a local file's path or, with MimeType "--", a picture's address. Stop, when given, aborts
+// the request that runs and ends the pause after a busy answer; the task then fails without a message.
 bool UploadTask(outside::IHTTPRequestCallback& Callback, const QString& FullName, const QString& MimeType,
-                const QString& UserName, const QString& Password, qint32 Flags, CLinks& Links);
+                const QString& UserName, const QString& Password, qint32 Flags, CLinks& Links,
+                const outside::StopRequest* Stop = nullptr);
 bool Login(const QString& UserName, const QString& Password, QString& Cookie,
-           outside::IHTTPRequestCallback& Callback);
+           outside::IHTTPRequestCallback& Callback, const outside::StopRequest* Stop = nullptr);
 bool TransloadPicture(const QString& Address, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
-                      qint32 Flags, CLinks& Links);
+                      qint32 Flags, CLinks& Links, const outside::StopRequest* Stop = nullptr);
 bool UploadPicture(const QByteArray& Data, const QString& FullName, const QString& MimeType,
                    const QString& Cookie, outside::IHTTPRequestCallback& Callback, qint32 Flags,
-                   CLinks& Links);
+                   CLinks& Links, const outside::StopRequest* Stop = nullptr);
 // Empty, after the message, for a file that is no supported picture.
 QString GetMimeType(const QString& FilePath);
 

@@ -184,7 +184,6 @@ public:
         return before_.ShowProxyDialog(proxy);
     }
     void SetBusy(bool busy) override { before_.SetBusy(busy); }
-    void ProcessEvents() override { before_.ProcessEvents(); }
     QString ClipboardText() override { return before_.ClipboardText(); }
     void Beep() override { before_.Beep(); }
 
@@ -585,7 +584,6 @@ void frmMain::DownloadMode(bool value) {
         pnlProgress->show();
         CatchUpView();
         m_viewTimer.start();
-        outside::Ui().ProcessEvents();
     } else {
         m_viewTimer.stop();
         // The line that waits is taken in, and the window paints once, as it is after the transfer: a paint
@@ -606,10 +604,8 @@ void frmMain::DownloadMode(bool value) {
         QMainWindow::event(&update);
         if (FocusBeforeTransfer == picThumb)
             FocusBeforeTransfer = lstPictures;
-        outside::Ui().ProcessEvents();
         if (FocusBeforeTransfer)
             FocusBeforeTransfer->setFocus(Qt::OtherFocusReason);
-        outside::Ui().ProcessEvents();
         // The upload window is modal: it opens from the event loop, not inside the download's end.
         if (!PicturesAfterTransfer.isEmpty())
             QTimer::singleShot(0, this, [this] { UploadImages(std::exchange(PicturesAfterTransfer, {})); });
@@ -650,6 +646,11 @@ bool frmMain::IsStopRequested() const {
 
 void frmMain::ClearStopRequest() {
     StopRequested = false;
+}
+
+void frmMain::StopTransfer() {
+    StopRequested = true;
+    Downloads->Stop();
 }
 
 void frmMain::cmdAdd_Click() {
@@ -809,7 +810,7 @@ void frmMain::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     switch (key) {
     case Qt::Key_Escape:
         if (InTransfer)
-            StopRequested = true;
+            StopTransfer();
         else
             close();
         break;
