@@ -128,10 +128,15 @@ bool Transfer(const QString& hostName) {
     outside::HttpRequest request;
     request.MaxResponseSize = 4 * 1024 * 1024;
     NoProgress progress;
-    return request.Send(hostName.left(colon), static_cast<quint16>(hostName.mid(colon + 1).toUInt()),
-                        QStringLiteral("POST"), QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"),
-                        QString(), form.FormHeaders(), form.FormRequestBody(), 60000,
-                        outside::HttpRequest::MakeUserAgent(), &progress) == 0 &&
+    return request.Send({.Host = hostName.left(colon),
+                         .Port = static_cast<quint16>(hostName.mid(colon + 1).toUInt()),
+                         .Verb = QStringLiteral("POST"),
+                         .Path = QStringLiteral("/index.php"),
+                         .Headers = form.FormHeaders(),
+                         .Body = form.FormRequestBody(),
+                         .Timeout = 60000,
+                         .UserAgent = outside::HttpRequest::MakeUserAgent()},
+                        &progress) == 0 &&
            request.StatusCode() == 200;
 }
 

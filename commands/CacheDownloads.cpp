@@ -5,6 +5,7 @@
 #include "files/FileServices.h"
 #include "linkbase/CLink.h"
 #include "linkbase/CLinks.h"
+#include "platform/EventWait.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
@@ -18,8 +19,6 @@
 #include <cerrno>
 
 namespace {
-
-constexpr qint64 BlockEventsMs = 5; // at most this long between two runs of the events from blocks
 
 QString DownloadFailedText(const QString& url) {
     return QStringLiteral("Не удалось скачать файл по адресу \"") + url + QStringLiteral("\".");
@@ -66,17 +65,16 @@ outside::UiPort& CacheDownloads::Prompts() {
 std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, bool single) {
     auto request = std::make_unique<outside::HttpRequest>();
     request->SetProxy(State_.HttpProxy);
-    QString host;
-    quint16 port = 0;
-    QString path;
+    outside::HttpMessage message;
     // An address that does not split is sent as it stands and fails in Send.
-    request->ParseUrl(url, host, port, path);
+    request->ParseUrl(url, message.Host, message.Port, message.Path);
     request->MaxResponseSize = MaxFileSize;
     if (single)
         Window_.DownloadMode(true);
-    const QString agent = outside::HttpRequest::MakeUserAgent();
-    request->Send(host, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(), QString(),
-                  QByteArray(), State_.RequestTimeout, agent, this);
+    message.Timeout = State_.RequestTimeout;
+    message.UserAgent = outside::HttpRequest::MakeUserAgent();
+    if (request->Send(message, this, &Stop_) == outside::HttpRequest::Cancelled)
+        Window_.ClearStopRequest();
     if (single)
         Window_.DownloadMode(false);
     return request;
@@ -86,6 +84,7 @@ void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
     if (Window_.ListCount() == 0 || Running_)
         return;
     const RunningFlag running(Running_);
+    Stop_.Clear();
     const auto request = Fetch(url, true);
     if (request->CompletionCode() == outside::HttpRequest::Cancelled)
         return;
@@ -115,6 +114,7 @@ void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
     if (Window_.ListCount() == 0 || Running_ || mode < AllThumbnails || mode > MissingPictures)
         return;
     const RunningFlag running(Running_);
+    Stop_.Clear();
     const bool thumbnails = mode == AllThumbnails || mode == MissingThumbnails;
     const bool skipExisting = mode == MissingThumbnails || mode == MissingPictures;
     qint32 i = fromCurrent ? std::max(Window_.ListIndex(), 0) : 0;
@@ -127,8 +127,8 @@ void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
         const QString fileName = thumbnails ? State_.ThumbCachePath(url) : State_.PictureCachePath(url);
         if (skipExisting && CacheFileExists(fileName)) {
             Window_.SetProgressText(QStringLiteral("File Ok!\r\n") + fileName);
-            State_.Ui().ProcessEvents();
-            if (Window_.IsStopRequested())
+            // A run of cached files sends nothing: the window's events run here, so that Esc reaches it.
+            if (!outside::EventWait::Pause(0, &Stop_) || Window_.IsStopRequested())
                 break;
             ++i;
             continue;
@@ -193,23 +193,14 @@ void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 
     if (ProgressMarker > 40)
         ProgressMarker = 1;
     Window_.SetProgressText(ProgressText(ReceivedBytes, TotalBytes, ProgressMarker));
-    // The events run at most every few milliseconds: a batch of small files gets many blocks in that
-    // time, and the window paints only every 40 ms. The stop flag is read on every block.
-    if (!EventsRun_.isValid() || EventsRun_.elapsed() >= BlockEventsMs) {
-        State_.Ui().ProcessEvents();
-        EventsRun_.start();
-    }
     if (Window_.IsStopRequested()) {
         Window_.ClearStopRequest();
         Cancel = true;
     }
 }
 
-bool CacheDownloads::StopRequested() {
-    if (!Window_.IsStopRequested())
-        return false;
-    Window_.ClearStopRequest();
-    return true;
+void CacheDownloads::Stop() {
+    Stop_.Request();
 }
 
 QString CacheDownloads::ProgressText(qint64 received, qint64 total, qint32 marker) {

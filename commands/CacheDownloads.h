@@ -2,9 +2,9 @@
 #pragma once
 
 #include "network/HttpRequest.h"
+#include "platform/StopRequest.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,8 +18,9 @@ class UiPort;
 } // namespace outside
 
 // Fetches pictures and thumbnails of the link base into the caches: one file of the selected entry, or a
-// batch over the list. Every transfer is one GET, run synchronously; its blocks move the progress text
-// and let the window's events run (at most every 5 ms), so that Esc can stop it.
+// batch over the list. Every transfer is one GET, run synchronously while the window's events run; its
+// blocks move the progress text. Esc stops it: the window's stop request is taken at the next block, and
+// Stop aborts the transfer at once.
 class CacheDownloads : public outside::IHTTPRequestCallback {
 public:
     // Answers that pass between the batch procedures: the message-box button codes.
@@ -42,8 +43,8 @@ public:
     void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
                        qint64 TotalBytes, bool& Cancel) override;
-    // The window's stop request (Esc), also while no byte moves; taken back once answered.
-    bool StopRequested() override;
+    // Aborts the transfer that runs, and ends the batch; the next download command starts afresh.
+    void Stop();
 
     // Two lines: "{received} / {total}" ("???" for a total of 0), then forty "-" with a "#" at marker
     // (counted from 1).
@@ -63,6 +64,5 @@ private:
     IPictureWindow& Window_;
     // A download command that comes while another runs does nothing.
     bool Running_ = false;
-    // Since the window's events last ran from a block.
-    QElapsedTimer EventsRun_;
+    outside::StopRequest Stop_;
 };

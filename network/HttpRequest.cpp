@@ -3,43 +3,47 @@
 
 #include "network/HttpTestAuthority.h"
 #include "network/ProxySettings.h"
+#include "network/SetCookieLines.h"
+#include "platform/EventWait.h"
+#include "platform/StopRequest.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
+#include <QSocketNotifier>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// The exchange runs on a curl multi handle polled from the calling thread: between polls of at most
-// PollMs the thread's pending events run and the callback is asked whether to stop, so a stop takes
-// effect whatever the connection is doing. Redirects are followed here, not by curl, so that their
-// rules are ours.
+// The exchange runs on a curl multi handle driven by the thread's event loop: a socket notifier for each
+// socket that curl watches and one timer for curl's own timeouts, so that the thread sleeps until the
+// connection moves. A second timer bounds the silence and the whole exchange. Redirects are followed
+// here, not by curl, so that their rules are ours.
 
 namespace outside {
 
 namespace {
 
-constexpr int PollMs = 10;
 constexpr qint64 MaxHeadSize = 64 * 1024; // the header block of an answer, and its trailer
 constexpr int MaxRedirects = 10;
 constexpr long UploadPiece = 64 * 1024; // bytes that curl asks for at a time, from memory or disk
 constexpr long DownloadPiece = 256 * 1024;
 constexpr size_t IdleSessionsPerThread = 4;
-
-QMutex AuthorityMutex;
-QByteArray TestAuthority; // PEM; empty: the system's authorities
+constexpr std::string_view TokenSeparators = "()<>@,;:\\\"/[]?={} \t";
 
 quint16 DefaultPort(const QString& scheme) {
     return scheme == QLatin1String("https") ? 443 : 80;
@@ -52,12 +56,11 @@ QByteArray WithoutLineBreaks(QByteArray value) {
 }
 
 bool IsToken(const QByteArray& name) {
-    static const QByteArray separators("()<>@,;:\\\"/[]?={} \t");
     if (name.isEmpty())
         return false;
     return std::all_of(name.cbegin(), name.cend(), [](char c) {
         return static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127 &&
-               !separators.contains(c);
+               TokenSeparators.find(c) == std::string_view::npos;
     });
 }
 
@@ -91,24 +94,35 @@ QString Seconds(qint32 milliseconds) {
         .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-void InitialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// A multi handle with its one easy handle. The multi handle keeps the connections between requests.
-struct Session {
+// A multi handle with its one easy handle. The multi handle keeps the connections between requests; the
+// sockets that curl watches are watched by the thread's event loop.
+class Session {
+public:
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
+    // Called each time curl has acted on a socket or on its timer.
+    std::function<void()> Moved;
+
     Session() {
-        InitialiseCurl();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
         multi = curl_multi_init();
         easy = curl_easy_init();
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Session::OnSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Session::OnTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
     }
     ~Session() {
+        // Closing the connections tells nobody.
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
         curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
         curl_slist_free_all(headerList);
+        curl_global_cleanup();
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -126,34 +140,121 @@ struct Session {
         return headerList;
     }
 
+    // curl is at work: its callbacks may run, and nothing may be taken out of it.
+    bool Acting() const { return acting_; }
+
+    // Between requests nothing waits on curl's timer: the next request sets it again.
+    void Idle() {
+        Moved = nullptr;
+        timer_.stop();
+    }
+
 private:
+    struct Watch {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+    };
+
+    static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+        static_cast<Session*>(self)->Watched(socket, what);
+        return 0;
+    }
+    static int OnTimer(CURLM*, long milliseconds, void* self) {
+        QTimer& timer = static_cast<Session*>(self)->timer_;
+        if (milliseconds < 0)
+            timer.stop();
+        else
+            timer.start(static_cast<int>(std::min<long>(milliseconds, INT_MAX)));
+        return 0;
+    }
+
+    void Watched(curl_socket_t socket, int what) {
+        if (what == CURL_POLL_REMOVE) {
+            watched_.erase(socket);
+            return;
+        }
+        Watch& watch = watched_[socket];
+        Notify(watch.read, socket, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        Notify(watch.write, socket, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    }
+    void Notify(std::unique_ptr<QSocketNotifier>& notifier, curl_socket_t socket, QSocketNotifier::Type type,
+                bool wanted) {
+        if (!wanted) {
+            if (notifier)
+                notifier->setEnabled(false);
+            return;
+        }
+        if (!notifier) {
+            notifier = std::make_unique<QSocketNotifier>(socket, type);
+            const int mask = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                             [this, socket, mask] { Act(socket, mask); });
+        }
+        notifier->setEnabled(true);
+    }
+    void Act(curl_socket_t socket, int mask) {
+        int running = 0;
+        acting_ = true;
+        curl_multi_socket_action(multi, socket, mask, &running);
+        acting_ = false;
+        if (Moved)
+            Moved();
+    }
+
+    std::map<curl_socket_t, Watch> watched_;
+    QTimer timer_;
+    bool acting_ = false;
     QByteArrayList headerFields;
     curl_slist* headerList = nullptr;
 };
 
-// The sessions of one thread not in use. A Send that starts while another runs on the same thread
-// (from an event that the first let run) takes a session of its own.
-class SessionPool {
+// What the requests of one thread share: the sessions not in use, the authority that tests trust and the
+// user agent. It belongs to the thread's event dispatcher and ends with it. A request that starts while
+// another runs on the same thread (from an event that the first let run) takes a session of its own.
+class HttpSessions : public QObject {
 public:
+    // Null on a thread without an event dispatcher.
+    static HttpSessions* OfThisThread() {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher)
+            return nullptr;
+        const QString name = QStringLiteral("skellion-http-sessions");
+        if (auto* found = dynamic_cast<HttpSessions*>(
+                dispatcher->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)))
+            return found;
+        auto* sessions = new HttpSessions(dispatcher);
+        sessions->setObjectName(name);
+        return sessions;
+    }
+
     static std::unique_ptr<Session> Take() {
-        std::vector<std::unique_ptr<Session>>& idle = Idle();
-        if (idle.empty())
+        HttpSessions* sessions = OfThisThread();
+        if (!sessions || sessions->idle_.empty())
             return std::make_unique<Session>();
-        std::unique_ptr<Session> session = std::move(idle.back());
-        idle.pop_back();
+        std::unique_ptr<Session> session = std::move(sessions->idle_.back());
+        sessions->idle_.pop_back();
         return session;
     }
     static void Give(std::unique_ptr<Session> session) {
-        std::vector<std::unique_ptr<Session>>& idle = Idle();
-        if (idle.size() < IdleSessionsPerThread)
-            idle.push_back(std::move(session));
+        session->Idle();
+        HttpSessions* sessions = OfThisThread();
+        if (sessions && sessions->idle_.size() < IdleSessionsPerThread)
+            sessions->idle_.push_back(std::move(session));
     }
 
+    QByteArray authority; // PEM; empty: the system's authorities
+    // The system's name and the machine's architecture cost a file read and a system call: they are
+    // asked once. The text is made again only when the program's version changes.
+    QString system = QSysInfo::prettyProductName();
+    QString architecture = QSysInfo::currentCpuArchitecture();
+    QString agentFor;
+    QString agent;
+
 private:
-    static std::vector<std::unique_ptr<Session>>& Idle() {
-        thread_local std::vector<std::unique_ptr<Session>> idle;
-        return idle;
-    }
+    explicit HttpSessions(QObject* parent)
+        : QObject(parent) {}
+
+    std::vector<std::unique_ptr<Session>> idle_;
 };
 
 // Reads a request body front to back, a file's bytes straight from disk.
@@ -265,19 +366,24 @@ public:
         , Started_(started)
         , Proxied_(proxied) {}
 
-    Outcome Run(CURL* easy, CURLM* multi, const QUrl& url);
+    // Hands the exchange to curl; the connection moves from the event loop.
+    void Begin(CURL* easy, CURLM* multi);
+    bool Deliver();
+    // After curl moved: checks the limits of time; false when the exchange is to end now.
+    bool Waited();
+    // Until the silence or the deadline runs out; -1 for never.
+    qint64 MillisecondsLeft() const;
+    void Cancel() { Stop_ = Stop::Cancelled; }
+    Outcome Result(CURLcode code, CURL* easy, const QUrl& url) const;
 
 private:
     static size_t OnRead(char* to, size_t size, size_t count, void* self);
     static int OnSeek(void* self, curl_off_t offset, int origin);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
-    bool Deliver();
 
     void HeaderLine(QByteArrayView line);
     void HeadEnded(CURL* easy);
-    bool Waited(CURL* easy);
-    Outcome Result(CURLcode code, CURL* easy, const QUrl& url) const;
 
     HttpRequest& Owner_;
     IHTTPRequestCallback* Callback_;
@@ -298,25 +404,29 @@ private:
     curl_off_t Uploaded_ = 0;
     curl_off_t Downloaded_ = 0;
     qint64 HeadSeen_ = 0;
-    QElapsedTimer Events_;
     char ErrorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
 size_t HttpRequest::Exchange::OnRead(char* to, size_t size, size_t count, void* self) {
     auto* exchange = static_cast<Exchange*>(self);
+    if (exchange->Stop_ != Stop::None)
+        return CURL_READFUNC_ABORT;
     const qint64 read = exchange->Body_.Read(to, static_cast<qint64>(size * count));
     if (read < 0) {
         exchange->Stop_ = Stop::ReadFailed;
         return CURL_READFUNC_ABORT;
     }
-    if (read > 0 && exchange->Callback_) {
+    if (read > 0) {
+        const QByteArray block = QByteArray::fromRawData(to, static_cast<qsizetype>(read));
         bool cancel = false;
-        exchange->Callback_->BlockSent(QByteArray::fromRawData(to, static_cast<qsizetype>(read)),
-                                       exchange->Body_.Offset(), exchange->Body_.Size(), cancel);
-        if (cancel) {
+        if (exchange->Callback_)
+            exchange->Callback_->BlockSent(block, exchange->Body_.Offset(), exchange->Body_.Size(), cancel);
+        if (cancel)
             exchange->Stop_ = Stop::Cancelled;
+        else
+            Q_EMIT exchange->Owner_.blockSent(block, exchange->Body_.Offset(), exchange->Body_.Size());
+        if (exchange->Stop_ != Stop::None)
             return CURL_READFUNC_ABORT;
-        }
     }
     return static_cast<size_t>(read);
 }
@@ -405,6 +515,8 @@ size_t HttpRequest::Exchange::OnWrite(char* data, size_t size, size_t count, voi
     auto* exchange = static_cast<Exchange*>(self);
     HttpRequest& owner = exchange->Owner_;
     const auto length = static_cast<qsizetype>(size * count);
+    if (exchange->Stop_ != Stop::None)
+        return 0;
     if (owner.MaxResponseSize > 0 && owner.Body_.size() + length > owner.MaxResponseSize) {
         exchange->Stop_ = Stop::BodyTooLarge;
         return 0;
@@ -414,27 +526,30 @@ size_t HttpRequest::Exchange::OnWrite(char* data, size_t size, size_t count, voi
     return static_cast<size_t>(length);
 }
 
-// The bytes of the body that came since the last block, as one block; false when the callback cancels.
+// The bytes of the body that came since the last block, as one block; false when the exchange is to end.
 bool HttpRequest::Exchange::Deliver() {
-    if (Unreported_ == 0 || !Callback_ || Stop_ != Stop::None)
+    if (Unreported_ == 0 || Stop_ != Stop::None)
         return Stop_ == Stop::None;
     // The block is the body's tail itself, not a copy: it is valid during the call only.
     const QByteArray block =
         QByteArray::fromRawData(Owner_.Body_.constData() + Owner_.Body_.size() - Unreported_, Unreported_);
     Unreported_ = 0;
     bool cancel = false;
-    Callback_->BlockReceived(block, QByteArray(), Owner_.Body_.size(), Announced_, cancel);
-    if (cancel)
+    if (Callback_)
+        Callback_->BlockReceived(block, QByteArray(), Owner_.Body_.size(), Announced_, cancel);
+    if (cancel) {
         Stop_ = Stop::Cancelled;
-    return !cancel;
+        return false;
+    }
+    Q_EMIT Owner_.blockReceived(block, Owner_.Body_.size(), Announced_);
+    return Stop_ == Stop::None;
 }
 
-// After a poll: lets events run and asks about a stop; false when the exchange is to end.
-bool HttpRequest::Exchange::Waited(CURL* easy) {
+bool HttpRequest::Exchange::Waited() {
     curl_off_t uploaded = 0;
     curl_off_t downloaded = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl_easy_getinfo(Easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(Easy_, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
     // Until the answer's header block is whole, only the request going out counts as progress: a
     // header that trickles in, or interim answers without end, are bounded by the timeout.
     const bool progress =
@@ -452,20 +567,21 @@ bool HttpRequest::Exchange::Waited(CURL* easy) {
         Stop_ = Stop::TimedOut;
         return false;
     }
-    // An exchange that ends at once runs no events: the caller's blocks let them run.
-    if (Events_.elapsed() >= PollMs / 2) {
-        Events_.start();
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-        if (Callback_ && Callback_->StopRequested()) {
-            Stop_ = Stop::Cancelled;
-            return false;
-        }
-    }
     return Stop_ == Stop::None;
 }
 
-HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(CURL* easy, CURLM* multi, const QUrl& url) {
+qint64 HttpRequest::Exchange::MillisecondsLeft() const {
+    qint64 left = -1;
+    if (Timeout_ > 0)
+        left = std::max<qint64>(Timeout_ - Silence_.elapsed(), 0);
+    if (Owner_.Deadline > 0) {
+        const qint64 deadline = std::max<qint64>(Owner_.Deadline - Started_.elapsed(), 0);
+        left = left < 0 ? deadline : std::min(left, deadline);
+    }
+    return left;
+}
+
+void HttpRequest::Exchange::Begin(CURL* easy, CURLM* multi) {
     Easy_ = easy;
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, ErrorBuffer_);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Exchange::OnRead);
@@ -478,33 +594,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Run(CURL* easy, CURLM* mul
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     Body_.Seek(0);
     Silence_.start();
-    Events_.start();
-
-    CURLcode code = CURLE_OK;
     curl_multi_add_handle(multi, easy);
-    for (;;) {
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        // What one turn received is one block: an answer that comes in at once costs one event.
-        const bool goOn = Deliver();
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-                    code = message->data.result;
-            }
-            break;
-        }
-        if (!goOn || !Waited(easy)) {
-            code = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
-    }
-    Outcome outcome = Result(code, easy, url);
-    // A transfer taken off before its end takes its connection with it.
-    curl_multi_remove_handle(multi, easy);
-    return outcome;
 }
 
 HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL* easy,
@@ -644,7 +734,9 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     return outcome;
 }
 
-HttpRequest::HttpRequest() = default;
+HttpRequest::HttpRequest(QObject* parent)
+    : QObject(parent) {}
+
 HttpRequest::~HttpRequest() = default;
 
 void HttpRequest::SetProxy(const std::shared_ptr<ProxySettings>& proxy) {
@@ -688,33 +780,16 @@ QString HttpRequest::MakeUserAgent() {
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral(SKELLION_VERSION);
-    // The system's name and the machine's architecture cost a file read and a system call: they are
-    // asked once. The text is made again only when the program's version changes.
-    static const QString system = QSysInfo::prettyProductName();
-    static const QString architecture = QSysInfo::currentCpuArchitecture();
-    thread_local QString madeFor;
-    thread_local QString agent;
-    if (agent.isEmpty() || version != madeFor) {
-        madeFor = version;
-        agent = QStringLiteral("Skellion/%1 (%2; %3)").arg(version, system, architecture);
+    HttpSessions* shared = HttpSessions::OfThisThread();
+    if (!shared)
+        return QStringLiteral("Skellion/%1 (%2; %3)")
+            .arg(version, QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());
+    if (shared->agent.isEmpty() || version != shared->agentFor) {
+        shared->agentFor = version;
+        shared->agent =
+            QStringLiteral("Skellion/%1 (%2; %3)").arg(version, shared->system, shared->architecture);
     }
-    return agent;
-}
-
-qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
-                         const QString& Version, const QString& Referer, const QString& Headers,
-                         const QByteArray& Body, qint32 Timeout, const QString& UserAgent,
-                         IHTTPRequestCallback* Callback) {
-    return Send(Host, Port, Verb, Path, Version, Referer, Headers, RequestBody(QByteArrayList{Body}), Timeout,
-                UserAgent, Callback);
-}
-
-qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
-                         const QString& Version, const QString& Referer, const QString& Headers,
-                         const QByteArrayList& Body, qint32 Timeout, const QString& UserAgent,
-                         IHTTPRequestCallback* Callback) {
-    return Send(Host, Port, Verb, Path, Version, Referer, Headers, RequestBody(Body), Timeout, UserAgent,
-                Callback);
+    return shared->agent;
 }
 
 namespace {
@@ -753,27 +828,86 @@ long CurlVersion(const QString& version, bool& known) {
 
 } // namespace
 
-qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
-                         const QString& Version, const QString& Referer, const QString& Headers,
-                         const RequestBody& Body, qint32 Timeout, const QString& UserAgent,
-                         IHTTPRequestCallback* Callback) {
-    QElapsedTimer started;
-    started.start();
-    Completion_ = Completed;
-    Status_ = 0;
-    HeaderStatus_ = 0;
-    StatusLine_.clear();
-    Reason_.clear();
-    Headers_.clear();
-    Body_.clear();
-    Error_.clear();
+// The whole exchange of one Start: its requests one after the other, as redirects and a proxy's request
+// for a login ask for them.
+class HttpRequest::Transfer {
+public:
+    Transfer(HttpRequest& owner, IHTTPRequestCallback* callback)
+        : Owner_(owner)
+        , Callback_(callback) {
+        Started_.start();
+        Watchdog_.setSingleShot(true);
+        QObject::connect(&Watchdog_, &QTimer::timeout, &Watchdog_, [this] { Moved(); });
+    }
+    ~Transfer() {
+        if (!Session_)
+            return;
+        if (Attached_)
+            curl_multi_remove_handle(Session_->multi, Session_->easy);
+        curl_easy_reset(Session_->easy);
+        HttpSessions::Give(std::move(Session_));
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
-    auto fail = [this](qint32 completion, const QString& error) {
-        Completion_ = completion;
-        Error_ = error;
-        return Completion_;
-    };
+    // Launches the first request; false, with the completion and its description set, when the message
+    // cannot be sent.
+    bool Begin(const HttpMessage& message);
+    // True when the transfer ended at once; false when it ends in the turn of curl that runs.
+    bool Abort();
+    bool HasEnded() const { return Ended_; }
 
+private:
+    bool Fail(qint32 completion, const QString& error) {
+        Owner_.Completion_ = completion;
+        Owner_.Error_ = error;
+        Ended_ = true;
+        return false;
+    }
+    void Launch();
+    // From the session and the watchdog: the connection moved, or its time may be up.
+    void Moved();
+    void ExchangeEnded(CURLcode code);
+    void Finish();
+    void Arm();
+
+    HttpRequest& Owner_;
+    IHTTPRequestCallback* Callback_;
+    QElapsedTimer Started_;
+    QTimer Watchdog_; // the silence and the deadline
+    std::unique_ptr<Session> Session_;
+    bool Attached_ = false; // the easy handle is in the multi handle
+    bool Busy_ = false;     // a turn runs: an abort waits for its end
+    bool Ended_ = false;
+
+    QUrl Url_;
+    QUrl Origin_;
+    QByteArray Verb_;
+    long Version_ = CURL_HTTP_VERSION_1_1;
+    qint32 Timeout_ = 0;
+    QByteArrayList Fields_;
+    QByteArray Authority_;
+    QByteArray ProxyAddress_;
+    bool ProxyLogin_ = false;
+    QByteArray ProxyUser_;
+    QByteArray ProxyPassword_;
+    bool SameOriginOnly_ = false;
+    bool Bodyless_ = false;
+    bool ProxyChallenge_ = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
+    bool Used_ = false;           // a session comes from the pool with its options reset
+    int Redirects_ = 0;
+    std::optional<BodyReader> Body_;
+    std::optional<BodyReader> None_; // the body after a redirect that drops it
+    std::unique_ptr<Exchange> Exchange_;
+};
+
+bool HttpRequest::Transfer::Begin(const HttpMessage& message) {
+    HttpRequest& owner = Owner_;
+    const QString& Host = message.Host;
+    const quint16 Port = message.Port;
+    const QString& Path = message.Path;
+    const QString& Scheme = owner.Scheme;
+    const ParsedAddress& Parsed_ = owner.Parsed_;
     QUrl url;
     if (!Parsed_.url.isEmpty() && Scheme == Parsed_.scheme && Host == Parsed_.host && Port == Parsed_.port &&
         Path == Parsed_.path) {
@@ -792,172 +926,277 @@ qint32 HttpRequest::Send(const QString& Host, quint16 Port, const QString& Verb,
         url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path, QUrl::TolerantMode);
     }
     if (Scheme != QLatin1String("http") && Scheme != QLatin1String("https"))
-        return fail(
+        return Fail(
             OtherFailure,
             QStringLiteral("Адрес \"%1\" не начинается с http или https.").arg(url.toDisplayString()));
     if (Host.isEmpty() || !url.isValid())
-        return fail(HostNotFound, QStringLiteral("Неверный адрес: \"%1\".").arg(url.toDisplayString()));
+        return Fail(HostNotFound, QStringLiteral("Неверный адрес: \"%1\".").arg(url.toDisplayString()));
     bool knownVersion = false;
-    const long version = CurlVersion(Version, knownVersion);
+    Version_ = CurlVersion(message.Version, knownVersion);
     if (!knownVersion)
-        return fail(OtherFailure, QStringLiteral("Неизвестная версия HTTP: \"%1\".").arg(Version));
+        return Fail(OtherFailure, QStringLiteral("Неизвестная версия HTTP: \"%1\".").arg(message.Version));
 
-    BodyReader body(Body);
+    Body_.emplace(message.Body);
     QString error;
-    if (!body.Open(error))
-        return fail(OtherFailure, error);
-    std::optional<BodyReader> none; // the body after a redirect that drops it
+    if (!Body_->Open(error))
+        return Fail(OtherFailure, error);
 
     // Exactly these headers go out besides Host and Content-Length; curl's own Accept and Expect stay out.
-    QByteArrayList fields;
-    if (!UserAgent.isEmpty())
-        fields.append("User-Agent: " + WithoutLineBreaks(UserAgent.toUtf8()));
-    if (!Referer.isEmpty())
-        fields.append("Referer: " + WithoutLineBreaks(Referer.toUtf8()));
-    if (!Cookie.isEmpty())
-        fields.append("Cookie: " + CookieBytes(Cookie));
+    if (!message.UserAgent.isEmpty())
+        Fields_.append("User-Agent: " + WithoutLineBreaks(message.UserAgent.toUtf8()));
+    if (!message.Referer.isEmpty())
+        Fields_.append("Referer: " + WithoutLineBreaks(message.Referer.toUtf8()));
+    if (!owner.Cookie.isEmpty())
+        Fields_.append("Cookie: " + CookieBytes(owner.Cookie));
     bool accept = false;
     bool expect = false;
-    for (const auto& [name, value] : HeaderLines(Headers.toUtf8())) {
+    for (const auto& [name, value] : HeaderLines(message.Headers.toUtf8())) {
         const QByteArray lower = name.toLower();
         if (!IsToken(name) || lower == "host" || lower == "content-length" || lower == "transfer-encoding")
             continue;
         accept = accept || lower == "accept";
         expect = expect || lower == "expect";
-        fields.append(name + (value.isEmpty() ? QByteArray(";") : ": " + value));
+        Fields_.append(name + (value.isEmpty() ? QByteArray(";") : ": " + value));
     }
     if (!accept)
-        fields.append("Accept:");
+        Fields_.append("Accept:");
     if (!expect)
-        fields.append("Expect:");
+        Fields_.append("Expect:");
 
-    QByteArray authority;
-    {
-        const QMutexLocker lock(&AuthorityMutex);
-        authority = TestAuthority;
+    if (const HttpSessions* shared = HttpSessions::OfThisThread())
+        Authority_ = shared->authority;
+    const ProxySettings* proxy = owner.Proxy_.get();
+    ProxyAddress_ = ProxyAddress(proxy);
+    ProxyLogin_ = proxy && !ProxyAddress_.isEmpty() && !proxy->UserName.isEmpty();
+    if (ProxyLogin_) {
+        ProxyUser_ = proxy->UserName.toUtf8();
+        ProxyPassword_ = proxy->Password.toUtf8();
     }
-    const QByteArray proxyAddress = ProxyAddress(Proxy_.get());
-    const bool proxyLogin = Proxy_ && !proxyAddress.isEmpty() && !Proxy_->UserName.isEmpty();
-    const QByteArray proxyUser = proxyLogin ? Proxy_->UserName.toUtf8() : QByteArray();
-    const QByteArray proxyPassword = proxyLogin ? Proxy_->Password.toUtf8() : QByteArray();
 
-    std::unique_ptr<Session> session = SessionPool::Take();
-    CURL* easy = session->easy;
-    QByteArray verb = Verb.toUpper().toLatin1();
-    const bool sameOriginOnly = !Cookie.isEmpty();
-    const QUrl origin = url;
-    bool bodyless = false;
-    bool proxyChallenge = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
-    bool used = false;           // a session comes from the pool with its options reset
-    for (int redirects = 0;;) {
-        if (bodyless && !none) {
-            none.emplace(RequestBody());
-            none->Open(error);
-        }
-        BodyReader& sent = bodyless ? *none : body;
-        if (std::exchange(used, true))
-            curl_easy_reset(easy);
-        const QByteArray address = url.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-        curl_easy_setopt(easy, CURLOPT_URL, address.constData());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, version);
-        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadPiece);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, DownloadPiece);
-        if (Timeout > 0)
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeout));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-        if (!authority.isEmpty()) {
-            curl_blob blob{authority.data(), static_cast<size_t>(authority.size()), CURL_BLOB_NOCOPY};
-            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-            curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
-        }
-        if (!proxyAddress.isNull())
-            curl_easy_setopt(easy, CURLOPT_PROXY, proxyAddress.constData());
-        if (proxyLogin) {
-            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-            // Basic goes with the first request; a proxy that wants more is answered on a second try.
-            curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
-                             proxyChallenge ? CURLAUTH_DIGEST | CURLAUTH_NTLM : CURLAUTH_BASIC);
-        }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, session->HeaderListOf(fields));
+    Url_ = url;
+    Origin_ = url;
+    Verb_ = message.Verb.toUpper().toLatin1();
+    Timeout_ = message.Timeout;
+    SameOriginOnly_ = !owner.Cookie.isEmpty();
+    Session_ = HttpSessions::Take();
+    Session_->Moved = [this] { Moved(); };
+    Launch();
+    return true;
+}
 
-        if (verb == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        } else if (sent.Size() > 0 || verb == "POST" || verb == "PUT") {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Size()));
-            if (verb != "POST")
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.constData());
-        } else if (verb != "GET") {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.constData());
-        }
-
-        Body_.clear();
-        Headers_.clear();
-        StatusLine_.clear();
-        Reason_.clear();
-        HeaderStatus_ = 0;
-        Exchange exchange(*this, Callback, sent, Timeout, started, !proxyAddress.isEmpty());
-        const Exchange::Outcome outcome = exchange.Run(easy, session->multi, url);
-        Completion_ = outcome.completion;
-        Error_ = outcome.error;
-        const bool refusedLogin =
-            outcome.connectCode == 407 ||
-            (Completion_ == Completed && HeaderStatus_ == 407 && url.scheme() == QLatin1String("http"));
-        if (proxyLogin && refusedLogin && !proxyChallenge) {
-            proxyChallenge = true;
-            continue;
-        }
-        if (Completion_ != Completed)
-            break;
-
-        const bool redirect = HeaderStatus_ == 301 || HeaderStatus_ == 302 || HeaderStatus_ == 303 ||
-                              HeaderStatus_ == 307 || HeaderStatus_ == 308;
-        if (!redirect)
-            break;
-        QByteArray location;
-        for (const auto& [name, value] : HeaderLines(Headers_)) {
-            if (name.compare("Location", Qt::CaseInsensitive) == 0)
-                location = value;
-        }
-        if (location.isEmpty())
-            break;
-        const QUrl next = url.resolved(QUrl::fromEncoded(location));
-        const bool sameOrigin =
-            next.scheme() == origin.scheme() && next.host() == origin.host() &&
-            next.port(DefaultPort(next.scheme())) == origin.port(DefaultPort(origin.scheme()));
-        const bool lessSafe =
-            url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
-        if (!next.isValid() || next.host().isEmpty() ||
-            (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")) || lessSafe ||
-            (sameOriginOnly && !sameOrigin) || redirects >= MaxRedirects) {
-            // A cookie never follows a redirect to another origin.
-            Completion_ = OtherFailure;
-            Error_ = QStringLiteral("Перенаправление на \"%1\" не выполнено.").arg(next.toDisplayString());
-            break;
-        }
-        if (HeaderStatus_ == 303 || ((HeaderStatus_ == 301 || HeaderStatus_ == 302) && verb == "POST")) {
-            verb = "GET";
-            bodyless = true;
-        }
-        url = next;
-        ++redirects;
+void HttpRequest::Transfer::Launch() {
+    CURL* easy = Session_->easy;
+    if (Bodyless_ && !None_) {
+        QString error;
+        None_.emplace(RequestBody());
+        None_->Open(error);
     }
-    curl_easy_reset(easy);
-    SessionPool::Give(std::move(session));
-
-    if (Completion_ == Completed) {
-        Status_ = HeaderStatus_;
-        if (Status_ < 200 || Status_ > 299)
-            Error_ = QStringLiteral("HTTP %1 %2").arg(Status_).arg(QString::fromLatin1(Reason_));
+    BodyReader& sent = Bodyless_ ? *None_ : *Body_;
+    if (std::exchange(Used_, true))
+        curl_easy_reset(easy);
+    const QByteArray address = Url_.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, Version_);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadPiece);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, DownloadPiece);
+    if (Timeout_ > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeout_));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    if (!Authority_.isEmpty()) {
+        curl_blob blob{Authority_.data(), static_cast<size_t>(Authority_.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
     }
+    if (!ProxyAddress_.isNull())
+        curl_easy_setopt(easy, CURLOPT_PROXY, ProxyAddress_.constData());
+    if (ProxyLogin_) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, ProxyUser_.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, ProxyPassword_.constData());
+        // Basic goes with the first request; a proxy that wants more is answered on a second try.
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
+                         ProxyChallenge_ ? CURLAUTH_DIGEST | CURLAUTH_NTLM : CURLAUTH_BASIC);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, Session_->HeaderListOf(Fields_));
+
+    if (Verb_ == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (sent.Size() > 0 || Verb_ == "POST" || Verb_ == "PUT") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Size()));
+        if (Verb_ != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, Verb_.constData());
+    } else if (Verb_ != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, Verb_.constData());
+    }
+
+    Owner_.Body_.clear();
+    Owner_.Headers_.clear();
+    Owner_.StatusLine_.clear();
+    Owner_.Reason_.clear();
+    Owner_.HeaderStatus_ = 0;
+    Exchange_ =
+        std::make_unique<Exchange>(Owner_, Callback_, sent, Timeout_, Started_, !ProxyAddress_.isEmpty());
+    Exchange_->Begin(easy, Session_->multi);
+    Attached_ = true;
+    Arm();
+}
+
+void HttpRequest::Transfer::Arm() {
+    // The watchdog fires no later than the limit, and looks again when progress moved the limit on.
+    if (Watchdog_.isActive())
+        return;
+    const qint64 left = Exchange_->MillisecondsLeft();
+    if (left >= 0)
+        Watchdog_.start(static_cast<int>(std::min<qint64>(left + 1, INT_MAX)));
+}
+
+void HttpRequest::Transfer::Moved() {
+    // Busy: a callback runs a loop of its own, in which curl cannot be asked again.
+    if (Ended_ || !Attached_ || Busy_)
+        return;
+    Busy_ = true;
+    // What one turn received is one block: an answer that comes in at once costs one event.
+    const bool goOn = Exchange_->Deliver();
+    std::optional<CURLcode> code;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(Session_->multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == Session_->easy)
+            code = message->data.result;
+    }
+    if (!code && (!goOn || !Exchange_->Waited()))
+        code = CURLE_ABORTED_BY_CALLBACK;
+    if (code)
+        ExchangeEnded(*code);
+    else
+        Arm();
+    Busy_ = false;
+    if (Ended_)
+        QMetaObject::invokeMethod(&Owner_, &HttpRequest::Conclude, Qt::QueuedConnection);
+}
+
+bool HttpRequest::Transfer::Abort() {
+    if (Ended_)
+        return true;
+    Exchange_->Cancel();
+    if (Busy_ || Session_->Acting())
+        return false;
+    ExchangeEnded(CURLE_ABORTED_BY_CALLBACK);
+    return true;
+}
+
+void HttpRequest::Transfer::ExchangeEnded(CURLcode code) {
+    HttpRequest& owner = Owner_;
+    Watchdog_.stop();
+    const Exchange::Outcome outcome = Exchange_->Result(code, Session_->easy, Url_);
+    // A transfer taken off before its end takes its connection with it.
+    curl_multi_remove_handle(Session_->multi, Session_->easy);
+    Attached_ = false;
+    owner.Completion_ = outcome.completion;
+    owner.Error_ = outcome.error;
+    const bool refusedLogin =
+        outcome.connectCode == 407 || (owner.Completion_ == Completed && owner.HeaderStatus_ == 407 &&
+                                       Url_.scheme() == QLatin1String("http"));
+    if (ProxyLogin_ && refusedLogin && !ProxyChallenge_ && owner.Completion_ != Cancelled) {
+        ProxyChallenge_ = true;
+        Launch();
+        return;
+    }
+    if (owner.Completion_ != Completed)
+        return Finish();
+
+    const qint32 status = owner.HeaderStatus_;
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect)
+        return Finish();
+    QByteArray location;
+    for (const auto& [name, value] : HeaderLines(owner.Headers_)) {
+        if (name.compare("Location", Qt::CaseInsensitive) == 0)
+            location = value;
+    }
+    if (location.isEmpty())
+        return Finish();
+    const QUrl next = Url_.resolved(QUrl::fromEncoded(location));
+    const bool sameOrigin =
+        next.scheme() == Origin_.scheme() && next.host() == Origin_.host() &&
+        next.port(DefaultPort(next.scheme())) == Origin_.port(DefaultPort(Origin_.scheme()));
+    const bool lessSafe = Url_.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
+    if (!next.isValid() || next.host().isEmpty() ||
+        (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")) || lessSafe ||
+        (SameOriginOnly_ && !sameOrigin) || Redirects_ >= MaxRedirects) {
+        // A cookie never follows a redirect to another origin.
+        owner.Completion_ = OtherFailure;
+        owner.Error_ = QStringLiteral("Перенаправление на \"%1\" не выполнено.").arg(next.toDisplayString());
+        return Finish();
+    }
+    if (status == 303 || ((status == 301 || status == 302) && Verb_ == "POST")) {
+        Verb_ = "GET";
+        Bodyless_ = true;
+    }
+    Url_ = next;
+    ++Redirects_;
+    Launch();
+}
+
+void HttpRequest::Transfer::Finish() {
+    HttpRequest& owner = Owner_;
+    if (owner.Completion_ == Completed) {
+        owner.Status_ = owner.HeaderStatus_;
+        if (owner.Status_ < 200 || owner.Status_ > 299)
+            owner.Error_ =
+                QStringLiteral("HTTP %1 %2").arg(owner.Status_).arg(QString::fromLatin1(owner.Reason_));
+    }
+    Ended_ = true;
+}
+
+void HttpRequest::Start(const HttpMessage& Message, IHTTPRequestCallback* Callback) {
+    if (IsRunning())
+        return;
+    Conclude(); // the end of an exchange that was not told yet
+    Completion_ = Completed;
+    Status_ = 0;
+    HeaderStatus_ = 0;
+    StatusLine_.clear();
+    Reason_.clear();
+    Headers_.clear();
+    Body_.clear();
+    Error_.clear();
+    Transfer_ = std::make_unique<Transfer>(*this, Callback);
+    if (!Transfer_->Begin(Message))
+        QMetaObject::invokeMethod(this, &HttpRequest::Conclude, Qt::QueuedConnection);
+}
+
+void HttpRequest::abort() {
+    if (IsRunning() && Transfer_->Abort())
+        Conclude();
+}
+
+bool HttpRequest::IsRunning() const {
+    return Transfer_ && !Transfer_->HasEnded();
+}
+
+void HttpRequest::Conclude() {
+    if (!Transfer_ || !Transfer_->HasEnded())
+        return;
+    Transfer_.reset();
+    Q_EMIT finished(Completion_);
+}
+
+qint32 HttpRequest::Send(const HttpMessage& Message, IHTTPRequestCallback* Callback,
+                         const StopRequest* Stop) {
+    EventWait wait(Stop);
+    const QMetaObject::Connection ended =
+        connect(this, &HttpRequest::finished, this, [&wait] { wait.Finish(); });
+    Start(Message, Callback);
+    if (wait.Run() == EventWait::End::Stopped)
+        abort();
+    disconnect(ended);
     return Completion_;
 }
 
@@ -981,22 +1220,10 @@ QString HttpRequest::ErrorText() const {
 
 QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
     std::vector<std::pair<QByteArray, QByteArray>> cookies;
-    bool inSetCookie = false;
-    for (const QByteArray& rawLine : Headers.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        const qsizetype colon = line.indexOf(':');
-        const qsizetype equals = line.indexOf('=');
-        QByteArray value;
-        if (colon > 0 && (equals < 0 || colon < equals)) {
-            inSetCookie = line.left(colon).trimmed().compare("Set-Cookie", Qt::CaseInsensitive) == 0;
-            if (!inSetCookie)
-                continue;
-            value = line.mid(colon + 1);
-        } else if (inSetCookie) {
-            value = line; // repeated Set-Cookie values joined with a line feed
-        } else {
+    for (const SetCookieLine& line : SetCookieLines(Headers)) {
+        if (line.kind == SetCookieLine::Kind::Other)
             continue;
-        }
+        const QByteArray& value = line.value;
         const qsizetype semicolon = value.indexOf(';');
         const QByteArray pair = (semicolon < 0 ? value : value.left(semicolon)).trimmed();
         const qsizetype separator = pair.indexOf('=');
@@ -1027,8 +1254,8 @@ QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
 }
 
 void TrustTestAuthority(const QByteArray& pem) {
-    const QMutexLocker lock(&AuthorityMutex);
-    TestAuthority = pem;
+    if (HttpSessions* shared = HttpSessions::OfThisThread())
+        shared->authority = pem;
 }
 
 } // namespace outside

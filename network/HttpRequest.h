@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "network/RequestBody.h"
+#include "network/HttpMessage.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
@@ -14,14 +14,12 @@
 namespace outside {
 
 class ProxySettings;
+class StopRequest;
 
-// Progress of a running Send. Setting Cancel to true stops the exchange at once.
+// Progress of a running request, block by block. Setting Cancel to true stops the exchange at once.
 class IHTTPRequestCallback {
 public:
     virtual ~IHTTPRequestCallback() = default;
-    // Asked at least every 50 ms while Send waits, also when no byte moves: true ends the exchange
-    // as cancelled.
-    virtual bool StopRequested() { return false; }
     // Block: the part of the body handed to the connection since the last call (valid during the call
     // only). TotalBytes is the whole body's size.
     virtual void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) = 0;
@@ -32,12 +30,13 @@ public:
                                qint64 TotalBytes, bool& Cancel) = 0;
 };
 
-// One HTTP exchange on libcurl, run synchronously on the calling thread, which meanwhile lets its
-// pending events run at least every 50 ms. Connections are kept alive and reused by later requests of
-// the same thread. Only http and https; a host's certificate is always checked against the system's
-// authorities. Redirects are followed by the request itself: at most 10, never from https to http,
-// and with a cookie only within the origin it was given for.
-class HttpRequest {
+// One HTTP exchange on libcurl, driven by the event loop of the thread that starts it: Start returns at
+// once and finished() comes when the exchange ends; Send waits for it. Connections are kept alive and
+// reused by later requests of the same thread. Only http and https; a host's certificate is always
+// checked against the system's authorities. Redirects are followed by the request itself: at most 10,
+// never from https to http, and with a cookie only within the origin it was given for.
+class HttpRequest : public QObject {
+    Q_OBJECT
 public:
     enum Completion : qint32 {
         Completed = 0, // an answer came in whole, whatever its status
@@ -49,18 +48,16 @@ public:
         SecureChannelFailed = 6,
         OtherFailure = 7,
         TooLarge = 8, // the header block beyond 64 KB or the body beyond MaxResponseSize
-        Cancelled = 9 // through the callback
+        Cancelled = 9 // through the callback, abort() or a stop
     };
 
-    HttpRequest();
-    ~HttpRequest();
-    HttpRequest(const HttpRequest&) = delete;
-    HttpRequest& operator=(const HttpRequest&) = delete;
+    explicit HttpRequest(QObject* parent = nullptr);
+    ~HttpRequest() override;
 
     // A null proxy object, or one set to none, sends directly.
     void SetProxy(const std::shared_ptr<ProxySettings>& proxy);
 
-    // Splits an absolute http or https address. Scheme becomes the one that Send uses afterwards.
+    // Splits an absolute http or https address. Scheme becomes the one that the request uses afterwards.
     // Path keeps the query, percent-encoded; a missing path is "/". False when address is not such an
     // address.
     bool ParseUrl(const QString& address, QString& Host, quint16& Port, QString& Path);
@@ -74,27 +71,21 @@ public:
     QString Cookie;
     // Bytes of an answer's body at most; 0 for no limit.
     qint64 MaxResponseSize = 0;
-    // Milliseconds for the whole of Send, redirects included; 0 for no limit.
+    // Milliseconds for the whole exchange, redirects included; 0 for no limit.
     qint32 Deadline = 0;
 
-    // Version: "HTTP/1.1" (also when empty), "HTTP/1.0" or "HTTP/2". Headers: header lines
-    // "Name: value", each ended by CR LF. Timeout: milliseconds for the connection and the answer's
-    // header block, and of silence afterwards, before the exchange is given up; 0 for none.
+    // Begins the exchange and returns at once; the callback, when given, hears of every block.
+    // finished() comes from the thread's event loop, also for a request that fails before it goes out.
+    // A request that runs is not started again.
+    void Start(const HttpMessage& Message, IHTTPRequestCallback* Callback = nullptr);
+    // Ends a running exchange as Cancelled at once; nothing when none runs.
+    void abort();
+    bool IsRunning() const;
+
+    // Start, then a wait for the end, the thread's events running meanwhile; a stop aborts the request.
     // Answers CompletionCode.
-    qint32 Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
-                const QString& Version, const QString& Referer, const QString& Headers,
-                const QByteArray& Body, qint32 Timeout, const QString& UserAgent,
-                IHTTPRequestCallback* Callback);
-    // The body as pieces sent one after the other (a form around a file, without joining them).
-    qint32 Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
-                const QString& Version, const QString& Referer, const QString& Headers,
-                const QByteArrayList& Body, qint32 Timeout, const QString& UserAgent,
-                IHTTPRequestCallback* Callback);
-    // The body as pieces of bytes and files on disk (a form around a file that stays on disk).
-    qint32 Send(const QString& Host, quint16 Port, const QString& Verb, const QString& Path,
-                const QString& Version, const QString& Referer, const QString& Headers,
-                const RequestBody& Body, qint32 Timeout, const QString& UserAgent,
-                IHTTPRequestCallback* Callback);
+    qint32 Send(const HttpMessage& Message, IHTTPRequestCallback* Callback,
+                const StopRequest* Stop = nullptr);
 
     // True when the exchange did not complete, or its answer's status is 400 or more.
     bool Failed() const;
@@ -113,10 +104,20 @@ public:
     // The name=value pairs of every Set-Cookie line of Headers, joined as a Cookie header carries them.
     static QString ExtractCookie(const QByteArray& Headers);
 
+Q_SIGNALS:
+    // As the callback's events, without Cancel (abort() stops). block is valid during the emission only.
+    void blockSent(const QByteArray& block, qint64 sentBytes, qint64 totalBytes);
+    void blockReceived(const QByteArray& block, qint64 receivedBytes, qint64 totalBytes);
+    void finished(qint32 completion);
+
 private:
     class Exchange;
+    class Transfer;
+    friend class Transfer;
 
-    // The address that ParseUrl split last, as Send builds it of the parts that ParseUrl gave: a Send of
+    void Conclude();
+
+    // The address that ParseUrl split last, as Start builds it of the parts that ParseUrl gave: a Send of
     // those parts takes it instead of building it again.
     struct ParsedAddress {
         QString scheme;
@@ -136,6 +137,7 @@ private:
     QByteArray Headers_;
     QByteArray Body_;
     QString Error_;
+    std::unique_ptr<Transfer> Transfer_; // while the exchange runs
 };
 
 } // namespace outside

@@ -4,21 +4,11 @@
 #include "network/HttpRequest.h"
 #include "network/ProxySettings.h"
 
-#include <QCoreApplication>
-
 #include <memory>
 
 namespace outside {
 
 namespace {
-
-class KeepWindowAlive : public IHTTPRequestCallback {
-public:
-    void BlockSent(const QByteArray&, qint64, qint64, bool&) override { QCoreApplication::processEvents(); }
-    void BlockReceived(const QByteArray&, const QByteArray&, qint64, qint64, bool&) override {
-        QCoreApplication::processEvents();
-    }
-};
 
 QString Route(const ProxySettings& proxy) {
     switch (proxy.Type) {
@@ -71,16 +61,15 @@ ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qin
         return {false, QStringLiteral("Не указан адрес или порт прокси-сервера.")};
 
     HttpRequest request;
-    QString name;
-    quint16 port = 0;
-    QString path;
-    if (!request.ParseUrl(QStringLiteral("http://") + host + QLatin1Char('/'), name, port, path))
+    HttpMessage message;
+    if (!request.ParseUrl(QStringLiteral("http://") + host + QLatin1Char('/'), message.Host, message.Port,
+                          message.Path))
         return {false, QStringLiteral("Адрес сервера \"") + host + QStringLiteral("\" записан неправильно.")};
     request.SetProxy(std::make_shared<ProxySettings>(proxy));
 
-    KeepWindowAlive callback;
-    request.Send(name, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(), QString(),
-                 QByteArray(), timeout, HttpRequest::MakeUserAgent(), &callback);
+    message.Timeout = timeout;
+    message.UserAgent = HttpRequest::MakeUserAgent();
+    request.Send(message, nullptr);
 
     const QString target = QStringLiteral("Сервер ") + host + QStringLiteral(", соединение ") + Route(proxy);
     if (request.CompletionCode() != HttpRequest::Completed) {

@@ -19,7 +19,9 @@ public:
     };
 
     RequestBody() = default;
-    explicit RequestBody(const QByteArrayList& parts);
+    // One piece of bytes; empty bytes make an empty body.
+    RequestBody(const QByteArray& bytes) { Append(bytes); }
+    RequestBody(const QByteArrayList& parts);
 
     void Append(const QByteArray& bytes);
     void AppendFile(const QString& path);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SecretStore.h"
 
+#include "platform/EventWait.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
 
@@ -18,12 +19,12 @@ QString Service() {
 }
 
 void Wait(QKeychain::Job& job) {
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    EventWait wait;
+    QObject::connect(&job, &QKeychain::Job::finished, &job, [&wait] { wait.Finish(); });
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     job.start();
-    loop.exec();
+    wait.Run();
 }
 
 // A locked collection answers a read as if nothing were stored. The service still lists a locked

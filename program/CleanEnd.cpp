@@ -21,7 +21,7 @@ void CleanEnd::Request() {
     if (m_requested)
         return;
     m_requested = true;
-    // A transfer waits for the host letting events run without a loop of its own, so it is asked here.
+    // A transfer waits for the host in a loop of its own, so it is stopped here.
     StopRunningWork();
     // Each time an event loop is about to wait: work done meanwhile has settled.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -31,7 +31,7 @@ void CleanEnd::Request() {
 
 bool CleanEnd::StopRunningWork() {
     if (m_window.InTransfer) {
-        m_window.StopRequested = true;
+        m_window.StopTransfer();
         return true;
     }
     // The upload window refuses to close during its run: the run stops first, as its stop button asks,

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prompts/UiPort.h"
 
-#include <QCoreApplication>
-
 namespace outside {
 
 int mb::ClosedAnswer(int style) {
@@ -27,9 +25,6 @@ bool UiPort::ShowFileDialog(FileDialog&, bool) {
 }
 bool UiPort::InputBox(const QString&, QString&) {
     return false;
-}
-void UiPort::ProcessEvents() {
-    QCoreApplication::processEvents();
 }
 QString UiPort::ClipboardText() {
     return QString();

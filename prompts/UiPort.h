@@ -52,9 +52,6 @@ public:
     // The input box: true when confirmed, with the text in value.
     virtual bool InputBox(const QString& prompt, QString& value);
 
-    // Let pending window events run (repaint, keys) during a long operation.
-    virtual void ProcessEvents();
-
     // The clipboard's text; empty when it holds none.
     virtual QString ClipboardText();
 

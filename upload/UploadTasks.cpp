@@ -291,8 +291,8 @@ void UploadTasks::SetStatus(const QString& text) {
 void UploadTasks::RunUpload() {
     if (tasks_.isEmpty() || Uploading)
         return;
-    // A stop that came after the last progress event of an earlier run is no stop of this one.
-    CancelRequested = false;
+    // A stop that came after an earlier run ended is no stop of this one.
+    Stop_.Clear();
     Q_EMIT taskEditingEnabled(false);
     Uploading = true;
     for (;;) {
@@ -303,7 +303,6 @@ void UploadTasks::RunUpload() {
             break;
         }
         Select(0);
-        state_.Ui().ProcessEvents();
         const Task task = tasks_.constFirst();
         if (task.MimeType != modTarnlowUpload::TransloadMark) {
             const QFileInfo file(task.FullName);
@@ -317,7 +316,7 @@ void UploadTasks::RunUpload() {
         }
         const qint32 before = UploadedLinks->Count();
         if (!modTarnlowUpload::UploadTask(state_, *this, task.FullName, task.MimeType, state_.AccountLogin,
-                                          state_.AccountPassword, task.Flags, *UploadedLinks)) {
+                                          state_.AccountPassword, task.Flags, *UploadedLinks, &Stop_)) {
             SetStatus(FailedWithErrors);
             break;
         }
@@ -335,39 +334,27 @@ void UploadTasks::RunUpload() {
 }
 
 bool UploadTasks::ShowProgress(qint64 done, qint64 total) {
-    // A piece of the transfer is tens of kilobytes: on a fast link a status line and a turn of events
-    // per piece cost more than the transfer. The last piece is always shown.
+    // A piece of the transfer is tens of kilobytes: on a fast link a status line per piece costs more
+    // than the transfer. The last piece is always shown.
     if (shown_.isValid() && !shown_.hasExpired(ProgressMs) && done < total)
         return false;
     shown_.start();
     return true;
 }
 
-void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) {
-    if (ShowProgress(SentBytes, TotalBytes)) {
+void UploadTasks::BlockSent(const QByteArray&, qint64 SentBytes, qint64 TotalBytes, bool&) {
+    if (ShowProgress(SentBytes, TotalBytes))
         SetStatus(QStringLiteral(" Отправлено: ") +
                   outside::qsFormatByteSize(static_cast<double>(SentBytes)) + QStringLiteral(" / ") +
                   outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-        state_.Ui().ProcessEvents();
-    }
-    TakeStop(Cancel);
 }
 
 void UploadTasks::BlockReceived(const QByteArray&, const QByteArray&, qint64 ReceivedBytes, qint64 TotalBytes,
-                                bool& Cancel) {
-    if (ShowProgress(ReceivedBytes, TotalBytes)) {
+                                bool&) {
+    if (ShowProgress(ReceivedBytes, TotalBytes))
         SetStatus(QStringLiteral("Получено: ") +
                   outside::qsFormatByteSize(static_cast<double>(ReceivedBytes)) + QStringLiteral(" / ") +
                   outside::qsFormatByteSize(static_cast<double>(TotalBytes)));
-        state_.Ui().ProcessEvents();
-    }
-    TakeStop(Cancel);
-}
-
-void UploadTasks::TakeStop(bool& Cancel) {
-    if (CancelRequested)
-        Cancel = true;
-    CancelRequested = false;
 }
 
 void UploadTasks::CopyLocalImageToBase(const QString& FileName, const QString& URL) {

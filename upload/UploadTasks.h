@@ -6,6 +6,7 @@
 // through the state's UiPort.
 
 #include "network/HttpRequest.h"
+#include "platform/StopRequest.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -63,8 +64,9 @@ public:
     void SaveTaskList();
 
     void RunUpload();
-    // Esc or the stop button during a run.
-    void Stop() { CancelRequested = true; }
+    // Esc or the stop button during a run: the request that runs is aborted, a pause ends, and the run
+    // stops.
+    void Stop() { Stop_.Request(); }
     // Copies a picture into the cache under the name of its address, and says so in the debug output.
     void CopyLocalImageToBase(const QString& FileName, const QString& URL);
     // The last step of closing the window: the uploaded entries join the link base.
@@ -73,13 +75,10 @@ public:
     void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
                        qint64 TotalBytes, bool& Cancel) override;
-    // Asked while a request waits for the host, when no block moves.
-    bool StopRequested() override { return CancelRequested; }
 
     QString StatusText() const { return status_; }
 
     bool Uploading = false;
-    bool CancelRequested = false;
     std::shared_ptr<CLinks> UploadedLinks;
 
 Q_SIGNALS:
@@ -100,8 +99,6 @@ private:
     void SetStatus(const QString& text);
     // Whether a piece of a transfer is shown: at most every ProgressMs, and always the last one.
     bool ShowProgress(qint64 done, qint64 total);
-    // A stop asked for ends the transfer once.
-    void TakeStop(bool& Cancel);
     static constexpr qint64 ProgressMs = 40;
 
     // The cache copy of an accepted picture. In a run it goes on beside the next upload, on a pool
@@ -121,6 +118,7 @@ private:
     QThreadPool copyPool_;
 
     ProgramState& state_;
+    outside::StopRequest Stop_;
     QList<Task> tasks_;
     qint32 selected_ = -1;
     QString status_;

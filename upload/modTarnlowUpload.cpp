@@ -5,6 +5,8 @@
 #include "linkbase/modXML.h"
 #include "network/FormData.h"
 #include "network/HttpRequest.h"
+#include "network/SetCookieLines.h"
+#include "platform/EventWait.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
@@ -12,11 +14,8 @@
 #include "state/ProgramState.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,8 +32,6 @@ constexpr qint64 MaxAnswerSize = 4 * 1024 * 1024;
 // A busy host (5xx) is asked again after a pause that doubles from the first to the longest.
 constexpr qint32 FirstResendPauseMs = 1000;
 constexpr qint32 LongestResendPauseMs = 30000;
-// How often a pause lets the callback say stop.
-constexpr qint32 PauseTickMs = 50;
 
 struct Endpoint {
     QString name; // as the setting gives it, for the referer
@@ -91,27 +88,9 @@ void WriteDebugFile(ProgramState& state, const QString& prefix, const QString& e
     outside::FileServices::RewriteFile(path, data, 0666, state.DebugFilesWritten[prefix + extension]);
 }
 
-// Lets events run for milliseconds; false as soon as the callback asks to stop.
-bool Pause(qint32 milliseconds, outside::IHTTPRequestCallback& Callback) {
-    bool stopped = Callback.StopRequested();
-    if (stopped)
-        return false;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        stopped = Callback.StopRequested();
-        if (stopped || clock.hasExpired(milliseconds))
-            loop.quit();
-    });
-    tick.start(std::min(PauseTickMs, milliseconds));
-    loop.exec();
-    return !stopped;
-}
-
 bool SendForm(ProgramState& state, bool transload, const outside::FormData& form, const QString& Cookie,
-              outside::IHTTPRequestCallback& Callback, const QString& FullName, CLinks& Links) {
+              outside::IHTTPRequestCallback& Callback, const outside::StopRequest* Stop,
+              const QString& FullName, CLinks& Links) {
     outside::HttpRequest request;
     request.MaxResponseSize = MaxAnswerSize;
     qint32 pause = FirstResendPauseMs;
@@ -119,20 +98,25 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
         const Endpoint main = EndpointOf(MainHost());
         request.SetProxy(state.HttpProxy);
         request.Cookie = Cookie;
-        const QString headers = form.FormHeaders();
+        outside::HttpMessage message;
+        message.Host = main.host;
+        message.Port = main.port;
+        message.Verb = QStringLiteral("POST");
+        message.Path = transload ? QStringLiteral("/transload.php") : QStringLiteral("/index.php");
+        message.Referer = QStringLiteral("http://") + main.name;
+        message.Headers = form.FormHeaders();
         // A file stays on disk: it is read in pieces as the request goes out.
-        const outside::RequestBody body = form.FormRequestBody();
-        request.Send(main.host, main.port, QStringLiteral("POST"),
-                     transload ? QStringLiteral("/transload.php") : QStringLiteral("/index.php"),
-                     QStringLiteral("HTTP/1.1"), QStringLiteral("http://") + main.name, headers, body,
-                     state.RequestTimeout, outside::HttpRequest::MakeUserAgent(), &Callback);
+        message.Body = form.FormRequestBody();
+        message.Timeout = state.RequestTimeout;
+        message.UserAgent = outside::HttpRequest::MakeUserAgent();
+        request.Send(message, &Callback, Stop);
         if (!request.Failed())
             break;
         // The host is busy: again after a pause. A cancel or a lost connection reports no status and ends
         // here; a stop during the pause ends the task as the person asked, without a message.
         const qint32 status = request.StatusCode();
         if (status >= 500 && status <= 599) {
-            if (!Pause(pause, Callback))
+            if (!outside::EventWait::Pause(pause, Stop))
                 return false;
             pause = std::min(pause * 2, LongestResendPauseMs);
             continue;
@@ -164,25 +148,17 @@ void AddOptions(outside::FormData& form, qint32 Flags) {
 } // namespace
 
 QByteArray WithoutCookies(const QByteArray& headerText) {
-    // Lines are told apart as HttpRequest::ExtractCookie tells them: a line of a name and a colon starts
-    // a header; any other line after a Set-Cookie line carries further cookies of it.
     QByteArray kept;
-    bool inSetCookie = false;
-    for (const QByteArray& rawLine : headerText.split('\n')) {
-        if (rawLine.isEmpty())
+    for (const outside::SetCookieLine& line : outside::SetCookieLines(headerText)) {
+        if (line.raw.isEmpty())
             continue;
-        const QByteArray line = rawLine.trimmed();
-        const qsizetype colon = line.indexOf(':');
-        const qsizetype equals = line.indexOf('=');
-        bool cookie = false;
-        if (colon > 0 && (equals < 0 || colon < equals))
-            cookie = inSetCookie = line.left(colon).trimmed().compare("Set-Cookie", Qt::CaseInsensitive) == 0;
-        else
-            cookie = inSetCookie && equals >= 0;
+        const bool cookie =
+            line.kind == outside::SetCookieLine::Kind::SetCookie ||
+            (line.kind == outside::SetCookieLine::Kind::Continued && line.value.contains('='));
         if (cookie)
             kept += "Set-Cookie: (removed)\r\n";
         else
-            kept += rawLine + '\n';
+            kept += line.raw + '\n';
     }
     return kept;
 }
@@ -199,13 +175,13 @@ QString Domain() {
 
 bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,
                 const QString& MimeType, const QString& UserName, const QString& Password, qint32 Flags,
-                CLinks& Links) {
+                CLinks& Links, const outside::StopRequest* Stop) {
     if (!UserName.isEmpty() && !Password.isEmpty() && state.LoginCookie.isEmpty()) {
-        if (!Login(state, UserName, Password, state.LoginCookie, Callback))
+        if (!Login(state, UserName, Password, state.LoginCookie, Callback, Stop))
             return false;
     }
     if (MimeType == TransloadMark)
-        return TransloadPicture(state, FullName, state.LoginCookie, Callback, Flags, Links);
+        return TransloadPicture(state, FullName, state.LoginCookie, Callback, Flags, Links, Stop);
     // A file with nothing to send is no picture; an unreadable one neither.
     const QFileInfo file(FullName);
     if (!file.isFile() || !file.isReadable() || file.size() == 0)
@@ -213,22 +189,27 @@ bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, co
     outside::FormData form;
     form.AddFileFromDisk(QStringLiteral("fileupload"), outside::qsGetFileName(FullName), MimeType, FullName);
     AddOptions(form, Flags);
-    return SendForm(state, false, form, state.LoginCookie, Callback, FullName, Links);
+    return SendForm(state, false, form, state.LoginCookie, Callback, Stop, FullName, Links);
 }
 
 bool Login(ProgramState& state, const QString& UserName, const QString& Password, QString& Cookie,
-           outside::IHTTPRequestCallback& Callback) {
+           outside::IHTTPRequestCallback& Callback, const outside::StopRequest* Stop) {
     const Endpoint account = EndpointOf(AccountHost());
     outside::HttpRequest request;
     request.MaxResponseSize = MaxAnswerSize;
     request.SetProxy(state.HttpProxy);
-    const QByteArray body = "username=" + FormEncoded(UserName) + "&password=" + FormEncoded(Password);
-    const qint32 result = request.Send(
-        account.host, account.port, QStringLiteral("POST"), QStringLiteral("/auth.php"),
-        QStringLiteral("HTTP/1.1"),
-        QStringLiteral("http://") + account.name + QStringLiteral("/registration/index.php?error=7"),
-        QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"), body, state.RequestTimeout,
-        outside::HttpRequest::MakeUserAgent(), &Callback);
+    outside::HttpMessage login;
+    login.Host = account.host;
+    login.Port = account.port;
+    login.Verb = QStringLiteral("POST");
+    login.Path = QStringLiteral("/auth.php");
+    login.Referer =
+        QStringLiteral("http://") + account.name + QStringLiteral("/registration/index.php?error=7");
+    login.Headers = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
+    login.Body = QByteArray("username=" + FormEncoded(UserName) + "&password=" + FormEncoded(Password));
+    login.Timeout = state.RequestTimeout;
+    login.UserAgent = outside::HttpRequest::MakeUserAgent();
+    const qint32 result = request.Send(login, &Callback, Stop);
     if (result != 0 || request.StatusCode() != 200) {
         outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,
                                           LoginFailed);
@@ -253,20 +234,21 @@ bool Login(ProgramState& state, const QString& UserName, const QString& Password
 }
 
 bool TransloadPicture(ProgramState& state, const QString& Address, const QString& Cookie,
-                      outside::IHTTPRequestCallback& Callback, qint32 Flags, CLinks& Links) {
+                      outside::IHTTPRequestCallback& Callback, qint32 Flags, CLinks& Links,
+                      const outside::StopRequest* Stop) {
     outside::FormData form;
     form.AddField(QStringLiteral("url"), Address);
     AddOptions(form, Flags);
-    return SendForm(state, true, form, Cookie, Callback, Address, Links);
+    return SendForm(state, true, form, Cookie, Callback, Stop, Address, Links);
 }
 
 bool UploadPicture(ProgramState& state, const QByteArray& Data, const QString& FullName,
                    const QString& MimeType, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
-                   qint32 Flags, CLinks& Links) {
+                   qint32 Flags, CLinks& Links, const outside::StopRequest* Stop) {
     outside::FormData form;
     form.AddFile(QStringLiteral("fileupload"), outside::qsGetFileName(FullName), MimeType, Data);
     AddOptions(form, Flags);
-    return SendForm(state, false, form, Cookie, Callback, FullName, Links);
+    return SendForm(state, false, form, Cookie, Callback, Stop, FullName, Links);
 }
 
 QString GetMimeType(const QString& FilePath, outside::UiPort& ui) {

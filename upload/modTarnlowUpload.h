@@ -14,6 +14,7 @@ class ProgramState;
 namespace outside {
 class IHTTPRequestCallback;
 class UiPort;
+class StopRequest;
 } // namespace outside
 
 namespace modTarnlowUpload {
@@ -26,17 +27,19 @@ constexpr qint32 FlagNoBar = 2;
 inline const QString TransloadMark = QStringLiteral("--");
 
 // FullName is a local file's path or, with MimeType "--", a picture's address. Logs in first with the
-// account given while state holds no login cookie.
+// account given while state holds no login cookie. Stop, when given, aborts the request that runs and
+// ends the pause after a busy answer; the task then fails without a message.
 bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,
                 const QString& MimeType, const QString& UserName, const QString& Password, qint32 Flags,
-                CLinks& Links);
+                CLinks& Links, const outside::StopRequest* Stop = nullptr);
 bool Login(ProgramState& state, const QString& UserName, const QString& Password, QString& Cookie,
-           outside::IHTTPRequestCallback& Callback);
+           outside::IHTTPRequestCallback& Callback, const outside::StopRequest* Stop = nullptr);
 bool TransloadPicture(ProgramState& state, const QString& Address, const QString& Cookie,
-                      outside::IHTTPRequestCallback& Callback, qint32 Flags, CLinks& Links);
+                      outside::IHTTPRequestCallback& Callback, qint32 Flags, CLinks& Links,
+                      const outside::StopRequest* Stop = nullptr);
 bool UploadPicture(ProgramState& state, const QByteArray& Data, const QString& FullName,
                    const QString& MimeType, const QString& Cookie, outside::IHTTPRequestCallback& Callback,
-                   qint32 Flags, CLinks& Links);
+                   qint32 Flags, CLinks& Links, const outside::StopRequest* Stop = nullptr);
 // Empty, after the message, for a file that is no supported picture.
 QString GetMimeType(const QString& FilePath, outside::UiPort& ui);
 

@@ -262,7 +262,7 @@ private Q_SLOTS:
     }
 
     void stopWhileTheHostIsSilent() {
-        // No block arrives: the stop reaches the transfer through the question the request asks.
+        // No block arrives: the stop aborts the transfer.
         ScriptedUi ui(state);
         RecordingWindow window(state);
         window.SelectLine(2);
@@ -271,11 +271,15 @@ private Q_SLOTS:
         HostStandIn::Answer late = HostStandIn::Ok(Picture(2), "image/jpeg");
         late.delayMs = 5000;
         host->SetDefault(PicturePath(2), late);
-        QTimer::singleShot(100, [&] { window.stopRequested = true; });
+        CacheDownloads downloads(state, window);
+        // As the window's Esc does it.
+        QTimer::singleShot(100, [&] {
+            window.stopRequested = true;
+            downloads.Stop();
+        });
 
         QElapsedTimer clock;
         clock.start();
-        CacheDownloads downloads(state, window);
         downloads.DownloadFile(window.directLink, file);
 
         QVERIFY(clock.elapsed() < 2000);

@@ -128,9 +128,14 @@ private Q_SLOTS:
         form.AddField(QStringLiteral("xml"), QStringLiteral("yes"));
         SentRecorder progress;
         outside::HttpRequest request;
-        QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"),
-                              QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"), QString(),
-                              form.FormHeaders(), form.FormBodyParts(), 5000, QString(), &progress),
+        QCOMPARE(request.Send({.Host = QStringLiteral("127.0.0.1"),
+                               .Port = host.Port(),
+                               .Verb = QStringLiteral("POST"),
+                               .Path = QStringLiteral("/index.php"),
+                               .Headers = form.FormHeaders(),
+                               .Body = form.FormBodyParts(),
+                               .Timeout = 5000},
+                              &progress),
                  0);
         const HostStandIn::Request got = host.Requests().first();
         QCOMPARE(got.body, form.FormBody());
@@ -163,9 +168,14 @@ private Q_SLOTS:
         host.SetFallback(HostStandIn::Ok("ok"));
         SentRecorder progress;
         outside::HttpRequest request;
-        QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"),
-                              QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"), QString(),
-                              form.FormHeaders(), form.FormRequestBody(), 5000, QString(), &progress),
+        QCOMPARE(request.Send({.Host = QStringLiteral("127.0.0.1"),
+                               .Port = host.Port(),
+                               .Verb = QStringLiteral("POST"),
+                               .Path = QStringLiteral("/index.php"),
+                               .Headers = form.FormHeaders(),
+                               .Body = form.FormRequestBody(),
+                               .Timeout = 5000},
+                              &progress),
                  0);
         const HostStandIn::Request got = host.Requests().first();
         QCOMPARE(got.body, form.FormBody());
@@ -183,9 +193,14 @@ private Q_SLOTS:
         HostStandIn host;
         QVERIFY(host.Listen());
         outside::HttpRequest request;
-        QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"),
-                              QStringLiteral("/index.php"), QStringLiteral("HTTP/1.1"), QString(),
-                              form.FormHeaders(), form.FormRequestBody(), 5000, QString(), nullptr),
+        QCOMPARE(request.Send({.Host = QStringLiteral("127.0.0.1"),
+                               .Port = host.Port(),
+                               .Verb = QStringLiteral("POST"),
+                               .Path = QStringLiteral("/index.php"),
+                               .Headers = form.FormHeaders(),
+                               .Body = form.FormRequestBody(),
+                               .Timeout = 5000},
+                              nullptr),
                  qint32(outside::HttpRequest::OtherFailure));
         QVERIFY(request.Failed());
         QVERIFY(request.ErrorText().contains(QStringLiteral("/nonexistent/gone.jpg")));

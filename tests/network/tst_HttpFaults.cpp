@@ -2,16 +2,19 @@
 #include "network/HttpRequest.h"
 #include "network/HttpTestAuthority.h"
 #include "network/ProxySettings.h"
+#include "platform/StopRequest.h"
 #include "tests/support/RawHost.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -55,36 +58,32 @@ QByteArray ManyHeaders(int count) {
 
 qint32 Send(HttpRequest& request, quint16 port, const QByteArray& body, qint32 timeout,
             outside::IHTTPRequestCallback* callback = nullptr,
-            const QString& host = QStringLiteral("127.0.0.1")) {
-    return request.Send(host, port, body.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"),
-                        QStringLiteral("/x"), QStringLiteral("HTTP/1.1"), QString(), QString(), body, timeout,
-                        QString(), callback);
+            const QString& host = QStringLiteral("127.0.0.1"), const outside::StopRequest* stop = nullptr) {
+    return request.Send({.Host = host,
+                         .Port = port,
+                         .Verb = body.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"),
+                         .Path = QStringLiteral("/x"),
+                         .Body = body,
+                         .Timeout = timeout},
+                        callback, stop);
 }
 
-// Asks to stop once stopAfterMs have passed since the exchange began; notes when it first said so.
-class StopLater : public outside::IHTTPRequestCallback {
+// Asks to stop once stopAfterMs have passed since the exchange began; notes when it said so.
+class StopLater {
 public:
-    explicit StopLater(int stopAfterMs)
-        : StopAfterMs_(stopAfterMs) {
-        Clock_.start();
-    }
-    void BlockSent(const QByteArray&, qint64, qint64, bool&) override {}
-    void BlockReceived(const QByteArray&, const QByteArray&, qint64, qint64, bool&) override {}
-    bool StopRequested() override {
-        if (!Clock_.hasExpired(StopAfterMs_))
-            return false;
-        if (!Asked_) {
+    explicit StopLater(int stopAfterMs) {
+        QTimer::singleShot(stopAfterMs, &Stop_, [this] {
             Asked_ = true;
             Since_.start();
-        }
-        return true;
+            Stop_.Request();
+        });
     }
+    const outside::StopRequest* Stop() const { return &Stop_; }
     bool Asked() const { return Asked_; }
     qint64 SinceAsked() const { return Since_.elapsed(); }
 
 private:
-    int StopAfterMs_;
-    QElapsedTimer Clock_;
+    outside::StopRequest Stop_;
     QElapsedTimer Since_;
     bool Asked_ = false;
 };
@@ -130,8 +129,7 @@ qint32 SendSecure(HttpRequest& request, quint16 port) {
     QString path;
     if (!request.ParseUrl(QStringLiteral("https://127.0.0.1:%1/s").arg(port), host, parsedPort, path))
         return -1;
-    return request.Send(host, parsedPort, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(),
-                        QString(), QByteArray(), 5000, QString(), nullptr);
+    return request.Send({.Host = host, .Port = parsedPort, .Path = path, .Timeout = 5000}, nullptr);
 }
 
 } // namespace
@@ -278,9 +276,12 @@ private Q_SLOTS:
         RawHost host;
         QVERIFY(host.Listen(Answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")));
         HttpRequest request;
-        QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("GET"),
-                              QStringLiteral("/x"), version, QString(), QString(), QByteArray(), 5000,
-                              QString(), nullptr),
+        QCOMPARE(request.Send({.Host = QStringLiteral("127.0.0.1"),
+                               .Port = host.Port(),
+                               .Path = QStringLiteral("/x"),
+                               .Version = version,
+                               .Timeout = 5000},
+                              nullptr),
                  0);
         QVERIFY(host.Heads().value(0).startsWith(line));
     }
@@ -289,9 +290,12 @@ private Q_SLOTS:
         RawHost host;
         QVERIFY(host.Listen(Answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")));
         HttpRequest request;
-        QCOMPARE(request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("GET"),
-                              QStringLiteral("/x"), QStringLiteral("HTTP/9"), QString(), QString(),
-                              QByteArray(), 5000, QString(), nullptr),
+        QCOMPARE(request.Send({.Host = QStringLiteral("127.0.0.1"),
+                               .Port = host.Port(),
+                               .Path = QStringLiteral("/x"),
+                               .Version = QStringLiteral("HTTP/9"),
+                               .Timeout = 5000},
+                              nullptr),
                  qint32(HttpRequest::OtherFailure));
         QVERIFY(request.Failed());
         QVERIFY(request.ErrorText().contains(QStringLiteral("HTTP/9")));
@@ -357,14 +361,35 @@ private Q_SLOTS:
         request.Scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
         StopLater stop(150);
         const qint32 result =
-            Send(request, host.Port(), QByteArray(bodySize, 's'), 30000, &stop,
-                 proxied ? QStringLiteral("host.test.invalid") : QStringLiteral("127.0.0.1"));
+            Send(request, host.Port(), QByteArray(bodySize, 's'), 30000, nullptr,
+                 proxied ? QStringLiteral("host.test.invalid") : QStringLiteral("127.0.0.1"), stop.Stop());
         QVERIFY(stop.Asked());
         // A bound on correctness: a stop is answered within 0.2 s, whatever the connection does.
         QVERIFY2(stop.SinceAsked() < 200, qPrintable(QString::number(stop.SinceAsked())));
         QCOMPARE(result, qint32(HttpRequest::Cancelled));
         QCOMPARE(request.CompletionCode(), 9);
         QVERIFY(request.Failed());
+        QCOMPARE(request.StatusCode(), 0);
+        QCOMPARE(request.ErrorText(), QStringLiteral("Передача остановлена пользователем."));
+    }
+
+    void abortEndsASilentWaitAtOnce() {
+        RawHost host;
+        QVERIFY(host.Listen(Answer("", End::Hold)));
+        HttpRequest request;
+        QSignalSpy finished(&request, &HttpRequest::finished);
+        request.Start({.Host = QStringLiteral("127.0.0.1"),
+                       .Port = host.Port(),
+                       .Path = QStringLiteral("/x"),
+                       .Timeout = 30000});
+        // The request is out and the host says nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(host.Heads().size(), 1, 10000);
+        QVERIFY(request.IsRunning());
+        request.abort();
+        QVERIFY(!request.IsRunning());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(HttpRequest::Cancelled));
+        QCOMPARE(request.CompletionCode(), 9);
         QCOMPARE(request.StatusCode(), 0);
         QCOMPARE(request.ErrorText(), QStringLiteral("Передача остановлена пользователем."));
     }

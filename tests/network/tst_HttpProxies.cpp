@@ -43,8 +43,7 @@ qint32 Get(HttpRequest& request, const QString& address) {
     QString path;
     if (!request.ParseUrl(address, host, port, path))
         return -1;
-    return request.Send(host, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(),
-                        QString(), QByteArray(), 5000, QString(), nullptr);
+    return request.Send({.Host = host, .Port = port, .Path = path, .Timeout = 5000}, nullptr);
 }
 
 QByteArray ReadData(const char* name, std::source_location where = std::source_location::current()) {

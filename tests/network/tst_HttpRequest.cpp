@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -63,16 +64,20 @@ QByteArray AllBytes() {
 
 qint32 Get(HttpRequest& request, const HostStandIn& host, const QString& path,
            outside::IHTTPRequestCallback* callback = nullptr, qint32 timeout = 5000) {
-    return request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("GET"), path,
-                        QStringLiteral("HTTP/1.1"), QString(), QString(), QByteArray(), timeout, QString(),
-                        callback);
+    return request.Send(
+        {.Host = QStringLiteral("127.0.0.1"), .Port = host.Port(), .Path = path, .Timeout = timeout},
+        callback);
 }
 
 qint32 Post(HttpRequest& request, const HostStandIn& host, const QString& path, const QByteArray& body,
             outside::IHTTPRequestCallback* callback = nullptr) {
-    return request.Send(QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"), path,
-                        QStringLiteral("HTTP/1.1"), QString(),
-                        QStringLiteral("Content-Type: application/octet-stream\r\n"), body, 5000, QString(),
+    return request.Send({.Host = QStringLiteral("127.0.0.1"),
+                         .Port = host.Port(),
+                         .Verb = QStringLiteral("POST"),
+                         .Path = path,
+                         .Headers = QStringLiteral("Content-Type: application/octet-stream\r\n"),
+                         .Body = body,
+                         .Timeout = 5000},
                         callback);
 }
 
@@ -88,11 +93,17 @@ private Q_SLOTS:
         host.SetDefault("/auth.php", HostStandIn::Ok("OK"));
         HttpRequest request;
         request.Cookie = QStringLiteral("sid=abc; lang=ru");
-        const qint32 result = request.Send(
-            QStringLiteral("127.0.0.1"), host.Port(), QStringLiteral("POST"), QStringLiteral("/auth.php"),
-            QStringLiteral("HTTP/1.1"), QStringLiteral("http://my.example/registration/index.php?error=7"),
-            QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"), "a=1", 5000,
-            QStringLiteral("Skellion/test"), nullptr);
+        const qint32 result =
+            request.Send({.Host = QStringLiteral("127.0.0.1"),
+                          .Port = host.Port(),
+                          .Verb = QStringLiteral("POST"),
+                          .Path = QStringLiteral("/auth.php"),
+                          .Referer = QStringLiteral("http://my.example/registration/index.php?error=7"),
+                          .Headers = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"),
+                          .Body = QByteArray("a=1"),
+                          .Timeout = 5000,
+                          .UserAgent = QStringLiteral("Skellion/test")},
+                         nullptr);
         QCOMPARE(result, 0);
         QVERIFY(!request.Failed());
         const auto requests = host.Requests();
@@ -296,9 +307,9 @@ private Q_SLOTS:
         const quint16 port = probe.serverPort();
         probe.close();
         HttpRequest request;
-        const qint32 result = request.Send(QStringLiteral("127.0.0.1"), port, QStringLiteral("GET"),
-                                           QStringLiteral("/"), QStringLiteral("HTTP/1.1"), QString(),
-                                           QString(), QByteArray(), 2000, QString(), nullptr);
+        const qint32 result = request.Send(
+            {.Host = QStringLiteral("127.0.0.1"), .Port = port, .Path = QStringLiteral("/"), .Timeout = 2000},
+            nullptr);
         QCOMPARE(result, qint32(HttpRequest::ConnectionRefused));
         QVERIFY(request.Failed());
         QCOMPARE(request.StatusCode(), 0);
@@ -324,6 +335,65 @@ private Q_SLOTS:
         QVERIFY(request.Failed());
         QCOMPARE(request.StatusCode(), 0);
         QVERIFY(request.CompletionCode() != HttpRequest::Cancelled);
+    }
+
+    void signalsComeFromTheEventLoop() {
+        // Without a wait: Start returns at once, and the progress and the end come as the loop runs.
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        HostStandIn::Answer pieces = HostStandIn::Ok(QByteArray(300000, 'd'), "application/octet-stream");
+        pieces.pieces = 3;
+        pieces.pieceDelayMs = 20;
+        host.SetFallback(pieces);
+        HttpRequest request;
+        qint64 sent = 0;
+        qint64 sentTotal = 0;
+        qint64 received = 0;
+        qint64 receivedTotal = 0;
+        int blocks = 0;
+        connect(&request, &HttpRequest::blockSent, this,
+                [&](const QByteArray& block, qint64 done, qint64 total) {
+                    sent += block.size();
+                    QCOMPARE(done, sent);
+                    sentTotal = total;
+                });
+        connect(&request, &HttpRequest::blockReceived, this,
+                [&](const QByteArray& block, qint64 done, qint64 total) {
+                    ++blocks;
+                    received += block.size();
+                    QCOMPARE(done, received);
+                    receivedTotal = total;
+                });
+        QSignalSpy finished(&request, &HttpRequest::finished);
+        request.Start({.Host = QStringLiteral("127.0.0.1"),
+                       .Port = host.Port(),
+                       .Verb = QStringLiteral("POST"),
+                       .Path = QStringLiteral("/async"),
+                       .Body = QByteArray(100000, 'u'),
+                       .Timeout = 5000});
+        QVERIFY(request.IsRunning());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(HttpRequest::Completed));
+        QVERIFY(!request.IsRunning());
+        QCOMPARE(sent, qint64(100000));
+        QCOMPARE(sentTotal, qint64(100000));
+        QCOMPARE(received, qint64(300000));
+        QCOMPARE(receivedTotal, qint64(300000));
+        QVERIFY(blocks >= 2);
+        QCOMPARE(request.ResponseBody(), QByteArray(300000, 'd'));
+        QCOMPARE(host.Requests().first().body, QByteArray(100000, 'u'));
+    }
+
+    void failureBeforeSendingComesFromTheEventLoop() {
+        HttpRequest request;
+        QSignalSpy finished(&request, &HttpRequest::finished);
+        request.Start({.Host = QStringLiteral("127.0.0.1"), .Port = 9, .Version = QStringLiteral("HTTP/9")});
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().first().toInt(), int(HttpRequest::OtherFailure));
+        QCOMPARE(request.CompletionCode(), qint32(HttpRequest::OtherFailure));
     }
 
     void connectionIsReused() {
@@ -420,8 +490,7 @@ private Q_SLOTS:
         QString path;
         QVERIFY(request.ParseUrl(QStringLiteral("https://127.0.0.1:%1/p.jpg").arg(server.serverPort()), host,
                                  port, path));
-        QCOMPARE(request.Send(host, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(),
-                              QString(), QByteArray(), 5000, QString(), nullptr),
+        QCOMPARE(request.Send({.Host = host, .Port = port, .Path = path, .Timeout = 5000}, nullptr),
                  qint32(HttpRequest::SecureChannelFailed));
         QVERIFY(request.Failed());
         QCOMPARE(request.StatusCode(), 0);
@@ -463,9 +532,11 @@ private Q_SLOTS:
         proxy->Password = password;
         HttpRequest request;
         request.SetProxy(proxy);
-        const qint32 result = request.Send(QStringLiteral("www.nowhere.invalid"), 80, QStringLiteral("GET"),
-                                           QStringLiteral("/index.php?a=1"), QStringLiteral("HTTP/1.1"),
-                                           QString(), QString(), QByteArray(), 5000, QString(), nullptr);
+        const qint32 result = request.Send({.Host = QStringLiteral("www.nowhere.invalid"),
+                                            .Port = 80,
+                                            .Path = QStringLiteral("/index.php?a=1"),
+                                            .Timeout = 5000},
+                                           nullptr);
         QCOMPARE(result, 0);
         QCOMPARE(request.StatusCode(), 200);
         QCOMPARE(request.ResponseBody(), QByteArray("<links/>"));
@@ -482,9 +553,11 @@ private Q_SLOTS:
         // Without a proxy the same name resolves nowhere.
         HttpRequest direct;
         direct.SetProxy(nullptr);
-        QVERIFY(direct.Send(QStringLiteral("www.nowhere.invalid"), 80, QStringLiteral("GET"),
-                            QStringLiteral("/"), QStringLiteral("HTTP/1.1"), QString(), QString(),
-                            QByteArray(), 5000, QString(), nullptr) != 0);
+        QVERIFY(direct.Send({.Host = QStringLiteral("www.nowhere.invalid"),
+                             .Port = 80,
+                             .Path = QStringLiteral("/"),
+                             .Timeout = 5000},
+                            nullptr) != 0);
         QVERIFY(direct.Failed());
     }
 
@@ -570,8 +643,12 @@ private Q_SLOTS:
         QString path;
         QVERIFY(request.ParseUrl(QStringLiteral("http://127.0.0.1:%1/pics/a%20b.jpg?x=1").arg(host.Port()),
                                  name, port, path));
-        QCOMPARE(request.Send(name, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"), QString(),
-                              QString(), QByteArray(), 5000, HttpRequest::MakeUserAgent(), nullptr),
+        QCOMPARE(request.Send({.Host = name,
+                               .Port = port,
+                               .Path = path,
+                               .Timeout = 5000,
+                               .UserAgent = HttpRequest::MakeUserAgent()},
+                              nullptr),
                  0);
         QCOMPARE(request.ResponseBody(), QByteArray("jpeg"));
         QCOMPARE(host.Requests().first().target, QByteArray("/pics/a%20b.jpg?x=1"));
@@ -604,9 +681,7 @@ private Q_SLOTS:
             QVERIFY(parsing.ParseUrl(address, name, port, path));
             HttpRequest request;
             HttpRequest& sender = parsedFirst ? parsing : request;
-            QCOMPARE(sender.Send(name, port, QStringLiteral("GET"), path, QStringLiteral("HTTP/1.1"),
-                                 QString(), QString(), QByteArray(), 5000, QString(), nullptr),
-                     0);
+            QCOMPARE(sender.Send({.Host = name, .Port = port, .Path = path, .Timeout = 5000}, nullptr), 0);
             targets << host.Requests().constLast().target;
             QCOMPARE(host.Requests().constLast().Header("Host"),
                      QByteArray("127.0.0.1:") + QByteArray::number(host.Port()));

@@ -5,6 +5,7 @@
 #include "network/HttpRequest.h"
 #include "network/ProxySettings.h"
 #include "platform/SettingsStore.h"
+#include "platform/StopRequest.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/HostStandIn.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -41,9 +43,9 @@ public:
     bool cancel = false;
     int calls = 0;
     int received = 0;
-    // The answer to StopRequested; unset, never a stop.
-    std::function<bool()> stop;
-    bool StopRequested() override { return stop && stop(); }
+    // The stop handed to the task, and what a block of the answer does with it; unset, nothing.
+    std::shared_ptr<outside::StopRequest> stop = std::make_shared<outside::StopRequest>();
+    std::function<void()> onAnswer;
     void BlockSent(const QByteArray&, qint64, qint64, bool& Cancel) override {
         ++calls;
         Cancel = cancel;
@@ -52,6 +54,8 @@ public:
         ++calls;
         ++received;
         Cancel = cancel;
+        if (onAnswer)
+            onAnswer();
     }
 };
 
@@ -489,16 +493,30 @@ private Q_SLOTS:
     void stopDuringThePauseEndsTheTask() {
         host->SetDefault("/index.php", HostStandIn::Status(503, "busy"));
         // Once the busy answer is in: the stop comes during the pause that follows it.
-        callback.stop = [this] { return callback.received > 0; };
+        callback.onAnswer = [this] { callback.stop->Request(); };
         CLinks links;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
-                                0, links));
+                                0, links, callback.stop.get()));
         QVERIFY(clock.elapsed() < 1000);
         QCOMPARE(Uploads().size(), 1);
         QVERIFY(ui->boxes.isEmpty());
         QVERIFY(DebugFiles().isEmpty());
+        QCOMPARE(links.Count(), 0);
+    }
+
+    void stopThatComesInThePauseEndsIt() {
+        host->Enqueue("/index.php", HostStandIn::Status(503, "busy"));
+        // Without the stop, the task would send again after the pause and be accepted.
+        callback.onAnswer = [this] {
+            QTimer::singleShot(50, callback.stop.get(), [this] { callback.stop->Request(); });
+        };
+        CLinks links;
+        QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
+                                0, links, callback.stop.get()));
+        QCOMPARE(Uploads().size(), 1);
+        QVERIFY(ui->boxes.isEmpty());
         QCOMPARE(links.Count(), 0);
     }
 

@@ -550,7 +550,6 @@ void frmMain::DownloadMode(bool value) {
         pnlProgress->show();
         CatchUpView();
         m_viewTimer.start();
-        State.Ui().ProcessEvents();
     } else {
         m_viewTimer.stop();
         // The line that waits is taken in, and the window paints once, as it is after the transfer: a paint
@@ -568,10 +567,8 @@ void frmMain::DownloadMode(bool value) {
         QMainWindow::event(&update);
         if (FocusBeforeTransfer == picThumb)
             FocusBeforeTransfer = lstPictures;
-        State.Ui().ProcessEvents();
         if (FocusBeforeTransfer)
             FocusBeforeTransfer->setFocus(Qt::OtherFocusReason);
-        State.Ui().ProcessEvents();
         // The upload window is modal: it opens from the event loop, not inside the download's end.
         if (!PicturesAfterTransfer.isEmpty())
             QTimer::singleShot(0, this, [this] { UploadImages(std::exchange(PicturesAfterTransfer, {})); });
@@ -612,6 +609,11 @@ bool frmMain::IsStopRequested() const {
 
 void frmMain::ClearStopRequest() {
     StopRequested = false;
+}
+
+void frmMain::StopTransfer() {
+    StopRequested = true;
+    Downloads->Stop();
 }
 
 void frmMain::cmdAdd_Click() {
@@ -787,7 +789,7 @@ void frmMain::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     switch (key) {
     case Qt::Key_Escape:
         if (InTransfer)
-            StopRequested = true;
+            StopTransfer();
         else
             close();
         break;

@@ -97,6 +97,8 @@ public:
     void ShowPendingProgress() override;
     bool IsStopRequested() const override;
     void ClearStopRequest() override;
+    // Esc during a transfer: the stop request, and the download that runs aborted at once.
+    void StopTransfer();
 
     QListView* lstPictures;
     PictureBox* picThumb;
