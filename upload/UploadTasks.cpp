@@ -4,6 +4,7 @@
 #include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "platform/EventWait.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/FileDialog.h"
@@ -13,7 +14,6 @@
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -61,10 +61,10 @@ constexpr qint64 CopyStep = 256 * 1024;
 // Waits for work while the thread's events run, so that the window keeps painting and takes Esc.
 void WaitRunningEvents(const QFuture<void>& work) {
     QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    outside::EventWait wait;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&wait] { wait.Finish(); });
     watcher.setFuture(work);
-    loop.exec();
+    wait.Run();
 }
 
 } // namespace
