@@ -39,8 +39,8 @@ bool StoredButLocked(const QString& key) {
         {QStringLiteral("server"), Service()},
         {QStringLiteral("user"), key},
     };
-    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
-    Q_UNUSED(registered);
+    // Qt keeps the registration; a second one finds it there.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     search << QVariant::fromValue(attributes);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(search, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
