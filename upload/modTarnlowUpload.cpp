@@ -59,21 +59,9 @@ QString HostSetting(const outside::Setting<QString>& setting) {
 
 // application/x-www-form-urlencoded of the UTF-8 bytes.
 QByteArray FormEncoded(const QString& text) {
-    QByteArray encoded;
-    for (const char c : text.toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            byte == '*' || byte == '-' || byte == '.' || byte == '_') {
-            encoded += c;
-        } else if (byte == ' ') {
-            encoded += '+';
-        } else {
-            encoded += '%';
-            encoded += "0123456789ABCDEF"[byte >> 4];
-            encoded += "0123456789ABCDEF"[byte & 0x0F];
-        }
-    }
-    return encoded;
+    // Letters, digits and "-._*" stay as they are, a space becomes "+", every other byte "%XX"; "~",
+    // which percent-encoding keeps, is encoded as forms have it.
+    return QUrl::toPercentEncoding(text, "* ", "~").replace(' ', '+');
 }
 
 void WriteDebugFile(ProgramState& state, const QString& prefix, const QString& extension,
