@@ -8,6 +8,7 @@
 #include "linkbase/LinksReader.h"
 #include "linkbase/LinksWriter.h"
 #include "linkbase/XmlEncoding.h"
+#include "platform/Result.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
@@ -144,28 +145,22 @@ pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link)
     return element;
 }
 
-bool SaveLinks(const ProgramState& state) {
+outside::Result SaveLinks(const ProgramState& state) {
     // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
     if (!state.BaseLinks)
-        return false;
-    for (;;) {
-        int error = RefuseReadOnly(state.LinksXmlPath);
-        if (error == 0) {
-            outside::FileReplacement file(state.LinksXmlPath);
-            error = file.Error();
-            if (error == 0)
-                error = WriteLinksFile(file, *state.BaseLinks);
-            if (error == 0)
-                error = file.Commit();
-        }
+        return outside::Result::Failure(QString());
+    int error = RefuseReadOnly(state.LinksXmlPath);
+    if (error == 0) {
+        outside::FileReplacement file(state.LinksXmlPath);
+        error = file.Error();
         if (error == 0)
-            return true;
-        const int answer = outside::ErrorReporter::ShowSystemError(
-            state.Ui(), error, outside::mb::Critical | outside::mb::RetryCancel,
-            SaveMessage(state.LinksXmlPath));
-        if (answer != outside::mb::Retry)
-            return false;
+            error = WriteLinksFile(file, *state.BaseLinks);
+        if (error == 0)
+            error = file.Commit();
     }
+    if (error == 0)
+        return {};
+    return outside::Result::SystemFailure(SaveMessage(state.LinksXmlPath), error);
 }
 
 void ReadLinkField(pugi::xml_document& /*document*/, qint32 index, CLinks& links, pugi::xml_node linkElement,

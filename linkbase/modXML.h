@@ -4,6 +4,8 @@
 // Links.XML: reading it into a collection, writing the link base back, numbered backups, and the
 // small XML operations that the upload answer parser shares.
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -39,9 +41,10 @@ void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
 pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link);
 pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link);
 
-// Writes the state's BaseLinks to its LinksXmlPath, replacing the file in one step.
-// False when the person gave up, or there is no base to write.
-bool SaveLinks(const ProgramState& state);
+// Writes the state's BaseLinks to its LinksXmlPath, replacing the file in one step; one attempt, which
+// shows nothing (BaseMerge::SaveBase asks the person whether to try again). A failure without text:
+// there is no base to write.
+outside::Result SaveLinks(const ProgramState& state);
 // A missing file gives an empty collection; nullptr (after the message) when the file is there but
 // is no readable XML document.
 std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui);
