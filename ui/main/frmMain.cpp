@@ -589,19 +589,6 @@ void frmMain::DownloadMode(bool value) {
     }
 }
 
-QString frmMain::SelectedLineText() const {
-    const qint32 index = ListIndex();
-    return index < 0 ? QString() : m_model->index(index).data().toString();
-}
-
-QString frmMain::DirectLinkText() const {
-    return txtDirectLink->text();
-}
-
-QString frmMain::ThumbLinkText() const {
-    return txtThumbLink->text();
-}
-
 void frmMain::SetProgressText(const QString& text) {
     // A batch of small files sets the text on every block, many times between two paints.
     if (InTransfer) {

@@ -89,9 +89,6 @@ public:
     void SelectLine(qint32 line) override;
     void ScrollToTop(qint32 line) override;
 
-    QString SelectedLineText() const override;
-    QString DirectLinkText() const override;
-    QString ThumbLinkText() const override;
     // During a transfer the text waits like the rest of the view: lblProgress takes it when the view
     // catches up, when the transfer ends, and before the person is asked anything (a box, a dialog).
     void SetProgressText(const QString& text) override;
