@@ -17,8 +17,8 @@ bool SaveBase(ProgramState& state) {
         const outside::Result saved = modXML::SaveLinks(state);
         if (saved)
             return true;
-        if (outside::ErrorReporter::Show(state.Ui(), saved, outside::mb::Critical | outside::mb::RetryCancel) !=
-            outside::mb::Retry)
+        if (outside::ErrorReporter::Show(
+                state.Ui(), saved, outside::mb::Critical | outside::mb::RetryCancel) != outside::mb::Retry)
             return false;
     }
 }
