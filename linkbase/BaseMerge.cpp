@@ -10,6 +10,12 @@
 
 namespace BaseMerge {
 
+void BackUp(ProgramState& state) {
+    const outside::Result backedUp = modXML::BackupLinksFile(state);
+    if (!backedUp)
+        outside::ErrorReporter::Show(state.Ui(), backedUp, outside::mb::Critical | outside::mb::OkOnly);
+}
+
 bool SaveBase(ProgramState& state) {
     if (!state.BaseLinks)
         return false;
@@ -28,7 +34,7 @@ Added Merge(ProgramState& state, const CLinks& incoming, const QString& syncPath
     if (!state.BaseLinks)
         return added;
     if (steps == Steps::BackupAndSave)
-        modXML::BackupLinksFile(state);
+        BackUp(state);
     const qint32 first = state.BaseLinks->Count();
     added.Links = state.BaseLinks->Update(incoming, syncPath, added.Pictures, added.Thumbs, state);
     if (steps == Steps::BackupAndSave || added.Links != 0)

@@ -228,10 +228,10 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui) {
     return links;
 }
 
-void BackupLinksFile(const ProgramState& state) {
+outside::Result BackupLinksFile(const ProgramState& state) {
     const QString& path = state.LinksXmlPath;
     if (!outside::qsIsFileExist(path))
-        return;
+        return {};
     for (int n = 0; n < 100; ++n) {
         const QString candidate =
             path + QStringLiteral(".BAK") + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -240,16 +240,13 @@ void BackupLinksFile(const ProgramState& state) {
             continue;
         const QString failed = QStringLiteral("Ошибка создания резервной копии Links.XML.");
         QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) {
-            outside::ErrorReporter::ShowError(state.Ui(), source.errorString(),
-                                              outside::mb::Critical | outside::mb::OkOnly, failed);
-            return;
-        }
+        if (!source.open(QIODevice::ReadOnly))
+            return outside::Result::Failure(failed, source.errorString());
         if (const int error = outside::FileServices::ReplaceFileFrom(candidate, source.handle()); error != 0)
-            outside::ErrorReporter::ShowSystemError(state.Ui(), error,
-                                                    outside::mb::Critical | outside::mb::OkOnly, failed);
-        return;
+            return outside::Result::SystemFailure(failed, error);
+        return {};
     }
+    return {};
 }
 
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text) {

@@ -50,8 +50,9 @@ outside::Result SaveLinks(const ProgramState& state);
 std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui);
 void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pugi::xml_node linkElement,
                    QLatin1StringView name);
-// Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99.
-void BackupLinksFile(const ProgramState& state);
+// Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99; shows nothing
+// (BaseMerge::BackUp tells the person of a failure). With every name taken nothing is copied.
+outside::Result BackupLinksFile(const ProgramState& state);
 // nullptr when the text is no well-formed XML document; shows nothing. As on loading, a document with
 // a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);

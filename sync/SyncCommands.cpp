@@ -106,7 +106,7 @@ void SyncImport(ProgramState& state, SyncCommandsWindow& window) {
     const QString path = modSyncFileWorks::AskOpenSyncFileName(state.Ui());
     if (path.isEmpty())
         return;
-    modXML::BackupLinksFile(state);
+    BaseMerge::BackUp(state);
     BaseMerge::SaveBase(state);
 
     const BusyPointer busy(window);
