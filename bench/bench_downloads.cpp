@@ -59,9 +59,6 @@ public:
     qint32 ListIndex() const override { return selected; }
     void ShowBatchLine(qint32 line) override { selected = line; }
     void lstPictures_Click() override {}
-    QString SelectedLineText() const override { return QString(); }
-    QString DirectLinkText() const override { return QString(); }
-    QString ThumbLinkText() const override { return QString(); }
     void DownloadMode(bool) override {}
     void SetProgressText(const QString& text) override { last = text; }
     void ShowPendingProgress() override {}

@@ -121,6 +121,7 @@ void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
 
     Window_.DownloadMode(true);
     while (i < Window_.ListCount() && State_.BaseLinks && i < State_.BaseLinks->Count()) {
+        BatchLine_ = i;
         Window_.ShowBatchLine(i);
         const std::shared_ptr<CLink> link = State_.BaseLinks->Item(i);
         const QString url = thumbnails ? link->thumb_link() : link->image_link;
@@ -153,7 +154,7 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
                                                  DownloadFailedText(url));
     const qint32 answer = SaveBatchItem(request->ResponseBody(), fileName);
     // Once more, so that the new thumbnail shows.
-    Window_.ShowBatchLine(Window_.ListIndex());
+    Window_.ShowBatchLine(BatchLine_);
     return answer;
 }
 

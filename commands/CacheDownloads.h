@@ -37,6 +37,7 @@ public:
     void DownloadFile(const QString& url, const QString& fileName);
     void SaveDownloadedFile(const QByteArray& body, const QString& fileName);
     void DownloadAll(qint32 mode, bool fromCurrent);
+    // One file of the batch, at the line that DownloadAll is on.
     qint32 DownloadBatchItem(const QString& url, const QString& fileName);
     qint32 SaveBatchItem(const QByteArray& body, const QString& fileName);
 
@@ -65,4 +66,6 @@ private:
     // A download command that comes while another runs does nothing.
     bool Running_ = false;
     outside::StopRequest Stop_;
+    // The line that the batch is on.
+    qint32 BatchLine_ = -1;
 };

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// What the downloads and the picture commands need of the main window. Lines count from 0; line i shows
-// entry i of the link base.
+// What the downloads and the picture commands need of the main window: which line the person selected,
+// and what the downloads tell of their progress. Lines count from 0; line i shows entry i of the link
+// base, from which the commands read the entry they work on.
 class IPictureWindow {
 public:
     virtual ~IPictureWindow() = default;
@@ -19,12 +20,6 @@ public:
     virtual void ShowBatchLine(qint32 line) = 0;
     // The selection handler: shows the selected entry's codes and draws its cached thumbnail.
     virtual void lstPictures_Click() = 0;
-
-    // The text of the selected line (the entry's image_name); empty when none is selected.
-    virtual QString SelectedLineText() const = 0;
-    // The texts of txtDirectLink and txtThumbLink: the selected entry's addresses.
-    virtual QString DirectLinkText() const = 0;
-    virtual QString ThumbLinkText() const = 0;
 
     // Enters (true) or leaves (false) the transfer state, which clears the stop request on entry.
     virtual void DownloadMode(bool value) = 0;

@@ -4,6 +4,8 @@
 #include "commands/CacheDownloads.h"
 #include "commands/IPictureWindow.h"
 #include "files/FileServices.h"
+#include "linkbase/CLink.h"
+#include "linkbase/CLinks.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/FileDialog.h"
 #include "prompts/UiPort.h"
@@ -47,20 +49,28 @@ PictureCommands::PictureCommands(ProgramState& state, IPictureWindow& window, Ca
     , Downloads_(downloads)
     , OpenWithDefaultApplication_(std::move(openWithDefaultApplication)) {}
 
+std::shared_ptr<CLink> PictureCommands::SelectedEntry() const {
+    const qint32 line = Window_.ListIndex();
+    if (!State_.BaseLinks || line < 0 || line >= State_.BaseLinks->Count())
+        return std::make_shared<CLink>();
+    return State_.BaseLinks->Item(line);
+}
+
 void PictureCommands::mnuContext_Click(qint32 Index) {
     if (Window_.ListCount() == 0)
         return;
-    const auto thumbnail = [this] { return State_.ThumbCachePath(Window_.ThumbLinkText()); };
-    const auto picture = [this] { return State_.PictureCachePath(Window_.DirectLinkText()); };
+    const std::shared_ptr<CLink> entry = SelectedEntry();
+    const QString thumbnail = State_.ThumbCachePath(entry->thumb_link());
+    const QString picture = State_.PictureCachePath(entry->image_link);
     switch (Index) {
     case 0:
         OpenPicture();
         break;
     case 2:
-        Downloads_.DownloadFile(Window_.ThumbLinkText(), thumbnail());
+        Downloads_.DownloadFile(entry->thumb_link(), thumbnail);
         break;
     case 3:
-        Downloads_.DownloadFile(Window_.DirectLinkText(), picture());
+        Downloads_.DownloadFile(entry->image_link, picture);
         break;
     case 5:
         Downloads_.DownloadAll(CacheDownloads::AllThumbnails, false);
@@ -87,10 +97,10 @@ void PictureCommands::mnuContext_Click(qint32 Index) {
         DeletePicture();
         break;
     case 17:
-        ImportCacheFile(Window_.SelectedLineText(), thumbnail());
+        ImportCacheFile(entry->image_name, thumbnail);
         break;
     case 18:
-        ImportCacheFile(Window_.SelectedLineText(), picture());
+        ImportCacheFile(entry->image_name, picture);
         break;
     default:
         break;
@@ -100,7 +110,7 @@ void PictureCommands::mnuContext_Click(qint32 Index) {
 void PictureCommands::OpenPicture() {
     if (Window_.ListCount() == 0)
         return;
-    const QString file = State_.PictureCachePath(Window_.DirectLinkText());
+    const QString file = State_.PictureCachePath(SelectedEntry()->image_link);
     if (!OpenAsData(file, OpenWithDefaultApplication_))
         State_.Ui().MessageBox(QStringLiteral("Не удаётся открыть файл \"") + file +
                                    QStringLiteral("\". Возможно его ещё не скачали."),
@@ -108,12 +118,13 @@ void PictureCommands::OpenPicture() {
 }
 
 void PictureCommands::DeleteThumbnail() {
-    DeleteCacheFile(QStringLiteral("Удалить предпросмотр?"), State_.ThumbCachePath(Window_.ThumbLinkText()),
+    DeleteCacheFile(QStringLiteral("Удалить предпросмотр?"),
+                    State_.ThumbCachePath(SelectedEntry()->thumb_link()),
                     QStringLiteral("Предпросмотр ещё не загружен. Удалять нечего ^^"));
 }
 
 void PictureCommands::DeletePicture() {
-    DeleteCacheFile(QStringLiteral("Удалить картинку?"), State_.PictureCachePath(Window_.DirectLinkText()),
+    DeleteCacheFile(QStringLiteral("Удалить картинку?"), State_.PictureCachePath(SelectedEntry()->image_link),
                     QStringLiteral("Картинка ещё не загружена. Удалять нечего ^^"));
 }
 

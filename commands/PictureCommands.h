@@ -5,8 +5,10 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class CacheDownloads;
+class CLink;
 class IPictureWindow;
 class ProgramState;
 
@@ -15,7 +17,8 @@ class ProgramState;
 using OpenFileFunction = std::function<bool(const QString& path)>;
 
 // The commands of the Картинка menu on the selected entry's cached files: open, delete, import from a
-// local file, and the dispatch of the whole menu. The files are found from the window's address boxes.
+// local file, and the dispatch of the whole menu. The entry is the one of the window's selected line,
+// read from the state's base; its addresses name the files.
 class PictureCommands {
 public:
     PictureCommands(ProgramState& state, IPictureWindow& window, CacheDownloads& downloads,
@@ -32,6 +35,8 @@ public:
     void ImportCacheFile(const QString& title, const QString& target);
 
 private:
+    // An entry without addresses when no line is selected.
+    std::shared_ptr<CLink> SelectedEntry() const;
     void DeleteCacheFile(const QString& question, const QString& fileName, const QString& missing);
 
     ProgramState& State_;

@@ -8,6 +8,7 @@
 #include "linkbase/LinksReader.h"
 #include "linkbase/LinksWriter.h"
 #include "linkbase/XmlEncoding.h"
+#include "platform/Result.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
@@ -144,28 +145,22 @@ pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link)
     return element;
 }
 
-bool SaveLinks(const ProgramState& state) {
+outside::Result SaveLinks(const ProgramState& state) {
     // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
     if (!state.BaseLinks)
-        return false;
-    for (;;) {
-        int error = RefuseReadOnly(state.LinksXmlPath);
-        if (error == 0) {
-            outside::FileReplacement file(state.LinksXmlPath);
-            error = file.Error();
-            if (error == 0)
-                error = WriteLinksFile(file, *state.BaseLinks);
-            if (error == 0)
-                error = file.Commit();
-        }
+        return outside::Result::Failure(QString());
+    int error = RefuseReadOnly(state.LinksXmlPath);
+    if (error == 0) {
+        outside::FileReplacement file(state.LinksXmlPath);
+        error = file.Error();
         if (error == 0)
-            return true;
-        const int answer = outside::ErrorReporter::ShowSystemError(
-            state.Ui(), error, outside::mb::Critical | outside::mb::RetryCancel,
-            SaveMessage(state.LinksXmlPath));
-        if (answer != outside::mb::Retry)
-            return false;
+            error = WriteLinksFile(file, *state.BaseLinks);
+        if (error == 0)
+            error = file.Commit();
     }
+    if (error == 0)
+        return {};
+    return outside::Result::SystemFailure(SaveMessage(state.LinksXmlPath), error);
 }
 
 void ReadLinkField(pugi::xml_document& /*document*/, qint32 index, CLinks& links, pugi::xml_node linkElement,
@@ -233,10 +228,10 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui) {
     return links;
 }
 
-void BackupLinksFile(const ProgramState& state) {
+outside::Result BackupLinksFile(const ProgramState& state) {
     const QString& path = state.LinksXmlPath;
     if (!outside::qsIsFileExist(path))
-        return;
+        return {};
     for (int n = 0; n < 100; ++n) {
         const QString candidate =
             path + QStringLiteral(".BAK") + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -245,16 +240,13 @@ void BackupLinksFile(const ProgramState& state) {
             continue;
         const QString failed = QStringLiteral("Ошибка создания резервной копии Links.XML.");
         QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) {
-            outside::ErrorReporter::ShowError(state.Ui(), source.errorString(),
-                                              outside::mb::Critical | outside::mb::OkOnly, failed);
-            return;
-        }
+        if (!source.open(QIODevice::ReadOnly))
+            return outside::Result::Failure(failed, source.errorString());
         if (const int error = outside::FileServices::ReplaceFileFrom(candidate, source.handle()); error != 0)
-            outside::ErrorReporter::ShowSystemError(state.Ui(), error,
-                                                    outside::mb::Critical | outside::mb::OkOnly, failed);
-        return;
+            return outside::Result::SystemFailure(failed, error);
+        return {};
     }
+    return {};
 }
 
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text) {

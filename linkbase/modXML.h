@@ -4,6 +4,8 @@
 // Links.XML: reading it into a collection, writing the link base back, numbered backups, and the
 // small XML operations that the upload answer parser shares.
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -39,16 +41,18 @@ void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
 pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link);
 pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView name, const CLink& link);
 
-// Writes the state's BaseLinks to its LinksXmlPath, replacing the file in one step.
-// False when the person gave up, or there is no base to write.
-bool SaveLinks(const ProgramState& state);
+// Writes the state's BaseLinks to its LinksXmlPath, replacing the file in one step; one attempt, which
+// shows nothing (BaseMerge::SaveBase asks the person whether to try again). A failure without text:
+// there is no base to write.
+outside::Result SaveLinks(const ProgramState& state);
 // A missing file gives an empty collection; nullptr (after the message) when the file is there but
 // is no readable XML document.
 std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui);
 void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pugi::xml_node linkElement,
                    QLatin1StringView name);
-// Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99.
-void BackupLinksFile(const ProgramState& state);
+// Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99; shows nothing
+// (BaseMerge::BackUp tells the person of a failure). With every name taken nothing is copied.
+outside::Result BackupLinksFile(const ProgramState& state);
 // nullptr when the text is no well-formed XML document; shows nothing. As on loading, a document with
 // a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);

@@ -87,6 +87,7 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
     state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
     if (!state.BaseLinks)
         return false;
+    state.Events().TellBaseReplaced();
     UploadJournal::MergeLeftOver(state);
     state.HttpProxy = std::make_shared<outside::ProxySettings>();
     state.HttpProxy->Load(outside::settings::ProxySection.toString(), true);

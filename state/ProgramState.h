@@ -6,6 +6,7 @@
 
 #include "files/FileServices.h"
 #include "prompts/UiPort.h"
+#include "state/BaseEvents.h"
 
 #include <QHash>
 #include <QString>
@@ -40,8 +41,9 @@ public:
     // The folder that holds the data folders of older versions; empty means the program's own folder.
     QString ProgramFolder;
 
-    // The link base of the run, loaded once at start-up.
+    // The link base of the run, loaded once at start-up. Whatever changes it tells Events().
     std::shared_ptr<CLinks> BaseLinks;
+    BaseEvents& Events() { return events_; }
     // Null sends without a proxy.
     std::shared_ptr<outside::ProxySettings> HttpProxy;
 
@@ -69,4 +71,5 @@ public:
 private:
     outside::UiPort* ui_ = nullptr;
     mutable outside::UiPort closed_;
+    BaseEvents events_;
 };

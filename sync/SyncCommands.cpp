@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/SyncCommands.h"
 
+#include "linkbase/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/Application.h"
@@ -51,24 +52,22 @@ void MergeUnpacked(ProgramState& state, const QString& tempFolder, const QString
     const std::shared_ptr<CLinks> tempLinks = modXML::LoadLinks(unpackedLinks, state.Ui());
     if (!tempLinks)
         return;
-    qint32 picturesUpdated = 0;
-    qint32 thumbsUpdated = 0;
-    const qint32 added =
-        state.BaseLinks->Update(*tempLinks, tempFolder, picturesUpdated, thumbsUpdated, state);
     // Links.XML follows the base at once: an export made before the program closes packs the file as it
     // lies on disk, and would otherwise leave out the links just merged; a crash would lose them too.
-    if (added != 0)
-        modXML::SaveLinks(state);
-    if (added != 0 || picturesUpdated != 0 || thumbsUpdated != 0) {
-        state.Ui().MessageBox(QStringLiteral("Добавилось ссылок:         ") + QString::number(added) +
-                                  QStringLiteral(".\r\nДобавилось картинок:       ") +
-                                  QString::number(picturesUpdated) +
-                                  QStringLiteral(".\r\nДобавилось предпросмотров: ") +
-                                  QString::number(thumbsUpdated) + QLatin1Char('.'),
-                              InformationBox);
-        window.RefreshList();
-    } else {
-        state.Ui().MessageBox(QStringLiteral("Ни чего не добавилось."), InformationBox);
+    {
+        // The window shows what came once the person has read how much it was.
+        const BaseEvents::Hold hold(state.Events());
+        const BaseMerge::Added added =
+            BaseMerge::Merge(state, *tempLinks, tempFolder, BaseMerge::Steps::SaveWhenAdded);
+        if (added.Anything())
+            state.Ui().MessageBox(
+                QStringLiteral("Добавилось ссылок:         ") + QString::number(added.Links) +
+                    QStringLiteral(".\r\nДобавилось картинок:       ") + QString::number(added.Pictures) +
+                    QStringLiteral(".\r\nДобавилось предпросмотров: ") + QString::number(added.Thumbs) +
+                    QLatin1Char('.'),
+                InformationBox);
+        else
+            state.Ui().MessageBox(QStringLiteral("Ни чего не добавилось."), InformationBox);
     }
     window.FocusPictureList();
 }
@@ -107,8 +106,8 @@ void SyncImport(ProgramState& state, SyncCommandsWindow& window) {
     const QString path = modSyncFileWorks::AskOpenSyncFileName(state.Ui());
     if (path.isEmpty())
         return;
-    modXML::BackupLinksFile(state);
-    modXML::SaveLinks(state);
+    BaseMerge::BackUp(state);
+    BaseMerge::SaveBase(state);
 
     const BusyPointer busy(window);
     if (!modSyncFileWorks::CheckSyncFile(path)) {

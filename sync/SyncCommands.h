@@ -8,12 +8,11 @@ class ProgramState;
 
 namespace SyncCommands {
 
-// What the import needs of the main window after a merge.
+// What the import needs of the main window; the window learns what the merge added from the base's
+// events.
 class SyncCommandsWindow {
 public:
     virtual ~SyncCommandsWindow() = default;
-    // Refills the picture list from the link base, keeping the list position.
-    virtual void RefreshList() = 0;
     // Gives the keyboard focus to the picture list.
     virtual void FocusPictureList() = 0;
     // The hourglass over the window while an import lasts.

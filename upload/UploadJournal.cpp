@@ -2,6 +2,7 @@
 #include "upload/UploadJournal.h"
 
 #include "files/FileServices.h"
+#include "linkbase/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/LinksWriter.h"
@@ -99,11 +100,7 @@ void MergeLeftOver(ProgramState& state) {
         state.Ui().MessageBox(CutShortMessage(Path(state)), outside::mb::Information | outside::mb::OkOnly);
     if (links->Count() > 0) {
         links->SetCurrentLocation();
-        modXML::BackupLinksFile(state);
-        qint32 pictures = 0;
-        qint32 thumbs = 0;
-        state.BaseLinks->Update(*links, QString(), pictures, thumbs, state);
-        if (!modXML::SaveLinks(state))
+        if (!BaseMerge::Merge(state, *links, QString()).Saved)
             return;
     }
     Remove(state);

@@ -2,8 +2,8 @@
 #include "upload/UploadTasks.h"
 
 #include "files/FileServices.h"
+#include "linkbase/BaseMerge.h"
 #include "linkbase/CLinks.h"
-#include "linkbase/modXML.h"
 #include "platform/EventWait.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
@@ -418,12 +418,8 @@ void UploadTasks::EndCacheCopy() {
 void UploadTasks::MergeUploadedLinks() {
     if (UploadedLinks->Count() > 0 && state_.BaseLinks) {
         UploadedLinks->SetCurrentLocation();
-        modXML::BackupLinksFile(state_);
-        qint32 pictures = 0;
-        qint32 thumbs = 0;
-        state_.BaseLinks->Update(*UploadedLinks, QString(), pictures, thumbs, state_);
         // Until the base is on disk the journal keeps the entries for the next start.
-        if (modXML::SaveLinks(state_))
+        if (BaseMerge::Merge(state_, *UploadedLinks, QString()).Saved)
             UploadJournal::Remove(state_);
     }
     UploadedLinks = std::make_shared<CLinks>();

@@ -15,7 +15,8 @@
 namespace skellion::test {
 
 // The main window as the downloads and the picture commands see it, over the state's BaseLinks: selecting a
-// line fills the two address boxes as the selection handler does. Records what the commands did to it.
+// line fills the two address boxes (directLink, thumbLink) as the selection handler does. Records what the
+// commands did to it.
 class RecordingWindow : public IPictureWindow {
 public:
     explicit RecordingWindow(const ProgramState& program)
@@ -56,11 +57,6 @@ public:
         directLink = state.BaseLinks->Item(selected)->image_link;
         thumbLink = state.BaseLinks->Item(selected)->thumb_link();
     }
-    QString SelectedLineText() const override {
-        return selected < 0 ? QString() : state.BaseLinks->Item(selected)->image_name;
-    }
-    QString DirectLinkText() const override { return directLink; }
-    QString ThumbLinkText() const override { return thumbLink; }
     void DownloadMode(bool value) override {
         modes.append(value);
         inTransfer = value;

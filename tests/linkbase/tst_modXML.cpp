@@ -2,6 +2,7 @@
 #include "linkbase/modXML.h"
 
 #include "files/FileServices.h"
+#include "linkbase/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void saveLoadIsFixedPoint();
     void loadLargeFile();
 
+    void saveRefusedAnswersWhy();
     void saveRefused_data();
     void saveRefused();
     void saveIntoMissingFolder();
@@ -609,6 +611,20 @@ void tst_modXML::loadLargeFile() {
     QCOMPARE(links->Key(8999), QStringLiteral("history(4500)"));
 }
 
+void tst_modXML::saveRefusedAnswersWhy() {
+    const QString& path = state.LinksXmlPath;
+    QVERIFY(WriteFile(path, "old base"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    state.BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("a"));
+
+    const outside::Result saved = modXML::SaveLinks(state);
+    QVERIFY(!saved.Ok());
+    QCOMPARE(saved.Text(), SaveMessage(path));
+    QCOMPARE(saved.Detail(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    QVERIFY(ui_->boxes.isEmpty());
+    QCOMPARE(ReadFile(path), QByteArray("old base"));
+}
+
 void tst_modXML::saveRefused_data() {
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<bool>("writableAtFirstBox");
@@ -634,7 +650,7 @@ void tst_modXML::saveRefused() {
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     };
 
-    QCOMPARE(modXML::SaveLinks(state), saved);
+    QCOMPARE(BaseMerge::SaveBase(state), saved);
     QCOMPARE(ui_->boxes.size(), answers.size());
     for (const ScriptedUi::Box& box : std::as_const(ui_->boxes)) {
         QCOMPARE(box.style, 21);
@@ -651,7 +667,7 @@ void tst_modXML::saveRefused() {
 void tst_modXML::saveIntoMissingFolder() {
     state.LinksXmlPath = dir_->filePath(QStringLiteral("gone/Links.XML"));
     ui_->answers = {2};
-    QVERIFY(!modXML::SaveLinks(state));
+    QVERIFY(!BaseMerge::SaveBase(state));
     QCOMPARE(ui_->Texts(), QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
                                        QString::fromLocal8Bit(std::strerror(ENOENT))});
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("gone"))));

@@ -7,6 +7,7 @@
 //   skellion_full_disk LIMIT export TARGET LINKS THUMBS PICTURES
 //                                                       the base menu's export of LINKS and the caches
 
+#include "linkbase/BaseMerge.h"
 #include "linkbase/modXML.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
         return 4;
     if (args[2] == QLatin1StringView("links"))
-        modXML::SaveLinks(state);
+        BaseMerge::SaveBase(state);
     else if (args[2] == QLatin1StringView("list"))
         skellion::test::SampleTaskList(state, 0)->SaveTaskList();
     else

@@ -134,7 +134,7 @@ public:
             if (!links[i].thumb_link.isEmpty())
                 state.BaseLinks->AddEntry(key + QStringLiteral("thumb_link"), links[i].thumb_link);
         }
-        return modXML::SaveLinks(state);
+        return modXML::SaveLinks(state).Ok();
     }
 
 private:
@@ -148,12 +148,17 @@ QStringList ImageLinks(const CLinks& links) {
     return addresses;
 }
 
-// The main window as the import sees it.
+// The main window as the import sees it; it refills its list whenever the base tells that entries or
+// cache files came.
 struct Window : SyncCommands::SyncCommandsWindow {
+    explicit Window(ProgramState& state) {
+        QObject::connect(&state.Events(), &BaseEvents::entriesAdded, &listener, [this] { ++refreshes; });
+        QObject::connect(&state.Events(), &BaseEvents::cacheFilesAdded, &listener, [this] { ++refreshes; });
+    }
+    QObject listener;
     int refreshes = 0;
     int focuses = 0;
     int busyDepth = 0; // how deep the hourglass is
-    void RefreshList() override { ++refreshes; }
     void FocusPictureList() override { ++focuses; }
     void ShowBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
 };
@@ -261,7 +266,7 @@ private Q_SLOTS:
         Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
-        Window window;
+        Window window(state);
         person.window = &window;
         int refreshesAtBox = -1;
         person.onBox = [&](const ScriptedUi::Box&) {
@@ -323,7 +328,7 @@ private Q_SLOTS:
         Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
-        Window window;
+        Window window(state);
         person.window = &window;
         SyncCommands::SyncImport(state, window);
 
@@ -364,7 +369,7 @@ private Q_SLOTS:
         Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
-        Window window;
+        Window window(state);
         person.window = &window;
         SyncCommands::SyncImport(state, window);
 
@@ -403,7 +408,7 @@ private Q_SLOTS:
         Person person(state);
         person.fileNames << syncPath;
         person.answers << outside::mb::Ok;
-        Window window;
+        Window window(state);
         person.window = &window;
         SyncCommands::SyncImport(state, window);
 
@@ -432,7 +437,7 @@ private Q_SLOTS:
 
         Person person(state);
         person.fileNames << syncPath;
-        Window window;
+        Window window(state);
         person.window = &window;
         SyncCommands::SyncImport(state, window);
 
@@ -454,7 +459,7 @@ private Q_SLOTS:
         Person person(state);
         person.fileNames << fullSync_;
         person.answers << outside::mb::Cancel;
-        Window window;
+        Window window(state);
         person.window = &window;
         SyncCommands::SyncImport(state, window);
 
@@ -479,7 +484,7 @@ private Q_SLOTS:
         Person person(state);
         person.fileNames << fullSync_;
         person.answers << outside::mb::Ok;
-        Window window;
+        Window window(state);
         person.window = &window;
         // A link in the folder's place: emptying never follows it, so it fails as a vanished folder would
         // not.
@@ -520,7 +525,7 @@ private Q_SLOTS:
         const Files xmlFolder = FolderFiles(state.XmlFolder);
 
         Person person(state);
-        Window window;
+        Window window(state);
         person.window = &window;
         if (command == 0)
             SyncCommands::SyncExport(state);

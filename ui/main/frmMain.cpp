@@ -4,11 +4,11 @@
 #include "commands/CacheDownloads.h"
 #include "commands/HelpFile.h"
 #include "commands/PictureCommands.h"
+#include "linkbase/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkCodes.h"
 #include "linkbase/ReadToolbarHistory.h"
-#include "linkbase/modXML.h"
 #include "network/ProxySettings.h"
 #include "panel/Panel.h"
 #include "panel/VariantMapPropertyBag.h"
@@ -172,6 +172,12 @@ frmMain::frmMain(ProgramState& state, QWidget* parent)
     BuildControls();
     BuildMenus();
     Load();
+    BaseEvents& base = State.Events();
+    connect(&base, &BaseEvents::entriesAdded, this, [this] { RefreshList(); });
+    connect(&base, &BaseEvents::cacheFilesAdded, this, [this] { RefreshList(); });
+    connect(&base, &BaseEvents::entryChanged, this, [this] { RefreshList(); });
+    connect(&base, &BaseEvents::entryRemoved, this, [this] { RefreshList(); });
+    connect(&base, &BaseEvents::baseReplaced, this, [this] { RefreshList(); });
 }
 
 frmMain::~frmMain() = default;
@@ -575,19 +581,6 @@ void frmMain::DownloadMode(bool value) {
     }
 }
 
-QString frmMain::SelectedLineText() const {
-    const qint32 index = ListIndex();
-    return index < 0 ? QString() : m_model->index(index).data().toString();
-}
-
-QString frmMain::DirectLinkText() const {
-    return txtDirectLink->text();
-}
-
-QString frmMain::ThumbLinkText() const {
-    return txtThumbLink->text();
-}
-
 void frmMain::SetProgressText(const QString& text) {
     // A batch of small files sets the text on every block, many times between two paints.
     if (InTransfer) {
@@ -623,19 +616,17 @@ void frmMain::cmdAdd_Click() {
                               outside::mb::OkOnly | outside::mb::Critical);
         return;
     }
-    modXML::BackupLinksFile(State);
-    qint32 picturesUpdated = 0;
-    qint32 thumbsUpdated = 0;
-    const qint32 added = State.BaseLinks->Update(*history, QString(), picturesUpdated, thumbsUpdated, State);
-    modXML::SaveLinks(State);
-    if (added > 0) {
-        State.Ui().MessageBox(QStringLiteral("Добавилось ссылок: ") + QString::number(added) +
-                                  QLatin1Char('.'),
-                              outside::mb::OkOnly | outside::mb::Information);
-        RefreshList();
-    } else {
-        State.Ui().MessageBox(QStringLiteral("Ни чего не добавилось."),
-                              outside::mb::OkOnly | outside::mb::Information);
+    {
+        // The list shows the new entries once the person has read how many came.
+        const BaseEvents::Hold hold(State.Events());
+        const qint32 added = BaseMerge::Merge(State, *history, QString()).Links;
+        if (added > 0)
+            State.Ui().MessageBox(QStringLiteral("Добавилось ссылок: ") + QString::number(added) +
+                                      QLatin1Char('.'),
+                                  outside::mb::OkOnly | outside::mb::Information);
+        else
+            State.Ui().MessageBox(QStringLiteral("Ни чего не добавилось."),
+                                  outside::mb::OkOnly | outside::mb::Information);
     }
     lstPictures->setFocus(Qt::OtherFocusReason);
 }
@@ -824,7 +815,7 @@ void frmMain::Unload() {
         modSettings::SaveSettings(State, store);
         modSettings::SaveListPosition(*this, store);
     }
-    modXML::SaveLinks(State);
+    BaseMerge::SaveBase(State);
 }
 
 void frmMain::UploadImages(const QStringList& pictures) {
@@ -838,13 +829,18 @@ void frmMain::UploadImages(const QStringList& pictures) {
         UploadWindow->activateWindow();
         return;
     }
-    const qint32 before = State.BaseLinks ? State.BaseLinks->Count() : 0;
-    frmUploadImages window(State, this);
-    UploadWindow = &window;
-    window.AddTaskFiles(pictures);
-    window.exec();
-    if (State.BaseLinks && State.BaseLinks->Count() > before) {
-        RefreshList();
-        lstPictures->setFocus();
+    // What the window's closing merges into the base shows in the list once the window is gone.
+    bool added = false;
+    const QMetaObject::Connection merged =
+        connect(&State.Events(), &BaseEvents::entriesAdded, this, [&added] { added = true; });
+    {
+        const BaseEvents::Hold hold(State.Events());
+        frmUploadImages window(State, this);
+        UploadWindow = &window;
+        window.AddTaskFiles(pictures);
+        window.exec();
     }
+    disconnect(merged);
+    if (added)
+        lstPictures->setFocus();
 }

@@ -47,8 +47,9 @@ public:
     explicit frmMain(ProgramState& state, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // Refills the list from the link base, keeping the list position.
-    void RefreshList() override;
+    // Refills the list from the link base, keeping the list position. Runs whenever the base tells that
+    // it changed.
+    void RefreshList();
     // The list, the thumbnail, the seven boxes and the Картинка menu follow enabled; the other three
     // menus are disabled only when enabled is false and busy is true. "Дополнить" is never touched.
     void EnableControls(bool enabled, bool busy);
@@ -74,7 +75,7 @@ public:
     void ShowBusy(bool busy) override;
     // "Закачать на сервер...": the upload window, modal and new for each use, with pictures added to it
     // (from the command line). With the window open, the pictures join it; during a download they wait
-    // for its end. The list is refilled when the window's closing added entries to the base.
+    // for its end. The focus goes to the list when the window's closing added entries to the base.
     void UploadImages(const QStringList& pictures = {});
     // Настройки: the proxy dialog, then its settings stored under "HTTP Proxy" whatever was done in it;
     // frmLogin; frmSettings. Each dialog is a fresh one, shown modally.
@@ -88,9 +89,6 @@ public:
     void SelectLine(qint32 line) override;
     void ScrollToTop(qint32 line) override;
 
-    QString SelectedLineText() const override;
-    QString DirectLinkText() const override;
-    QString ThumbLinkText() const override;
     // During a transfer the text waits like the rest of the view: lblProgress takes it when the view
     // catches up, when the transfer ends, and before the person is asked anything (a box, a dialog).
     void SetProgressText(const QString& text) override;

@@ -322,7 +322,7 @@ private Q_SLOTS:
         w->DownloadMode(true);
         w->ShowBatchLine(1);
         QCOMPARE(w->ListIndex(), 1);
-        QCOMPARE(w->SelectedLineText(), QStringLiteral("Кот 1.jpg"));
+        QCOMPARE(state.BaseLinks->Item(w->ListIndex())->image_name, QStringLiteral("Кот 1.jpg"));
         QCOMPARE(direct->text(), PictureUrl(0));
         QTRY_COMPARE(direct->text(), PictureUrl(1));
         QCOMPARE(w->lstPictures->currentIndex().row(), 1);

@@ -43,7 +43,7 @@ bool SaveBase(ProgramState& state, int count) {
         state.BaseLinks->AddEntry(key + QStringLiteral("image_link"), Address(i));
         state.BaseLinks->AddEntry(key + QStringLiteral("image_name"), QStringLiteral("name%1.jpg").arg(i));
     }
-    return modXML::SaveLinks(state);
+    return modXML::SaveLinks(state).Ok();
 }
 
 } // namespace

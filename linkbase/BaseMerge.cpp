@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "linkbase/BaseMerge.h"
+
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
+#include "platform/Result.h"
+#include "prompts/ErrorReporter.h"
+#include "prompts/UiPort.h"
+#include "state/ProgramState.h"
+
+namespace BaseMerge {
+
+void BackUp(ProgramState& state) {
+    const outside::Result backedUp = modXML::BackupLinksFile(state);
+    if (!backedUp)
+        outside::ErrorReporter::Show(state.Ui(), backedUp, outside::mb::Critical | outside::mb::OkOnly);
+}
+
+bool SaveBase(ProgramState& state) {
+    if (!state.BaseLinks)
+        return false;
+    for (;;) {
+        const outside::Result saved = modXML::SaveLinks(state);
+        if (saved)
+            return true;
+        if (outside::ErrorReporter::Show(
+                state.Ui(), saved, outside::mb::Critical | outside::mb::RetryCancel) != outside::mb::Retry)
+            return false;
+    }
+}
+
+Added Merge(ProgramState& state, const CLinks& incoming, const QString& syncPath, Steps steps) {
+    Added added;
+    if (!state.BaseLinks)
+        return added;
+    if (steps == Steps::BackupAndSave)
+        BackUp(state);
+    const qint32 first = state.BaseLinks->Count();
+    added.Links = state.BaseLinks->Update(incoming, syncPath, added.Pictures, added.Thumbs, state);
+    if (steps == Steps::BackupAndSave || added.Links != 0)
+        added.Saved = SaveBase(state);
+    else
+        added.Saved = true;
+    if (added.Links != 0)
+        state.Events().TellEntriesAdded(first, added.Links);
+    else if (added.Anything())
+        state.Events().TellCacheFilesAdded();
+    return added;
+}
+
+} // namespace BaseMerge
