@@ -13,11 +13,12 @@ cd "$(dirname "$0")/.."
 # network/    HTTP on libcurl, proxies
 # state/      the program's state and cache names
 # linkbase/   the link base and Links.XML
-# upload/ settings/ sync/ commands/   what the windows ask for, without a window
+# commands/   the merge into the base and the main window's commands on the caches
+# upload/ settings/ sync/   the upload run, the settings, the sync files: what the windows ask for
 # ui/         the windows and dialogs
 # program/    the entry, command line, start-up and clean end
 # standin/    the host stand-in, a program of its own
-folders="panel platform files prompts network state linkbase upload settings sync commands ui program standin"
+folders="panel platform files prompts network state linkbase commands upload settings sync ui program standin"
 
 rank_of() {
     top=${1%%/*}

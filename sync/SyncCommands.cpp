@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/SyncCommands.h"
 
-#include "linkbase/BaseMerge.h"
+#include "commands/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/Application.h"

@@ -2,7 +2,7 @@
 #include "upload/UploadJournal.h"
 
 #include "files/FileServices.h"
-#include "linkbase/BaseMerge.h"
+#include "commands/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/LinksWriter.h"

@@ -2,7 +2,7 @@
 #include "upload/UploadTasks.h"
 
 #include "files/FileServices.h"
-#include "linkbase/BaseMerge.h"
+#include "commands/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "platform/EventWait.h"
 #include "platform/SupportLibrary.h"

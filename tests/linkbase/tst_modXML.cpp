@@ -2,7 +2,7 @@
 #include "linkbase/modXML.h"
 
 #include "files/FileServices.h"
-#include "linkbase/BaseMerge.h"
+#include "commands/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"

@@ -7,7 +7,7 @@
 //   skellion_full_disk LIMIT export TARGET LINKS THUMBS PICTURES
 //                                                       the base menu's export of LINKS and the caches
 
-#include "linkbase/BaseMerge.h"
+#include "commands/BaseMerge.h"
 #include "linkbase/modXML.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"

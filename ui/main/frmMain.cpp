@@ -4,7 +4,7 @@
 #include "commands/CacheDownloads.h"
 #include "commands/HelpFile.h"
 #include "commands/PictureCommands.h"
-#include "linkbase/BaseMerge.h"
+#include "commands/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkCodes.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linkbase/BaseMerge.h"
+#include "commands/BaseMerge.h"
 
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
