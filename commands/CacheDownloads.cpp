@@ -24,9 +24,12 @@ QString DownloadFailedText(const QString& url) {
     return QStringLiteral("Не удалось скачать файл по адресу \"") + url + QStringLiteral("\".");
 }
 
-const QString DeleteFailedText =
-    QStringLiteral("Ошибка сохранения загруженного файла. Не удаётся удалить старый файл.");
-const QString SaveFailedText = QStringLiteral("Ошибка сохранения загруженного файла.");
+QString DeleteFailedText() {
+    return QStringLiteral("Ошибка сохранения загруженного файла. Не удаётся удалить старый файл.");
+}
+QString SaveFailedText() {
+    return QStringLiteral("Ошибка сохранения загруженного файла.");
+}
 
 // A downloaded file is created afresh (the old one was deleted), so nothing planted at the path is
 // followed; a file that could not be written whole is taken away again.
@@ -99,7 +102,7 @@ void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
 
 void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& fileName) {
     if (CacheFileExists(fileName) && !QFile::remove(fileName)) {
-        Prompts().MessageBox(DeleteFailedText, outside::mb::OkOnly | outside::mb::Critical);
+        Prompts().MessageBox(DeleteFailedText(), outside::mb::OkOnly | outside::mb::Critical);
         return;
     }
     if (body.isEmpty())
@@ -107,7 +110,7 @@ void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& f
     QString error;
     if (!WriteNewFile(fileName, body, error))
         outside::ErrorReporter::ShowError(Prompts(), error, outside::mb::OkOnly | outside::mb::Critical,
-                                          SaveFailedText);
+                                          SaveFailedText());
 }
 
 void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
@@ -168,7 +171,7 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
         while (CacheFileExists(fileName)) {
             if (QFile::remove(fileName))
                 continue;
-            const int answer = Prompts().MessageBox(DeleteFailedText, style);
+            const int answer = Prompts().MessageBox(DeleteFailedText(), style);
             if (answer == Abort || answer == Ignore)
                 return answer;
         }
@@ -178,7 +181,7 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
     }
     while (code != 0) {
         const int answer =
-            outside::ErrorReporter::ShowError(Prompts(), qt_error_string(code), style, SaveFailedText);
+            outside::ErrorReporter::ShowError(Prompts(), qt_error_string(code), style, SaveFailedText());
         if (answer == Abort || answer == Ignore)
             return answer;
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);

@@ -19,8 +19,9 @@
 
 namespace {
 
-const QString ImportFilter =
-    QStringLiteral("Картинки|*.JPG;*.JPE;*.JPEG;*.GIF;*.BMP;*.DIB;*.RLE;*.PNG|Все файлы|*.*");
+QString ImportFilter() {
+    return QStringLiteral("Картинки|*.JPG;*.JPE;*.JPEG;*.GIF;*.BMP;*.DIB;*.RLE;*.PNG|Все файлы|*.*");
+}
 
 // "Normal attributes": the owner may read and write the file.
 void MakeWritable(const QString& path) {
@@ -149,7 +150,7 @@ void PictureCommands::DeleteCacheFile(const QString& question, const QString& fi
 void PictureCommands::ImportCacheFile(const QString& title, const QString& target) {
     outside::FileDialog dialog;
     dialog.InitialFileName = title;
-    dialog.Filter = ImportFilter;
+    dialog.Filter = ImportFilter();
     if (!dialog.ShowOpen(State_.Ui()))
         return;
     const QString chosen = dialog.FileName;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/UploadJournal.h"
 
-#include "files/FileServices.h"
 #include "commands/BaseMerge.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/LinksWriter.h"
@@ -21,7 +21,7 @@ namespace UploadJournal {
 
 namespace {
 
-const QByteArray EntryEnd = QByteArrayLiteral("</Link>");
+constexpr QByteArrayView EntryEnd("</Link>");
 
 QString UnreadableMessage(const QString& path) {
     return QStringLiteral("Не удаётся прочитать журнал закачки \"") + path +

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/UploadTasks.h"
 
-#include "files/FileServices.h"
 #include "commands/BaseMerge.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "platform/EventWait.h"
 #include "platform/SupportLibrary.h"
@@ -28,9 +28,13 @@
 
 namespace {
 
-const QString ListFileName = QStringLiteral("Uplods.LST");
-const QString Succeeded = QStringLiteral("Загрузка картинок успешно завершена ^_^");
-const QString FailedWithErrors = QStringLiteral("Загрузка картинок завершена с ошибками");
+constexpr QLatin1StringView ListFileName("Uplods.LST");
+QString Succeeded() {
+    return QStringLiteral("Загрузка картинок успешно завершена ^_^");
+}
+QString FailedWithErrors() {
+    return QStringLiteral("Загрузка картинок завершена с ошибками");
+}
 
 // A list file written by the window is a few kilobytes; beyond this it was not, and only its head is
 // taken, so that opening the window never stalls on it.
@@ -298,7 +302,7 @@ void UploadTasks::RunUpload() {
     for (;;) {
         if (tasks_.isEmpty()) {
             EndCacheCopy();
-            SetStatus(Succeeded);
+            SetStatus(Succeeded());
             state_.Ui().Beep();
             break;
         }
@@ -310,14 +314,14 @@ void UploadTasks::RunUpload() {
                 state_.Ui().MessageBox(
                     WithFileName(QStringLiteral("Файл картинки пропал или пуст."), task.FullName),
                     outside::mb::Critical);
-                SetStatus(FailedWithErrors);
+                SetStatus(FailedWithErrors());
                 break;
             }
         }
         const qint32 before = UploadedLinks->Count();
         if (!modTarnlowUpload::UploadTask(state_, *this, task.FullName, task.MimeType, state_.AccountLogin,
                                           state_.AccountPassword, task.Flags, *UploadedLinks, &Stop_)) {
-            SetStatus(FailedWithErrors);
+            SetStatus(FailedWithErrors());
             break;
         }
         if (UploadedLinks->Count() > before) {

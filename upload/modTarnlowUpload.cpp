@@ -24,8 +24,12 @@ namespace modTarnlowUpload {
 
 namespace {
 
-const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
-const QString LoginFailed = QStringLiteral("Не удалось залогиниться на сервере Tarnlow.");
+QString UploadFailed() {
+    return QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+}
+QString LoginFailed() {
+    return QStringLiteral("Не удалось залогиниться на сервере Tarnlow.");
+}
 
 // An answer to an upload is a small XML document; a host that sends more is cut off.
 constexpr qint64 MaxAnswerSize = 4 * 1024 * 1024;
@@ -110,7 +114,7 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
             continue;
         }
         outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,
-                                          UploadFailed);
+                                          UploadFailed());
         return false;
     }
     const QByteArray headerText = WithoutCookies(request.ResponseHeaderText());
@@ -200,7 +204,7 @@ bool Login(ProgramState& state, const QString& UserName, const QString& Password
     const qint32 result = request.Send(login, &Callback, Stop);
     if (result != 0 || request.StatusCode() != 200) {
         outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,
-                                          LoginFailed);
+                                          LoginFailed());
         return false;
     }
     const QString answer = outside::qsTrimEx(QString::fromLatin1(request.ResponseBody())).toUpper();
@@ -209,13 +213,13 @@ bool Login(ProgramState& state, const QString& UserName, const QString& Password
         Cookie = outside::HttpRequest::ExtractCookie(request.ResponseHeaders());
         if (!Cookie.isEmpty())
             return true;
-        message = LoginFailed + QStringLiteral(" Сервер почему-то не вернул Cookie.");
+        message = LoginFailed() + QStringLiteral(" Сервер почему-то не вернул Cookie.");
     } else if (answer == QLatin1String("FAIL")) {
-        message = LoginFailed + QStringLiteral(" Имя пользователя или пароль не опознаны.");
+        message = LoginFailed() + QStringLiteral(" Имя пользователя или пароль не опознаны.");
     } else if (answer == QLatin1String("BADARD")) {
-        message = LoginFailed + QStringLiteral(" Ошибка запроса.");
+        message = LoginFailed() + QStringLiteral(" Ошибка запроса.");
     } else {
-        message = LoginFailed + QStringLiteral(" Неизвестная ошибка.");
+        message = LoginFailed() + QStringLiteral(" Неизвестная ошибка.");
     }
     state.Ui().MessageBox(message, outside::mb::Critical);
     return false;

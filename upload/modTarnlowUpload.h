@@ -24,7 +24,7 @@ constexpr qint32 FlagNotPublic = 1;
 constexpr qint32 FlagNoBar = 2;
 
 // The MIME type that marks an address task.
-inline const QString TransloadMark = QStringLiteral("--");
+inline constexpr QLatin1StringView TransloadMark("--");
 
 // FullName is a local file's path or, with MimeType "--", a picture's address. Logs in first with the
 // account given while state holds no login cookie. Stop, when given, aborts the request that runs and

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/modXML.h"
 
-#include "files/FileServices.h"
 #include "commands/BaseMerge.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main/frmMain.h"
 
+#include "commands/BaseMerge.h"
 #include "commands/CacheDownloads.h"
 #include "commands/HelpFile.h"
 #include "commands/PictureCommands.h"
-#include "commands/BaseMerge.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkCodes.h"
