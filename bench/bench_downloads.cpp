@@ -62,8 +62,6 @@ public:
     void DownloadMode(bool) override {}
     void SetProgressText(const QString& text) override { last = text; }
     void ShowPendingProgress() override {}
-    bool IsStopRequested() const override { return false; }
-    void ClearStopRequest() override {}
 };
 
 struct Result {

@@ -40,18 +40,26 @@ bool WriteNewFile(const QString& path, const QByteArray& body, QString& error) {
     return code == 0;
 }
 
-class RunningFlag {
+// A download command from its start to its end: a stop asked for holds until the command ends, and
+// one asked for outside a command is forgotten.
+class RunningCommand {
 public:
-    explicit RunningFlag(bool& flag)
-        : flag_(flag) {
+    RunningCommand(bool& flag, outside::StopRequest& stop)
+        : flag_(flag)
+        , stop_(stop) {
         flag_ = true;
+        stop_.Clear();
     }
-    ~RunningFlag() { flag_ = false; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
+    ~RunningCommand() {
+        flag_ = false;
+        stop_.Clear();
+    }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
 
 private:
     bool& flag_;
+    outside::StopRequest& stop_;
 };
 
 } // namespace
@@ -76,8 +84,7 @@ std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, 
         Window_.DownloadMode(true);
     message.Timeout = State_.RequestTimeout;
     message.UserAgent = outside::HttpRequest::MakeUserAgent();
-    if (request->Send(message, this, &Stop_) == outside::HttpRequest::Cancelled)
-        Window_.ClearStopRequest();
+    request->Send(message, this, &Stop_);
     if (single)
         Window_.DownloadMode(false);
     return request;
@@ -86,8 +93,7 @@ std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, 
 void CacheDownloads::DownloadFile(const QString& url, const QString& fileName) {
     if (Window_.ListCount() == 0 || Running_)
         return;
-    const RunningFlag running(Running_);
-    Stop_.Clear();
+    const RunningCommand running(Running_, Stop_);
     const auto request = Fetch(url, true);
     if (request->CompletionCode() == outside::HttpRequest::Cancelled)
         return;
@@ -116,8 +122,7 @@ void CacheDownloads::SaveDownloadedFile(const QByteArray& body, const QString& f
 void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
     if (Window_.ListCount() == 0 || Running_ || mode < AllThumbnails || mode > MissingPictures)
         return;
-    const RunningFlag running(Running_);
-    Stop_.Clear();
+    const RunningCommand running(Running_, Stop_);
     const bool thumbnails = mode == AllThumbnails || mode == MissingThumbnails;
     const bool skipExisting = mode == MissingThumbnails || mode == MissingPictures;
     qint32 i = fromCurrent ? std::max(Window_.ListIndex(), 0) : 0;
@@ -132,7 +137,7 @@ void CacheDownloads::DownloadAll(qint32 mode, bool fromCurrent) {
         if (skipExisting && CacheFileExists(fileName)) {
             Window_.SetProgressText(QStringLiteral("File Ok!\r\n") + fileName);
             // A run of cached files sends nothing: the window's events run here, so that Esc reaches it.
-            if (!outside::EventWait::Pause(0, &Stop_) || Window_.IsStopRequested())
+            if (!outside::EventWait::Pause(0, &Stop_))
                 break;
             ++i;
             continue;
@@ -197,10 +202,8 @@ void CacheDownloads::BlockReceived(const QByteArray&, const QByteArray&, qint64 
     if (ProgressMarker > 40)
         ProgressMarker = 1;
     Window_.SetProgressText(ProgressText(ReceivedBytes, TotalBytes, ProgressMarker));
-    if (Window_.IsStopRequested()) {
-        Window_.ClearStopRequest();
+    if (Stop_.IsRequested())
         Cancel = true;
-    }
 }
 
 void CacheDownloads::Stop() {

@@ -46,6 +46,8 @@ public:
                        qint64 TotalBytes, bool& Cancel) override;
     // Aborts the transfer that runs, and ends the batch; the next download command starts afresh.
     void Stop();
+    // A stop was asked for during the command that runs.
+    bool StopRequested() const { return Stop_.IsRequested(); }
 
     // Two lines: "{received} / {total}" ("???" for a total of 0), then forty "-" with a "#" at marker
     // (counted from 1).

@@ -27,7 +27,4 @@ public:
     virtual void SetProgressText(const QString& text) = 0;
     // Shows at once the progress text that waits, before a question to the person.
     virtual void ShowPendingProgress() = 0;
-    // Esc during a transfer asks it to stop.
-    virtual bool IsStopRequested() const = 0;
-    virtual void ClearStopRequest() = 0;
 };

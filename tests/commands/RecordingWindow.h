@@ -27,7 +27,6 @@ public:
     QString directLink;
     QString thumbLink;
     bool inTransfer = false;
-    bool stopRequested = false;
     QList<bool> modes;     // every DownloadMode call
     QStringList progress;  // every progress text
     QList<qint32> visited; // every line selected
@@ -60,8 +59,6 @@ public:
     void DownloadMode(bool value) override {
         modes.append(value);
         inTransfer = value;
-        if (value)
-            stopRequested = false;
     }
     void SetProgressText(const QString& text) override {
         progress.append(text);
@@ -69,8 +66,6 @@ public:
             onProgress(text);
     }
     void ShowPendingProgress() override { ++pendingProgressShown; }
-    bool IsStopRequested() const override { return stopRequested; }
-    void ClearStopRequest() override { stopRequested = false; }
 };
 
 } // namespace skellion::test

@@ -165,11 +165,10 @@ private Q_SLOTS:
     void stopRequestCancelsAtTheNextBlock() {
         RecordingWindow window(state);
         CacheDownloads downloads(state, window);
-        window.stopRequested = true;
+        downloads.Stop();
         bool cancel = false;
         downloads.BlockReceived("x", QByteArray(), 1, 0, cancel);
         QVERIFY(cancel);
-        QVERIFY(!window.stopRequested);
     }
 
     void singleDownloadSavesTheBytesAsData() {
@@ -250,15 +249,15 @@ private Q_SLOTS:
         window.SelectLine(2);
         const QString file = state.PictureCachePath(window.directLink);
         WriteFile(file, "cached before");
-        window.onProgress = [&](const QString&) { window.stopRequested = true; };
-
         CacheDownloads downloads(state, window);
+        window.onProgress = [&](const QString&) { downloads.Stop(); };
+
         downloads.DownloadFile(window.directLink, file);
 
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(file), QByteArray("cached before"));
         QCOMPARE(window.modes, (QList<bool>{true, false}));
-        QVERIFY(!window.stopRequested);
+        QVERIFY(!downloads.StopRequested());
     }
 
     void stopWhileTheHostIsSilent() {
@@ -273,10 +272,7 @@ private Q_SLOTS:
         host->SetDefault(PicturePath(2), late);
         CacheDownloads downloads(state, window);
         // As the window's Esc does it.
-        QTimer::singleShot(100, [&] {
-            window.stopRequested = true;
-            downloads.Stop();
-        });
+        QTimer::singleShot(100, [&] { downloads.Stop(); });
 
         QElapsedTimer clock;
         clock.start();
@@ -285,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 2000);
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ReadFile(file), QByteArray("cached before"));
-        QVERIFY(!window.stopRequested);
+        QVERIFY(!downloads.StopRequested());
     }
 
     void emptyAnswerDeletesTheCachedFileAndWritesNone_data() {
@@ -446,11 +442,11 @@ private Q_SLOTS:
     void stopDuringABatchEndsIt() {
         ScriptedUi ui(state);
         RecordingWindow window(state);
+        CacheDownloads downloads(state, window);
         window.onProgress = [&](const QString&) {
             if (window.selected == 1)
-                window.stopRequested = true;
+                downloads.Stop();
         };
-        CacheDownloads downloads(state, window);
         downloads.DownloadAll(CacheDownloads::AllPictures, false);
 
         QVERIFY(ui.boxes.isEmpty());
@@ -466,8 +462,8 @@ private Q_SLOTS:
         RecordingWindow window(state);
         for (int n = 0; n < 3; ++n)
             WriteFile(state.ThumbCachePath(ThumbUrl(n)), "cached");
-        window.onProgress = [&](const QString&) { window.stopRequested = true; };
         CacheDownloads downloads(state, window);
+        window.onProgress = [&](const QString&) { downloads.Stop(); };
         downloads.DownloadAll(CacheDownloads::MissingThumbnails, false);
         QCOMPARE(window.visited, (QList<qint32>{0}));
         QCOMPARE(window.modes, (QList<bool>{true, false}));

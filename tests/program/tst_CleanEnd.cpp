@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include "commands/CacheDownloads.h"
 #include "linkbase/CLinks.h"
 #include "platform/SettingsStore.h"
 #include "platform/TerminationSignals.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
         window.DownloadMode(true);
         QCOMPARE(::raise(SIGTERM), 0);
         QVERIFY(arrived.wait());
-        QVERIFY(window.StopRequested);
+        QVERIFY(window.Downloads->StopRequested());
         QVERIFY(window.isVisible());
         QCOMPARE(StoredTimeout(), -1);
         QVERIFY(!QFile::exists(state.LinksXmlPath));

@@ -548,7 +548,6 @@ void frmMain::DownloadMode(bool value) {
     if (value) {
         FocusBeforeTransfer = QApplication::focusWidget();
         InTransfer = true;
-        StopRequested = false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         EnableControls(false, true);
         m_progressWaits = false;
@@ -596,16 +595,7 @@ void frmMain::ShowPendingProgress() {
         lblProgress->setText(m_pendingProgress);
 }
 
-bool frmMain::IsStopRequested() const {
-    return StopRequested;
-}
-
-void frmMain::ClearStopRequest() {
-    StopRequested = false;
-}
-
 void frmMain::StopTransfer() {
-    StopRequested = true;
     Downloads->Stop();
 }
 

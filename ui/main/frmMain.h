@@ -93,8 +93,6 @@ public:
     // catches up, when the transfer ends, and before the person is asked anything (a box, a dialog).
     void SetProgressText(const QString& text) override;
     void ShowPendingProgress() override;
-    bool IsStopRequested() const override;
-    void ClearStopRequest() override;
     // Esc during a transfer: the stop request, and the download that runs aborted at once.
     void StopTransfer();
 
@@ -123,8 +121,6 @@ public:
 
     // A download is running; set and cleared by DownloadMode only.
     bool InTransfer = false;
-    // Esc during a transfer asks the running download to stop.
-    bool StopRequested = false;
     QPointer<QWidget> FocusBeforeTransfer;
     std::array<std::unique_ptr<CTextBoxHandler>, 7> TextBoxHandlers;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include "commands/CacheDownloads.h"
 #include "linkbase/CLinks.h"
 #include "panel/Panel.h"
 #include "platform/SettingsStore.h"
@@ -620,7 +621,7 @@ private Q_SLOTS:
         w->lstPictures->setFocus();
         w->DownloadMode(true);
         QVERIFY(w->InTransfer);
-        QVERIFY(!w->StopRequested);
+        QVERIFY(!w->Downloads->StopRequested());
         QVERIFY(w->pnlProgress->isVisible());
         QCOMPARE(w->lblProgress->text(), QStringLiteral("..."));
         QVERIFY(!w->lstPictures->isEnabled());
@@ -632,7 +633,7 @@ private Q_SLOTS:
 
         // Esc only asks the transfer to stop; closing is refused.
         QTest::keyClick(w->cmdAdd, Qt::Key_Escape);
-        QVERIFY(w->StopRequested);
+        QVERIFY(w->Downloads->StopRequested());
         QVERIFY(w->isVisible());
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());

@@ -268,7 +268,7 @@ private Q_SLOTS:
         w->mnuContext[3]->trigger();
         QCOMPARE(ReadFile(file), QByteArray("cached before"));
         QVERIFY(m_ui->boxes.isEmpty());
-        QVERIFY(!w->StopRequested);
+        QVERIFY(!w->Downloads->StopRequested());
         QVERIFY(w->isVisible());
     }
 
