@@ -4,6 +4,8 @@
 // Links.XML: reading it into a collection, writing the link base back, numbered backups, and the
 // small XML operations that the upload answer parser shares.
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -53,7 +55,8 @@ void BackupLinksFile(const ProgramState& state);
 // a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);
 
-// The host's answer to an upload, read into a new entry of Links (ParseUploadResponse.cpp).
-bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName, outside::UiPort& ui);
+// The host's answer to an upload, read into a new entry of Links (ParseUploadResponse.cpp). A failure
+// carries the message for the person and adds nothing.
+outside::Result ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName);
 
 } // namespace modXML
