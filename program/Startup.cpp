@@ -96,7 +96,8 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
     UploadJournal::MergeLeftOver(state);
     state.HttpProxy = std::make_shared<outside::ProxySettings>();
     state.HttpProxy->Load(outside::settings::ProxySection.toString(), true);
-    modSettings::LoadSettings(state);
+    // Without the stored password the program runs on: the person is only told.
+    Done(state.Ui(), modSettings::LoadSettings(state));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "panel/VariantMapPropertyBag.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 #include "settings/modSettings.h"
 #include "state/ProgramState.h"
@@ -819,7 +820,9 @@ void frmMain::Unload() {
         // The settings and the list position reach the disk in one write of the file.
         outside::SettingsStore store;
         const outside::SettingsStore::Batch batch(store);
-        modSettings::SaveSettings(State, store);
+        const outside::Result account = modSettings::SaveSettings(State, store);
+        if (!account)
+            outside::ErrorReporter::Show(State.Ui(), account, outside::mb::OkOnly | outside::mb::Critical);
         modSettings::SaveListPosition(*this, store);
     }
     modXML::SaveLinks(State);

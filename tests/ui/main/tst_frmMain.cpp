@@ -8,6 +8,7 @@
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/common/SetHorizontalExtent.h"
@@ -32,6 +33,7 @@
 
 using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::SecretServiceAnswers;
 using skellion::test::WriteFile;
 
 namespace {
@@ -613,6 +615,23 @@ private Q_SLOTS:
         QCOMPARE(settings.ReadSetting(QStringLiteral("List"), QStringLiteral("Last Selected"), 1, -1).toInt(),
                  3);
         QVERIFY(ReadFile(state.LinksXmlPath).contains("name4.jpg"));
+    }
+
+    // Run on its own, with the session bus pointed nowhere (see CMakeLists.txt).
+    void closeWithoutSecretServiceTellsOnceThatThePasswordIsNotStored() {
+        if (SecretServiceAnswers())
+            QSKIP("a Secret Service answers; this case runs as tst_frmMain_noSecretService");
+        state.AccountLogin = QStringLiteral("user");
+        state.AccountPassword = QStringLiteral("new password");
+        for (int run = 0; run < 2; ++run) {
+            const auto w = Open();
+            QVERIFY(w->close());
+        }
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral(
+                                    "Не удалось сохранить пароль: хранилище паролей недоступно. При "
+                                    "следующем запуске программы пароль нужно будет ввести заново.")});
+        QCOMPARE(m_ui->boxes.constFirst().style, 16);
+        QVERIFY(ReadFile(state.LinksXmlPath).contains("name2.jpg"));
     }
 
     void transferState() {
