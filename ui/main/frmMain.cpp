@@ -51,7 +51,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 #include <vector>
 
@@ -491,24 +490,20 @@ void frmMain::ShowThumbnail() {
 void frmMain::ShowThumbnail(qint32 index) {
     picThumb->Cls();
     picThumb->SetBackColor(Qt::black);
-    if (index < 0)
+    // An index of no entry leaves the box black.
+    if (index < 0 || !State.BaseLinks || index >= State.BaseLinks->Count())
         return;
-    // Nothing that goes wrong here reaches the person: the box simply stays black.
-    try {
-        const QString file = State.ThumbCachePath(State.BaseLinks->Item(index)->thumb_link());
-        if (!outside::qsIsFileExist(file))
-            return;
-        outside::ImageSize size;
-        const QImage picture = outside::CommonUi::LoadPicture(file, size);
-        if (picture.isNull()) {
-            picThumb->SetBackColor(QColor(255, 0, 0));
-            return;
-        }
-        const QSize inner = picThumb->InnerSize();
-        picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
-    } catch (const std::exception&) {
-        picThumb->Cls();
+    const QString file = State.ThumbCachePath(State.BaseLinks->Item(index)->thumb_link());
+    if (!outside::qsIsFileExist(file))
+        return;
+    outside::ImageSize size;
+    const QImage picture = outside::CommonUi::LoadPicture(file, size);
+    if (picture.isNull()) {
+        picThumb->SetBackColor(QColor(255, 0, 0));
+        return;
     }
+    const QSize inner = picThumb->InnerSize();
+    picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
 }
 
 void frmMain::ShowBatchLine(qint32 line) {

@@ -466,6 +466,19 @@ private Q_SLOTS:
         QFile::remove(state.PictureCachePath(PictureAddress(9)));
     }
 
+    // The selected line names no entry once the base behind the list is a shorter one.
+    void thumbnailOfALineBeyondTheBaseStaysBlack() {
+        QVERIFY(ColumnPicture(20, 20).save(state.ThumbCachePath(ThumbAddress(2)), "PNG"));
+        const auto w = Open();
+        w->SelectLine(2);
+        QCOMPARE(w->picThumb->Picture().size(), QSize(20, 20));
+
+        MakeBase(state, 1);
+        w->ShowThumbnail();
+        QCOMPARE(w->picThumb->BackColor(), QColor(Qt::black));
+        QVERIFY(w->picThumb->Picture().isNull());
+    }
+
     void rightClickMenus() {
         const auto w = Open();
         QMenu* picture = w->mnuContextMain[0];
