@@ -2,8 +2,8 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/FieldText.h"
 #include "linkbase/modXML.h"
+#include "platform/Result.h"
 #include "platform/SupportLibrary.h"
-#include "prompts/UiPort.h"
 
 #include <cstring>
 
@@ -11,8 +11,9 @@ namespace modXML {
 
 namespace {
 
-QString UploadFailed() {
-    return QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+outside::Result UploadFailed(const QString& why) {
+    return outside::Result::Failure(QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow. ") +
+                                    why);
 }
 
 // The text of a node as XPath's string() gives it: every text below it, in document order. pugixml's
@@ -38,15 +39,10 @@ void AppendText(pugi::xml_node node, QByteArray& text) {
 
 } // namespace
 
-bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName,
-                         outside::UiPort& ui) {
+outside::Result ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName) {
     const std::shared_ptr<pugi::xml_document> document = ParseXmlText(Body);
-    if (!document) {
-        ui.MessageBox(UploadFailed() +
-                          QStringLiteral(" Скорее всего файл слишком большой или не является картинкой."),
-                      outside::mb::Critical);
-        return false;
-    }
+    if (!document)
+        return UploadFailed(QStringLiteral("Скорее всего файл слишком большой или не является картинкой."));
     pugi::xml_node links;
     for (pugi::xml_node node = document->first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_element && std::strcmp(node.name(), "links") == 0)
@@ -55,15 +51,11 @@ bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& F
     if (const pugi::xml_node error = links.child("error")) {
         QByteArray text;
         AppendText(error, text);
-        ui.MessageBox(UploadFailed() + QStringLiteral(" Сервер вернул сообщение: \"") +
-                          QString::fromUtf8(text) + QStringLiteral("\"."),
-                      outside::mb::Critical);
-        return false;
+        return UploadFailed(QStringLiteral("Сервер вернул сообщение: \"") + QString::fromUtf8(text) +
+                            QStringLiteral("\"."));
     }
-    if (!links) {
-        ui.MessageBox(UploadFailed() + QStringLiteral(" Ошибка парсинга XML файла."), outside::mb::Critical);
-        return false;
-    }
+    if (!links)
+        return UploadFailed(QStringLiteral("Ошибка парсинга XML файла."));
     const qint32 index = Links.Count();
     for (const QLatin1StringView name :
          {QLatin1StringView("image_link"), QLatin1StringView("thumb_link"), QLatin1StringView("ad_link")})
@@ -73,7 +65,7 @@ bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& F
                        WithoutControlCharacters(outside::qsGetFileName(FullName)));
     else
         ReadLinkField(*document, index, Links, links, QLatin1StringView("image_name"));
-    return true;
+    return {};
 }
 
 } // namespace modXML

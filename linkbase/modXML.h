@@ -57,7 +57,8 @@ outside::Result BackupLinksFile(const ProgramState& state);
 // a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);
 
-// The host's answer to an upload, read into a new entry of Links (ParseUploadResponse.cpp).
-bool ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName, outside::UiPort& ui);
+// The host's answer to an upload, read into a new entry of Links (ParseUploadResponse.cpp). A failure
+// carries the message for the person and adds nothing.
+outside::Result ParseUploadResponse(const QByteArray& Body, CLinks& Links, const QString& FullName);
 
 } // namespace modXML

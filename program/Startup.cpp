@@ -10,6 +10,7 @@
 #include "platform/SingleInstanceGuard.h"
 #include "platform/SupportLibrary.h"
 #include "program/modUpgrade.h"
+#include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 #include "settings/modSettings.h"
 #include "state/ProgramState.h"
@@ -26,11 +27,16 @@ namespace modMain {
 
 namespace {
 
-bool TellFolderFailed(outside::UiPort& ui, const QString& path) {
-    ui.MessageBox(QStringLiteral("Не удалось создать каталог \"") + path +
-                      QStringLiteral("\". Продолжение не возможно."),
-                  outside::mb::OkOnly | outside::mb::Critical);
-    return false;
+outside::Result FolderFailed(const QString& path) {
+    return outside::Result::Failure(QStringLiteral("Не удалось создать каталог \"") + path +
+                                    QStringLiteral("\". Продолжение не возможно."));
+}
+
+// True when result is done; a failure is shown to the person.
+bool Done(outside::UiPort& ui, const outside::Result& result) {
+    if (!result)
+        outside::ErrorReporter::Show(ui, result, outside::mb::OkOnly | outside::mb::Critical);
+    return result.Ok();
 }
 
 // The temporary folder lies in a place others may write to: it must be a real folder of this user,
@@ -51,22 +57,22 @@ bool MakePrivateFolder(const QString& path) {
 
 } // namespace
 
-bool EnsureFolder(outside::UiPort& ui, const QString& path) {
+outside::Result EnsureFolder(const QString& path) {
     if (!outside::qsCreateComplexDirectory(path))
-        return TellFolderFailed(ui, path);
-    return true;
+        return FolderFailed(path);
+    return {};
 }
 
-bool EnsurePrivateFolder(outside::UiPort& ui, const QString& path) {
+outside::Result EnsurePrivateFolder(const QString& path) {
     QString parent = path;
     while (parent.size() > 1 && parent.endsWith(QLatin1Char('/')))
         parent.chop(1);
     parent.truncate(parent.lastIndexOf(QLatin1Char('/')));
     if (!parent.isEmpty() && !outside::qsCreateComplexDirectory(parent))
-        return TellFolderFailed(ui, path);
+        return FolderFailed(path);
     if (!MakePrivateFolder(path))
-        return TellFolderFailed(ui, path);
-    return true;
+        return FolderFailed(path);
+    return {};
 }
 
 bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
@@ -91,7 +97,8 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
     UploadJournal::MergeLeftOver(state);
     state.HttpProxy = std::make_shared<outside::ProxySettings>();
     state.HttpProxy->Load(outside::settings::ProxySection.toString(), true);
-    modSettings::LoadSettings(state);
+    // Without the stored password the program runs on: the person is only told.
+    Done(state.Ui(), modSettings::LoadSettings(state));
     return true;
 }
 
@@ -104,20 +111,20 @@ bool InitDataLocations(ProgramState& state) {
         return false;
     }
     state.DataFolder = outside::qsBuildFileName(appData, QStringLiteral("Ashcombe Studios/Skellion"));
-    if (!EnsureFolder(state.Ui(), state.DataFolder))
+    if (!Done(state.Ui(), EnsureFolder(state.DataFolder)))
         return false;
     state.ThumbsFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("Thumbs"));
-    if (!EnsureFolder(state.Ui(), state.ThumbsFolder))
+    if (!Done(state.Ui(), EnsureFolder(state.ThumbsFolder)))
         return false;
     state.PicturesFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("Pictures"));
-    if (!EnsureFolder(state.Ui(), state.PicturesFolder))
+    if (!Done(state.Ui(), EnsureFolder(state.PicturesFolder)))
         return false;
     state.TempFolder =
         outside::qsBuildFileName(outside::qsGetTempPath(), QLatin1String(outside::ApplicationIdentifier));
-    if (!EnsurePrivateFolder(state.Ui(), state.TempFolder))
+    if (!Done(state.Ui(), EnsurePrivateFolder(state.TempFolder)))
         return false;
     state.XmlFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("XML"));
-    if (!EnsureFolder(state.Ui(), state.XmlFolder))
+    if (!Done(state.Ui(), EnsureFolder(state.XmlFolder)))
         return false;
     state.LinksFileName = QStringLiteral("Links.XML");
     state.LinksXmlPath = outside::qsBuildFileName(state.XmlFolder, state.LinksFileName);

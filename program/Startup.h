@@ -3,15 +3,13 @@
 
 // Start-up: the program's entry and the data locations that it fills into the program's state.
 
+#include "platform/Result.h"
+
 #include <QString>
 
 #include <functional>
 
 class ProgramState;
-
-namespace outside {
-class UiPort;
-} // namespace outside
 
 namespace modMain {
 
@@ -19,10 +17,13 @@ namespace modMain {
 // (the reason has been shown, or another copy runs). setProgramIcon sets the program's icon: core code
 // has no windows. A state that holds no instance guard yet gets one.
 bool Main(ProgramState& state, const std::function<void()>& setProgramIcon = {});
+// Fills the state's folders, creating them, and moves the data of older versions. False when the
+// program must end (the reason has been shown).
 bool InitDataLocations(ProgramState& state);
-bool EnsureFolder(outside::UiPort& ui, const QString& path);
+// A failure carries the message that start-up cannot go on without the folder.
+outside::Result EnsureFolder(const QString& path);
 // As EnsureFolder, for the temporary folder: created for this user only (0700); a link or a folder
 // of someone else in its place fails with EnsureFolder's message.
-bool EnsurePrivateFolder(outside::UiPort& ui, const QString& path);
+outside::Result EnsurePrivateFolder(const QString& path);
 
 } // namespace modMain

@@ -3,6 +3,7 @@
 
 #include "files/FileServices.h"
 #include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
@@ -41,23 +42,20 @@ bool CopyReplacing(const QString& from, const QString& to, int mode) {
 
 } // namespace
 
-bool MoveFolderFiles(outside::UiPort& ui, const QString& source, const QString& target, int mode) {
+outside::Result MoveFolderFiles(const QString& source, const QString& target, int mode) {
     for (const QString& name : FilesOf(source)) {
         if (!CopyReplacing(outside::qsBuildFileName(source, name), outside::qsBuildFileName(target, name),
-                           mode)) {
-            ui.MessageBox(
+                           mode))
+            return outside::Result::Failure(
                 QStringLiteral("Не удалось переместить файлы из каталога \"") + source +
-                    QStringLiteral("\" в каталог \"") + target +
-                    QStringLiteral("\". Работа программы будет завершена. Рекомендуется попытаться перенести "
-                                   "файлы самостоятельно или обратиться за помощью к разработчику."),
-                outside::mb::OkOnly | outside::mb::Critical);
-            return false;
-        }
+                QStringLiteral("\" в каталог \"") + target +
+                QStringLiteral("\". Работа программы будет завершена. Рекомендуется попытаться перенести "
+                               "файлы самостоятельно или обратиться за помощью к разработчику."));
     }
     for (const QString& name : FilesOf(source))
         QFile::remove(outside::qsBuildFileName(source, name));
     QDir().rmdir(source);
-    return true;
+    return {};
 }
 
 bool UpgradeDataLocation(const ProgramState& state) {
@@ -76,9 +74,21 @@ bool UpgradeDataLocation(const ProgramState& state) {
         outside::mb::YesNo | outside::mb::Question);
     if (answer != outside::mb::Yes)
         return true;
-    return MoveFolderFiles(state.Ui(), oldXml, state.XmlFolder, outside::FileServices::KeepMode) &&
-           MoveFolderFiles(state.Ui(), oldThumbs, state.ThumbsFolder, modMain::CacheFileMode) &&
-           MoveFolderFiles(state.Ui(), oldPictures, state.PicturesFolder, modMain::CacheFileMode);
+    const struct {
+        const QString& source;
+        const QString& target;
+        int mode;
+    } moves[] = {{oldXml, state.XmlFolder, outside::FileServices::KeepMode},
+                 {oldThumbs, state.ThumbsFolder, modMain::CacheFileMode},
+                 {oldPictures, state.PicturesFolder, modMain::CacheFileMode}};
+    for (const auto& move : moves) {
+        const outside::Result moved = MoveFolderFiles(move.source, move.target, move.mode);
+        if (!moved) {
+            outside::ErrorReporter::Show(state.Ui(), moved, outside::mb::OkOnly | outside::mb::Critical);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace modUpgrade

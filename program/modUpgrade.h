@@ -3,13 +3,11 @@
 
 // The move of data that older versions kept beside the program into the per-user data folder.
 
+#include "platform/Result.h"
+
 #include <QString>
 
 class ProgramState;
-
-namespace outside {
-class UiPort;
-} // namespace outside
 
 namespace modUpgrade {
 
@@ -17,7 +15,8 @@ namespace modUpgrade {
 // The old data folders lie in the state's ProgramFolder.
 bool UpgradeDataLocation(const ProgramState& state);
 // Copies every file of source into target, each with mode (as FileServices takes it), then deletes them
-// and source itself. False when a copy failed (after telling the user); nothing of source is deleted then.
-bool MoveFolderFiles(outside::UiPort& ui, const QString& source, const QString& target, int mode);
+// and source itself. A failure when a copy failed, carrying the message that the program ends; nothing
+// of source is deleted then.
+outside::Result MoveFolderFiles(const QString& source, const QString& target, int mode);
 
 } // namespace modUpgrade

@@ -4,7 +4,6 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
-#include "prompts/UiPort.h"
 #include "settings/ListPosition.h"
 #include "state/ProgramState.h"
 
@@ -42,21 +41,21 @@ qint32 ReadInt16(const outside::SettingsStore& store, const outside::Setting<qin
 }
 
 // Start-up reads the account once, so this is said once a run.
-void TellNotRead(outside::UiPort& ui) {
-    ui.MessageBox(
+outside::Result NotRead() {
+    return outside::Result::Failure(
         QStringLiteral("Не удалось прочитать сохранённый пароль: хранилище паролей недоступно или "
                        "заблокировано. Пока пароль не введён в окне \"Параметры авторизации\", закачка "
-                       "на сервер идёт без входа в систему."),
-        outside::mb::OkOnly | outside::mb::Critical);
+                       "на сервер идёт без входа в систему."));
 }
 
-void TellNotStored(ProgramState& state) {
+// The caller tells the person whatever this answers, so the flag keeps it to once a run.
+outside::Result NotStored(ProgramState& state) {
     if (state.ToldPasswordNotStored)
-        return;
+        return {};
     state.ToldPasswordNotStored = true;
-    state.Ui().MessageBox(QStringLiteral("Не удалось сохранить пароль: хранилище паролей недоступно. "
-                                         "При следующем запуске программы пароль нужно будет ввести заново."),
-                          outside::mb::OkOnly | outside::mb::Critical);
+    return outside::Result::Failure(
+        QStringLiteral("Не удалось сохранить пароль: хранилище паролей недоступно. "
+                       "При следующем запуске программы пароль нужно будет ввести заново."));
 }
 
 } // namespace
@@ -76,15 +75,15 @@ QString DecodeOldPassword(const QString& stored) {
     return password;
 }
 
-void LoadSettings(ProgramState& state) {
+outside::Result LoadSettings(ProgramState& state) {
     const outside::SettingsStore store;
     state.RequestTimeout = store.Read(keys::RequestTimeout);
     if (state.RequestTimeout < 1000)
         state.RequestTimeout = keys::RequestTimeout.defaultValue;
-    LoadAccount(state);
+    return LoadAccount(state);
 }
 
-void LoadAccount(ProgramState& state) {
+outside::Result LoadAccount(ProgramState& state) {
     const outside::SettingsStore store;
     state.AccountLogin = store.Read(keys::AccountLogin);
     QString password;
@@ -97,25 +96,26 @@ void LoadAccount(ProgramState& state) {
     // Without an account there is no password to miss.
     if (found == outside::SecretStore::Result::Unavailable && password.isEmpty() &&
         !state.AccountLogin.isEmpty())
-        TellNotRead(state.Ui());
+        return NotRead();
+    return {};
 }
 
-void SaveSettings(ProgramState& state) {
+outside::Result SaveSettings(ProgramState& state) {
     outside::SettingsStore store;
-    SaveSettings(state, store);
+    return SaveSettings(state, store);
 }
 
-void SaveSettings(ProgramState& state, outside::SettingsStore& store) {
+outside::Result SaveSettings(ProgramState& state, outside::SettingsStore& store) {
     store.Write(keys::RequestTimeout, state.RequestTimeout);
-    SaveAccount(state, store);
+    return SaveAccount(state, store);
 }
 
-void SaveAccount(ProgramState& state) {
+outside::Result SaveAccount(ProgramState& state) {
     outside::SettingsStore store;
-    SaveAccount(state, store);
+    return SaveAccount(state, store);
 }
 
-void SaveAccount(ProgramState& state, outside::SettingsStore& store) {
+outside::Result SaveAccount(ProgramState& state, outside::SettingsStore& store) {
     store.Write(keys::AccountLogin, state.AccountLogin);
 
     // Only a password that the person entered in this run replaces or removes the stored one: the
@@ -124,23 +124,25 @@ void SaveAccount(ProgramState& state, outside::SettingsStore& store) {
     if (password != state.LoadedPassword) {
         const bool stored = password.isEmpty() ? outside::SecretStore::Remove(PasswordKey())
                                                : outside::SecretStore::Write(PasswordKey(), password);
+        outside::Result result;
         if (stored) {
             state.LoadedPassword = password;
             state.PasswordFromOldForm = false;
         } else if (!password.isEmpty()) {
-            TellNotStored(state);
+            result = NotStored(state);
         }
         // The older form holds a password that is no longer the one in use.
         store.Remove(keys::OldAccountPassword);
-        return;
+        return result;
     }
     if (!state.PasswordFromOldForm)
-        return;
+        return {};
     // The older form moves into the Secret Service; it stays while nothing better holds its password.
     if (password.isEmpty() || outside::SecretStore::Write(PasswordKey(), password)) {
         store.Remove(keys::OldAccountPassword);
         state.PasswordFromOldForm = false;
     }
+    return {};
 }
 
 void SaveListPosition(ListPosition& window) {

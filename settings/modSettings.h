@@ -4,6 +4,8 @@
 // The program's persistent settings: the HTTP timeout, the account and the picture list's position.
 // The values live in the program's state; the password lives only in the Secret Service.
 
+#include "platform/Result.h"
+
 #include <QString>
 
 class ListPosition;
@@ -15,15 +17,17 @@ class SettingsStore;
 
 namespace modSettings {
 
-// Reads the timeout (below 1000 ms gives 180000), then the account.
-void LoadSettings(ProgramState& state);
-void LoadAccount(ProgramState& state);
-// Writes the timeout, then the account.
-void SaveSettings(ProgramState& state);
-void SaveAccount(ProgramState& state);
+// Reads the timeout (below 1000 ms gives 180000), then the account. A failure is what the caller must
+// tell the person: there is a login, but its stored password cannot be read.
+outside::Result LoadSettings(ProgramState& state);
+outside::Result LoadAccount(ProgramState& state);
+// Writes the timeout, then the account. A failure is what the caller must tell the person: the new
+// password cannot be stored. It comes once a run; later failures to store answer done.
+outside::Result SaveSettings(ProgramState& state);
+outside::Result SaveAccount(ProgramState& state);
 // The same into store, which may be in a batch.
-void SaveSettings(ProgramState& state, outside::SettingsStore& store);
-void SaveAccount(ProgramState& state, outside::SettingsStore& store);
+outside::Result SaveSettings(ProgramState& state, outside::SettingsStore& store);
+outside::Result SaveAccount(ProgramState& state, outside::SettingsStore& store);
 
 void SaveListPosition(ListPosition& window);
 void SaveListPosition(ListPosition& window, outside::SettingsStore& store);

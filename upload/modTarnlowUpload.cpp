@@ -125,7 +125,10 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
         WriteDebugFile(state, QStringLiteral("Upload "), QStringLiteral(".HDR"), headerText);
         WriteDebugFile(state, QStringLiteral("Upload "), QStringLiteral(".XML"), request.ResponseBody());
     }
-    return modXML::ParseUploadResponse(request.ResponseBody(), Links, FullName, state.Ui());
+    const outside::Result answer = modXML::ParseUploadResponse(request.ResponseBody(), Links, FullName);
+    if (!answer)
+        outside::ErrorReporter::Show(state.Ui(), answer, outside::mb::Critical);
+    return answer.Ok();
 }
 
 void AddOptions(outside::FormData& form, qint32 Flags) {

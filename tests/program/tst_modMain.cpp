@@ -161,6 +161,36 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(TempFolder()).permissions() & 0x0077, 0);
     }
 
+    // A file stands where the folder, or a folder above it, should be.
+    void folderBlockedByAFileFails_data() {
+        QTest::addColumn<bool>("temporary"); // the private temporary folder, else a data folder
+        QTest::addColumn<QString>("file");   // below the home
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("data folder: a file in its place") << false << "/blocked"
+                                                          << "/blocked";
+        QTest::newRow("data folder: a file in its parent's place") << false << "/blocked"
+                                                                   << "/blocked/inner";
+        QTest::newRow("temporary folder: a file in its place") << true << "/blocked"
+                                                               << "/blocked";
+        QTest::newRow("temporary folder: a file in its parent's place") << true << "/blocked"
+                                                                        << "/blocked/inner/own";
+    }
+    void folderBlockedByAFileFails() {
+        QFETCH(bool, temporary);
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        const QString home = TestHome::Current()->Path();
+        QVERIFY(WriteFile(home + file, "in the way"));
+        const QString path = home + folder;
+
+        const outside::Result made =
+            temporary ? modMain::EnsurePrivateFolder(path) : modMain::EnsureFolder(path);
+        QFile::remove(home + file);
+        QVERIFY(!made);
+        QCOMPARE(made.Text(), FolderMessage(path));
+        QCOMPARE(made.Detail(), QString());
+    }
+
     void privateFolderRefusesWhatIsNotTheUsersOwn_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("symlink to a folder of the user") << "symlink";
@@ -182,9 +212,9 @@ private Q_SLOTS:
             QCOMPARE(::chown(QFile::encodeName(TempFolder()).constData(), 65534, 65534), 0);
         }
 
-        ScriptedUi ui(state);
-        QVERIFY(!modMain::EnsurePrivateFolder(state.Ui(), TempFolder()));
-        QCOMPARE(ui.Texts(), QStringList{FolderMessage(TempFolder())});
+        const outside::Result made = modMain::EnsurePrivateFolder(TempFolder());
+        QVERIFY(!made);
+        QCOMPARE(made.Text(), FolderMessage(TempFolder()));
         QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/none")));
         QFile::remove(TempFolder());
         QDir().rmdir(TempFolder());
@@ -195,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(TempFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                         QFile::ReadOther | QFile::ExeOther));
         ScriptedUi ui(state);
-        QVERIFY(modMain::EnsurePrivateFolder(state.Ui(), TempFolder()));
+        QCOMPARE(modMain::EnsurePrivateFolder(TempFolder()).Text(), QString());
         QVERIFY(ui.boxes.isEmpty());
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(TempFolder()).constData(), &info), 0);

@@ -139,6 +139,29 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes.size(), 1);
     }
 
+    void moveThatCannotCopyAFileFails_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("a folder where a file goes") << "folder";
+        QTest::newRow("no target folder") << "no target";
+        QTest::newRow("a file where the target folder goes") << "file";
+    }
+    void moveThatCannotCopyAFileFails() {
+        QFETCH(QString, obstacle);
+        const QString source = Old(QStringLiteral("Thumbs"));
+        const QString target = Data(QStringLiteral("Thumbs"));
+        PutFile(Old(QStringLiteral("Thumbs/a.jpg")), "thumb a");
+        if (obstacle == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/a.jpg")));
+        else if (obstacle == QLatin1String("file"))
+            PutFile(target, "in the way");
+
+        const outside::Result moved = modUpgrade::MoveFolderFiles(source, target, modMain::CacheFileMode);
+        QVERIFY(!moved);
+        QCOMPARE(moved.Text(), MoveFailed(source, target));
+        QCOMPARE(moved.Detail(), QString());
+        QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/a.jpg"))), QByteArray("thumb a"));
+    }
+
     void failedCopyInTheThumbsPairEndsTheStart() {
         PutOldData();
         // A folder where a thumbnail should go cannot be replaced, not even by root.

@@ -2,6 +2,7 @@
 #include "network/ProxySettings.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
+#include "program/Startup.h"
 #include "settings/ListPosition.h"
 #include "settings/modSettings.h"
 #include "state/ProgramState.h"
@@ -225,25 +226,25 @@ private Q_SLOTS:
         ScriptedUi ui(state);
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
-        modSettings::LoadAccount(state);
-        modSettings::SaveAccount(state);
+        QCOMPARE(modSettings::LoadAccount(state).Text(), QString());
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         QVERIFY(!Stored(QStringLiteral("Autorization/Password")).isValid());
         QString secret;
         QCOMPARE(outside::SecretStore::Read(PasswordKey, secret), outside::SecretStore::Result::Found);
         QCOMPARE(secret, QStringLiteral("abc"));
 
         state.AccountPassword.clear();
-        modSettings::LoadAccount(state);
+        QCOMPARE(modSettings::LoadAccount(state).Text(), QString());
         QCOMPARE(state.AccountPassword, QStringLiteral("abc"));
 
         state.AccountPassword = QStringLiteral("новый пароль");
-        modSettings::SaveAccount(state);
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         state.AccountPassword.clear();
-        modSettings::LoadAccount(state);
+        QCOMPARE(modSettings::LoadAccount(state).Text(), QString());
         QCOMPARE(state.AccountPassword, QStringLiteral("новый пароль"));
 
         state.AccountPassword.clear();
-        modSettings::SaveAccount(state);
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         QCOMPARE(outside::SecretStore::Read(PasswordKey, secret), outside::SecretStore::Result::NotFound);
         QVERIFY(ui.boxes.isEmpty());
         const QString settingsFile = Settings().fileName();
@@ -259,19 +260,19 @@ private Q_SLOTS:
         ScriptedUi ui(state);
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
         Store(QStringLiteral("Autorization/Password"), QStringLiteral("F07F4900A2A5"));
-        modSettings::LoadAccount(state);
+        QCOMPARE(modSettings::LoadAccount(state).Text(), QString());
         QCOMPARE(state.AccountPassword, QStringLiteral("abc"));
-        modSettings::SaveAccount(state);
         // Nothing better holds it, so the older form stays, and keeps it for the next run: nothing to say.
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(Stored(QStringLiteral("Autorization/Password")).toString(), QStringLiteral("F07F4900A2A5"));
 
         state.AccountPassword = QStringLiteral("changed");
-        modSettings::SaveAccount(state);
-        QCOMPARE(ui.Texts(), QStringList{NotStored});
+        const outside::Result notStored = modSettings::SaveAccount(state);
+        QCOMPARE(notStored.Text(), NotStored);
+        QCOMPARE(notStored.Detail(), QString());
         state.AccountPassword = QStringLiteral("changed again");
-        modSettings::SaveAccount(state);
-        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         QCOMPARE(state.AccountPassword, QStringLiteral("changed again"));
         // Now the older form holds a password that is no longer in use.
         QVERIFY(!Stored(QStringLiteral("Autorization/Password")).isValid());
@@ -281,17 +282,41 @@ private Q_SLOTS:
     }
 
     // Run on its own, with the session bus pointed nowhere (see CMakeLists.txt).
+    void withoutSecretServiceLoadingTellsOfAMissingPassword_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("oldForm"); // the older form's password in the settings
+        QTest::addColumn<QString>("message");
+        QTest::newRow("login without a password") << "user" << QString() << NotRead;
+        QTest::newRow("login with the older form's password") << "user"
+                                                              << "F07F4900A2A5" << QString();
+        QTest::newRow("no login") << QString() << QString() << QString();
+    }
+    void withoutSecretServiceLoadingTellsOfAMissingPassword() {
+        if (SecretServiceAnswers())
+            QSKIP("a Secret Service answers; this case runs as tst_modSettings_noSecretService");
+        QFETCH(QString, login);
+        QFETCH(QString, oldForm);
+        QFETCH(QString, message);
+        Store(QStringLiteral("Autorization/Login"), login);
+        Store(QStringLiteral("Autorization/Password"), oldForm);
+        const outside::Result loaded = modSettings::LoadSettings(state);
+        QCOMPARE(loaded.Ok(), message.isEmpty());
+        QCOMPARE(loaded.Text(), message);
+        QCOMPARE(loaded.Detail(), QString());
+    }
+
+    // Run on its own, with the session bus pointed nowhere (see CMakeLists.txt).
     void withoutSecretServiceAMissingPasswordIsToldOnce() {
         if (SecretServiceAnswers())
             QSKIP("a Secret Service answers; this case runs as tst_modSettings_noSecretService");
         ScriptedUi ui(state);
         Store(QStringLiteral("Autorization/Login"), QStringLiteral("user"));
-        modSettings::LoadAccount(state);
+        QVERIFY(modMain::Main(state));
         QCOMPARE(state.AccountPassword, QString());
         QCOMPARE(ui.Texts(), QStringList{NotRead});
         QCOMPARE(ui.boxes[0].style, 16);
-        modSettings::SaveAccount(state);
-        modSettings::SaveAccount(state);
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         QCOMPARE(ui.boxes.size(), 1);
     }
 
@@ -315,18 +340,17 @@ private Q_SLOTS:
         const quint64 proxyModified = SecretItemModified(proxyItem);
         QVERIFY(LockKeyring());
 
-        // Start-up: the password cannot be read, and the person is told so.
-        modSettings::LoadAccount(state);
+        // Start-up: the password cannot be read, and the person is to be told so.
+        QCOMPARE(modSettings::LoadAccount(state).Text(), NotRead);
         QCOMPARE(state.AccountPassword, QString());
-        QCOMPARE(ui.Texts(), QStringList{NotRead});
         outside::ProxySettings loaded;
         loaded.Load(QStringLiteral("HTTP Proxy"), true);
         QCOMPARE(loaded.Password, QString());
         // The end of the run, and the proxy dialog closed without changes: the stored passwords are
         // neither overwritten nor removed.
-        modSettings::SaveAccount(state);
+        QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         loaded.Save(QStringLiteral("HTTP Proxy"), true);
-        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(SecretItemPath(), item);
         QCOMPARE(SecretItemModified(item), modified);
         QCOMPARE(SecretItemPath(QStringLiteral("HTTP Proxy/Password")), proxyItem);

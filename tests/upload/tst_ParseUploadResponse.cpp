@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
-#include "state/ProgramState.h"
-#include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-using skellion::test::ScriptedUi;
 using skellion::test::WriteFile;
 
 namespace {
@@ -34,8 +31,6 @@ const QByteArray ThreeFields = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lin
 class tst_ParseUploadResponse : public QObject {
     Q_OBJECT
 
-    ProgramState state;
-
     QTemporaryDir dir;
     QString localFile;
 
@@ -51,8 +46,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("upload"); // FullName is the local file, else an address
         QTest::addColumn<int>("before");  // entries already in the collection
         QTest::addColumn<bool>("result");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<Fields>("fields"); // of the new entry; empty: no entry added
+        QTest::addColumn<QString>("message"); // the failure's text
+        QTest::addColumn<Fields>("fields");   // of the new entry; empty: no entry added
 
         const Fields three{{QStringLiteral("image_link"), QStringLiteral("http://i.tarnlow.example/a.jpg")},
                            {QStringLiteral("thumb_link"), QStringLiteral("http://t.tarnlow.example/a.jpg")},
@@ -155,18 +150,17 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(QString, message);
         QFETCH(Fields, fields);
-        ScriptedUi ui(state);
         CLinks links;
         for (int i = 0; i < before; ++i)
             links.AddEntry(QStringLiteral("history(%1).image_link").arg(i),
                            QStringLiteral("http://i/%1.jpg").arg(i));
         const QString fullName = upload ? localFile : QStringLiteral("http://elsewhere.example/pic.jpg");
 
-        QCOMPARE(modXML::ParseUploadResponse(body, links, fullName, ui), result);
+        const outside::Result answer = modXML::ParseUploadResponse(body, links, fullName);
 
-        QCOMPARE(ui.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
-        for (const auto& box : ui.boxes)
-            QCOMPARE(box.style, 16);
+        QCOMPARE(answer.Ok(), result);
+        QCOMPARE(answer.Text(), message);
+        QCOMPARE(answer.Detail(), QString());
         if (fields.isEmpty()) {
             QCOMPARE(links.Count(), before);
             return;

@@ -621,6 +621,7 @@ private Q_SLOTS:
         QCOMPARE(ui->Texts(),
                  QStringList{QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow. Сервер "
                                             "вернул сообщение: \"Слишком большой файл\".")});
+        QCOMPARE(ui->boxes.first().style, 16);
         QCOMPARE(DebugFiles().size(), 2);
         QCOMPARE(links.Count(), 0);
     }

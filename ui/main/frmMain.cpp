@@ -14,6 +14,7 @@
 #include "panel/VariantMapPropertyBag.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 #include "settings/modSettings.h"
 #include "state/ProgramState.h"
@@ -50,7 +51,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 #include <vector>
 
@@ -496,24 +496,20 @@ void frmMain::ShowThumbnail() {
 void frmMain::ShowThumbnail(qint32 index) {
     picThumb->Cls();
     picThumb->SetBackColor(Qt::black);
-    if (index < 0)
+    // An index of no entry leaves the box black.
+    if (index < 0 || !State.BaseLinks || index >= State.BaseLinks->Count())
         return;
-    // Nothing that goes wrong here reaches the person: the box simply stays black.
-    try {
-        const QString file = State.ThumbCachePath(State.BaseLinks->Item(index)->thumb_link());
-        if (!outside::qsIsFileExist(file))
-            return;
-        outside::ImageSize size;
-        const QImage picture = outside::CommonUi::LoadPicture(file, size);
-        if (picture.isNull()) {
-            picThumb->SetBackColor(QColor(255, 0, 0));
-            return;
-        }
-        const QSize inner = picThumb->InnerSize();
-        picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
-    } catch (const std::exception&) {
-        picThumb->Cls();
+    const QString file = State.ThumbCachePath(State.BaseLinks->Item(index)->thumb_link());
+    if (!outside::qsIsFileExist(file))
+        return;
+    outside::ImageSize size;
+    const QImage picture = outside::CommonUi::LoadPicture(file, size);
+    if (picture.isNull()) {
+        picThumb->SetBackColor(QColor(255, 0, 0));
+        return;
     }
+    const QSize inner = picThumb->InnerSize();
+    picThumb->PaintPicture(picture, (inner.width() - size.Width) / 2, (inner.height() - size.Height) / 2);
 }
 
 void frmMain::ShowBatchLine(qint32 line) {
@@ -802,7 +798,9 @@ void frmMain::Unload() {
         // The settings and the list position reach the disk in one write of the file.
         outside::SettingsStore store;
         const outside::SettingsStore::Batch batch(store);
-        modSettings::SaveSettings(State, store);
+        const outside::Result account = modSettings::SaveSettings(State, store);
+        if (!account)
+            outside::ErrorReporter::Show(State.Ui(), account, outside::mb::OkOnly | outside::mb::Critical);
         modSettings::SaveListPosition(*this, store);
     }
     BaseMerge::SaveBase(State);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the host's answer to an upload, after one byte that says whether the answer is to the
 // upload of a local file or to a transload, and how many entries the collection holds before. Aborts
-// when the parse shows more than one message, or none on failure, or one on success; when a failed
-// parse adds anything; or when a new entry is other than the next one under the key history(N).
+// when a failed parse carries no message or one that is none of the answer's, or adds anything; when a
+// good one carries a message; or when a new entry is other than the next one under the key history(N).
 
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
@@ -13,9 +13,6 @@
 using namespace skellion::fuzz;
 
 namespace {
-
-// The state of the program that the target runs.
-ProgramState state;
 
 const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
 const QString LocalName = QStringLiteral("Снимок 1.png");
@@ -48,16 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qint32 i = 0; i < before; ++i)
         links.AddEntry(QStringLiteral("history(%1).image_link").arg(i),
                        QStringLiteral("http://i/%1.jpg").arg(i));
-    CountingUi ui(state);
-    const bool parsed = modXML::ParseUploadResponse(
-        body, links, upload ? localFile : QStringLiteral("http://elsewhere.example/pic.jpg"), ui);
+    const outside::Result parsed = modXML::ParseUploadResponse(
+        body, links, upload ? localFile : QStringLiteral("http://elsewhere.example/pic.jpg"));
 
-    if (ui.texts.size() > 1)
-        Fail("the parse showed more than one message");
-    if (parsed != ui.texts.isEmpty())
-        Fail("a failed parse showed no message, or a good one showed one");
+    if (parsed.Ok() != parsed.Text().isEmpty())
+        Fail("a failed parse carried no message, or a good one carried one");
     if (!parsed) {
-        if (!IsAnswerMessage(ui.texts.front()) || ui.styles.front() != outside::mb::Critical)
+        if (!IsAnswerMessage(parsed.Text()) || !parsed.Detail().isEmpty())
             Fail("the message is none of the answer's");
         if (links.Count() != before)
             Fail("a failed parse added an entry");

@@ -9,6 +9,7 @@
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/common/SetHorizontalExtent.h"
@@ -33,6 +34,7 @@
 
 using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
+using skellion::test::SecretServiceAnswers;
 using skellion::test::WriteFile;
 
 namespace {
@@ -465,6 +467,19 @@ private Q_SLOTS:
         QFile::remove(state.PictureCachePath(PictureAddress(9)));
     }
 
+    // The selected line names no entry once the base behind the list is a shorter one.
+    void thumbnailOfALineBeyondTheBaseStaysBlack() {
+        QVERIFY(ColumnPicture(20, 20).save(state.ThumbCachePath(ThumbAddress(2)), "PNG"));
+        const auto w = Open();
+        w->SelectLine(2);
+        QCOMPARE(w->picThumb->Picture().size(), QSize(20, 20));
+
+        MakeBase(state, 1);
+        w->ShowThumbnail();
+        QCOMPARE(w->picThumb->BackColor(), QColor(Qt::black));
+        QVERIFY(w->picThumb->Picture().isNull());
+    }
+
     void rightClickMenus() {
         const auto w = Open();
         QMenu* picture = w->mnuContextMain[0];
@@ -614,6 +629,23 @@ private Q_SLOTS:
         QCOMPARE(settings.ReadSetting(QStringLiteral("List"), QStringLiteral("Last Selected"), 1, -1).toInt(),
                  3);
         QVERIFY(ReadFile(state.LinksXmlPath).contains("name4.jpg"));
+    }
+
+    // Run on its own, with the session bus pointed nowhere (see CMakeLists.txt).
+    void closeWithoutSecretServiceTellsOnceThatThePasswordIsNotStored() {
+        if (SecretServiceAnswers())
+            QSKIP("a Secret Service answers; this case runs as tst_frmMain_noSecretService");
+        state.AccountLogin = QStringLiteral("user");
+        state.AccountPassword = QStringLiteral("new password");
+        for (int run = 0; run < 2; ++run) {
+            const auto w = Open();
+            QVERIFY(w->close());
+        }
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral(
+                                    "Не удалось сохранить пароль: хранилище паролей недоступно. При "
+                                    "следующем запуске программы пароль нужно будет ввести заново.")});
+        QCOMPARE(m_ui->boxes.constFirst().style, 16);
+        QVERIFY(ReadFile(state.LinksXmlPath).contains("name2.jpg"));
     }
 
     void transferState() {
