@@ -42,6 +42,11 @@ bool WriteNewFile(const QString& path, const QByteArray& body, QString& error) {
 
 // A download command from its start to its end: a stop asked for holds until the command ends, and
 // one asked for outside a command is forgotten.
+// The batch's answers are the buttons' codes, with Saved and Stopped beside them.
+qint32 BatchAnswer(outside::BoxAnswer answer) {
+    return static_cast<qint32>(answer);
+}
+
 class RunningCommand {
 public:
     RunningCommand(bool& flag, outside::StopRequest& stop)
@@ -157,9 +162,9 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
     if (request->CompletionCode() == outside::HttpRequest::Cancelled)
         return Stopped;
     if (request->Failed())
-        return outside::ErrorReporter::ShowError(Prompts(), request->ErrorText(),
-                                                 outside::mb::AbortRetryIgnore | outside::mb::Critical,
-                                                 DownloadFailedText(url));
+        return BatchAnswer(outside::ErrorReporter::ShowError(
+            Prompts(), request->ErrorText(), outside::mb::AbortRetryIgnore | outside::mb::Critical,
+            DownloadFailedText(url)));
     const qint32 answer = SaveBatchItem(request->ResponseBody(), fileName);
     // Once more, so that the new thumbnail shows.
     Window_.ShowBatchLine(BatchLine_);
@@ -167,7 +172,7 @@ qint32 CacheDownloads::DownloadBatchItem(const QString& url, const QString& file
 }
 
 qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& fileName) {
-    const int style = outside::mb::AbortRetryIgnore | outside::mb::Critical;
+    const outside::BoxStyle style = outside::mb::AbortRetryIgnore | outside::mb::Critical;
     // A batch mostly fetches files that are not cached yet: the new file is tried first, and only a path
     // that is taken sends the batch to delete what is there.
     int code =
@@ -176,7 +181,7 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
         while (CacheFileExists(fileName)) {
             if (QFile::remove(fileName))
                 continue;
-            const int answer = Prompts().MessageBox(DeleteFailedText(), style);
+            const qint32 answer = BatchAnswer(Prompts().MessageBox(DeleteFailedText(), style));
             if (answer == Abort || answer == Ignore)
                 return answer;
         }
@@ -185,8 +190,8 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
     }
     while (code != 0) {
-        const int answer =
-            outside::ErrorReporter::ShowError(Prompts(), qt_error_string(code), style, SaveFailedText());
+        const qint32 answer = BatchAnswer(
+            outside::ErrorReporter::ShowError(Prompts(), qt_error_string(code), style, SaveFailedText()));
         if (answer == Abort || answer == Ignore)
             return answer;
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);

@@ -66,7 +66,7 @@ bool UpgradeDataLocation(const ProgramState& state) {
     const QString oldPictures = OldFolder(state, QStringLiteral("Pictures"));
     if (FilesOf(oldXml).isEmpty())
         return true;
-    const int answer = state.Ui().MessageBox(
+    const outside::BoxAnswer answer = state.Ui().MessageBox(
         QStringLiteral(
             "В этой версии программы файлы данных хранятся не в каталоге программы, а в Application "
             "Data. Перенести данные на новое место? Если Вы откажитесь от этого, то программа будет "

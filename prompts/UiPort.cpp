@@ -3,7 +3,7 @@
 
 namespace outside {
 
-int mb::ClosedAnswer(int style) {
+BoxAnswer mb::ClosedAnswer(BoxStyle style) {
     switch (ButtonsOf(style)) {
     case OkCancel:
     case RetryCancel:
@@ -17,7 +17,7 @@ int mb::ClosedAnswer(int style) {
     }
 }
 
-int UiPort::MessageBox(const QString&, int style) {
+BoxAnswer UiPort::MessageBox(const QString&, BoxStyle style) {
     return mb::ClosedAnswer(style);
 }
 bool UiPort::ShowFileDialog(FileDialog&, bool) {

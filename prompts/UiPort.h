@@ -7,33 +7,52 @@ namespace outside {
 
 class FileDialog;
 
-// Message-box styles and answers use the platform's codes.
-namespace mb {
-constexpr int OkOnly = 0;
-constexpr int OkCancel = 1;
-constexpr int AbortRetryIgnore = 2;
-constexpr int YesNo = 4;
-constexpr int RetryCancel = 5;
-constexpr int Critical = 16;
-constexpr int Question = 32;
-constexpr int Information = 64;
-
-constexpr int Ok = 1;
-constexpr int Cancel = 2;
-constexpr int Abort = 3;
-constexpr int Retry = 4;
-constexpr int Ignore = 5;
-constexpr int Yes = 6;
-constexpr int No = 7;
-
-constexpr int ButtonsOf(int style) {
-    return style & 0x0F;
+// A message box's buttons and icon, as the platform numbers them: the buttons in the low four bits, the
+// icon above; combine one of each with |.
+enum class BoxStyle : int {
+    OkOnly = 0,
+    OkCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNo = 4,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Information = 64,
+};
+constexpr BoxStyle operator|(BoxStyle a, BoxStyle b) {
+    return static_cast<BoxStyle>(static_cast<int>(a) | static_cast<int>(b));
 }
-constexpr int IconOf(int style) {
-    return style & 0xF0;
+
+// The button that the person chose, as the platform numbers it.
+enum class BoxAnswer : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// The short names the program's boxes are written with.
+namespace mb {
+inline constexpr BoxStyle OkOnly = BoxStyle::OkOnly;
+inline constexpr BoxStyle OkCancel = BoxStyle::OkCancel;
+inline constexpr BoxStyle AbortRetryIgnore = BoxStyle::AbortRetryIgnore;
+inline constexpr BoxStyle YesNo = BoxStyle::YesNo;
+inline constexpr BoxStyle RetryCancel = BoxStyle::RetryCancel;
+inline constexpr BoxStyle Critical = BoxStyle::Critical;
+inline constexpr BoxStyle Question = BoxStyle::Question;
+inline constexpr BoxStyle Information = BoxStyle::Information;
+
+inline constexpr BoxAnswer Ok = BoxAnswer::Ok;
+inline constexpr BoxAnswer Cancel = BoxAnswer::Cancel;
+inline constexpr BoxAnswer Abort = BoxAnswer::Abort;
+inline constexpr BoxAnswer Retry = BoxAnswer::Retry;
+inline constexpr BoxAnswer Ignore = BoxAnswer::Ignore;
+inline constexpr BoxAnswer Yes = BoxAnswer::Yes;
+inline constexpr BoxAnswer No = BoxAnswer::No;
+
+constexpr BoxStyle ButtonsOf(BoxStyle style) {
+    return static_cast<BoxStyle>(static_cast<int>(style) & 0x0F);
+}
+constexpr BoxStyle IconOf(BoxStyle style) {
+    return static_cast<BoxStyle>(static_cast<int>(style) & 0xF0);
 }
 // The answer of a box that the person closed without choosing.
-int ClosedAnswer(int style);
+BoxAnswer ClosedAnswer(BoxStyle style);
 } // namespace mb
 
 // Everything that asks the person in front of the program goes through a port handed to the code that
@@ -44,7 +63,7 @@ public:
     virtual ~UiPort() = default;
 
     // A modal message box titled with the application title.
-    virtual int MessageBox(const QString& text, int style);
+    virtual BoxAnswer MessageBox(const QString& text, BoxStyle style);
 
     // A modal open or save dialog; true when the person confirmed a name (then in dialog.FileName).
     virtual bool ShowFileDialog(FileDialog& dialog, bool save);

@@ -17,9 +17,9 @@ namespace SyncCommands {
 
 namespace {
 
-constexpr int InformationBox = outside::mb::OkOnly | outside::mb::Information;
-constexpr int ErrorBox = outside::mb::OkOnly | outside::mb::Critical;
-constexpr int QuestionBox = outside::mb::OkCancel | outside::mb::Question;
+constexpr outside::BoxStyle InformationBox = outside::mb::OkOnly | outside::mb::Information;
+constexpr outside::BoxStyle ErrorBox = outside::mb::OkOnly | outside::mb::Critical;
+constexpr outside::BoxStyle QuestionBox = outside::mb::OkCancel | outside::mb::Question;
 
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');

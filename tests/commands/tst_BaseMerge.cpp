@@ -100,7 +100,8 @@ private Q_SLOTS:
         QVERIFY(WriteFile(path, "old base"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         ScriptedUi person(state);
-        person.answers = answers;
+        for (const int answer : answers)
+            person.answers << outside::BoxAnswer(answer);
         person.onBox = [&](const ScriptedUi::Box&) {
             if (writableAtFirstBox)
                 MakeWritable(path);

@@ -238,7 +238,7 @@ private Q_SLOTS:
                  qPrintable(ui.boxes[0].text));
         if (!detail.isEmpty())
             QCOMPARE(ui.boxes[0].text, text + QStringLiteral("\r\n\r\n") + detail);
-        QCOMPARE(ui.boxes[0].style, 16);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(16));
         QCOMPARE(ReadFile(file), QByteArray("old"));
         QCOMPARE(window.modes, (QList<bool>{true, false}));
     }
@@ -400,7 +400,7 @@ private Q_SLOTS:
     }
 
     void batchAnswersAfterAFailedDownload_data() {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<outside::BoxAnswer>("answer");
         QTest::addColumn<QStringList>("requested");
         QTest::addColumn<QList<bool>>("cached");
         const QString p0 = QStringLiteral("/pic/0.jpg"), p1 = QStringLiteral("/pic/1.jpg"),
@@ -413,7 +413,7 @@ private Q_SLOTS:
             << Abort << QStringList{p0, p1} << QList<bool>{true, false, false};
     }
     void batchAnswersAfterAFailedDownload() {
-        QFETCH(int, answer);
+        QFETCH(outside::BoxAnswer, answer);
         QFETCH(QStringList, requested);
         QFETCH(QList<bool>, cached);
         ScriptedUi ui(state);
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text, QStringLiteral("Не удалось скачать файл по адресу \"") + PictureUrl(1) +
                                        QStringLiteral("\".\r\n\r\nHTTP 500 Internal Server Error"));
-        QCOMPARE(ui.boxes[0].style, 18);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(18));
         QVERIFY(inTransferAtBox);
         QCOMPARE(Paths(host->Requests()), requested);
         for (int n = 0; n < 3; ++n)
@@ -470,7 +470,7 @@ private Q_SLOTS:
     }
 
     void saveBatchItemWhenTheOldFileCannotBeDeleted_data() {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<outside::BoxAnswer>("answer");
         QTest::addColumn<qint32>("result");
         QTest::addColumn<bool>("written");
         QTest::newRow("Retry deletes again") << Retry << qint32(1) << true;
@@ -478,7 +478,7 @@ private Q_SLOTS:
         QTest::newRow("Ignore") << Ignore << qint32(5) << false;
     }
     void saveBatchItemWhenTheOldFileCannotBeDeleted() {
-        QFETCH(int, answer);
+        QFETCH(outside::BoxAnswer, answer);
         QFETCH(qint32, result);
         QFETCH(bool, written);
         ScriptedUi ui(state);
@@ -496,21 +496,21 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text,
                  QStringLiteral("Ошибка сохранения загруженного файла. Не удаётся удалить старый файл."));
-        QCOMPARE(ui.boxes[0].style, 18);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(18));
         QCOMPARE(QFileInfo(file).isFile(), written);
         if (written)
             QCOMPARE(ReadFile(file), Picture(0));
     }
 
     void saveBatchItemWhenWritingFails_data() {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<outside::BoxAnswer>("answer");
         QTest::addColumn<qint32>("result");
         QTest::newRow("Retry writes again") << Retry << qint32(1);
         QTest::newRow("Abort") << Abort << qint32(3);
         QTest::newRow("Ignore") << Ignore << qint32(5);
     }
     void saveBatchItemWhenWritingFails() {
-        QFETCH(int, answer);
+        QFETCH(outside::BoxAnswer, answer);
         QFETCH(qint32, result);
         ScriptedUi ui(state);
         ui.answers << answer;
@@ -526,7 +526,7 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY2(ui.boxes[0].text.startsWith(QStringLiteral("Ошибка сохранения загруженного файла.\r\n\r\n")),
                  qPrintable(ui.boxes[0].text));
-        QCOMPARE(ui.boxes[0].style, 18);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(18));
         QCOMPARE(QFileInfo::exists(file), result == 1);
     }
 
@@ -554,7 +554,7 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY2(ui.boxes[0].text == text || ui.boxes[0].text.startsWith(text + QStringLiteral("\r\n\r\n")),
                  qPrintable(ui.boxes[0].text));
-        QCOMPARE(ui.boxes[0].style, 16);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(16));
         QVERIFY(!QFileInfo(file).isFile());
     }
 

@@ -132,7 +132,7 @@ private Q_SLOTS:
         commands->OpenPicture();
         QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Не удаётся открыть файл \"") + Picture() +
                                          QStringLiteral("\". Возможно его ещё не скачали.")});
-        QCOMPARE(ui.boxes[0].style, 16);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(16));
         QVERIFY(Picture().startsWith(state.PicturesFolder + QLatin1Char('/')));
         QCOMPARE(opened.size(), cached ? 1 : 0);
     }
@@ -154,8 +154,8 @@ private Q_SLOTS:
         ui.answers << Ok;
         commands->mnuContext_Click(item);
         QCOMPARE(ui.Texts(), (QStringList{question, missing}));
-        QCOMPARE(ui.boxes[0].style, 33);
-        QCOMPARE(ui.boxes[1].style, 64);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(33));
+        QCOMPARE(ui.boxes[1].style, outside::BoxStyle(64));
     }
 
     void deleteRemovesOnlyItsFile_data() {
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(ui.Texts(), (QStringList{QStringLiteral("Удалить картинку?"),
                                           QStringLiteral("Не удалось удалить файл \"") + Picture() +
                                               QStringLiteral("\".")}));
-        QCOMPARE(ui.boxes[1].style, 16);
+        QCOMPARE(ui.boxes[1].style, outside::BoxStyle(16));
     }
 
     void importOfANewFile_data() {
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(ui.dialogs[0].initialFileName, QStringLiteral("Кот 1.jpg"));
         QVERIFY(!ui.dialogs[0].save);
         QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Картинка успешно скопирована.")});
-        QCOMPARE(ui.boxes[0].style, 64);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(64));
         const QString target = thumbnail ? Thumbnail() : Picture();
         QCOMPARE(ReadFile(target), QByteArray("chosen bytes"));
         QVERIFY(!(QFileInfo(target).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
@@ -253,7 +253,7 @@ private Q_SLOTS:
                          QStringLiteral("\" уже существует в базе ссылок. Заменить его выбранным файлом \"") +
                          chosen + QStringLiteral("\"?"),
                      QStringLiteral("Картинка успешно скопирована.")}));
-        QCOMPARE(ui.boxes[0].style, 33);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(33));
         QCOMPARE(ReadFile(Picture()), QByteArray("new"));
         QVERIFY(QFileInfo(Picture()).permissions() & QFile::WriteOwner);
     }
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes.size(), 2);
         QCOMPARE(ui.boxes[1].text, QStringLiteral("Не удалось скопировать файл.\r\n\r\n") +
                                        QString::fromLocal8Bit(std::strerror(ENOENT)));
-        QCOMPARE(ui.boxes[1].style, 16);
+        QCOMPARE(ui.boxes[1].style, outside::BoxStyle(16));
         QCOMPARE(ReadFile(Picture()), QByteArray("old"));
     }
 

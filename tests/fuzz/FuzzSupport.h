@@ -33,14 +33,14 @@ public:
     CountingUi(const CountingUi&) = delete;
     CountingUi& operator=(const CountingUi&) = delete;
 
-    int MessageBox(const QString& text, int style) override {
+    outside::BoxAnswer MessageBox(const QString& text, outside::BoxStyle style) override {
         texts.append(text);
         styles.append(style);
         return outside::mb::ClosedAnswer(style);
     }
 
     QStringList texts;
-    QList<int> styles;
+    QList<outside::BoxStyle> styles;
 
 private:
     ProgramState& state_;

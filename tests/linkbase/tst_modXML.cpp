@@ -384,7 +384,7 @@ void tst_modXML::loadRefused() {
     QVERIFY(!modXML::LoadLinks(state.LinksXmlPath, state.Ui()));
     QCOMPARE(ui_->boxes.size(), 1);
     QCOMPARE(ui_->boxes[0].text, LoadMessage(state.LinksXmlPath));
-    QCOMPARE(ui_->boxes[0].style, 16);
+    QCOMPARE(ui_->boxes[0].style, outside::BoxStyle(16));
     QCOMPARE(ReadFile(state.LinksXmlPath), bytes);
 }
 
@@ -644,7 +644,8 @@ void tst_modXML::saveRefused() {
     QVERIFY(WriteFile(path, "old base"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     state.BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), QStringLiteral("a"));
-    ui_->answers = answers;
+    for (const int answer : answers)
+        ui_->answers << outside::BoxAnswer(answer);
     ui_->onBox = [&](const ScriptedUi::Box&) {
         if (writableAtFirstBox)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -653,7 +654,7 @@ void tst_modXML::saveRefused() {
     QCOMPARE(BaseMerge::SaveBase(state), saved);
     QCOMPARE(ui_->boxes.size(), answers.size());
     for (const ScriptedUi::Box& box : std::as_const(ui_->boxes)) {
-        QCOMPARE(box.style, 21);
+        QCOMPARE(box.style, outside::BoxStyle(21));
         QCOMPARE(box.text, SaveMessage(path) + QStringLiteral("\r\n\r\n") +
                                QString::fromLocal8Bit(std::strerror(EACCES)));
     }
@@ -666,7 +667,7 @@ void tst_modXML::saveRefused() {
 
 void tst_modXML::saveIntoMissingFolder() {
     state.LinksXmlPath = dir_->filePath(QStringLiteral("gone/Links.XML"));
-    ui_->answers = {2};
+    ui_->answers = {outside::mb::Cancel};
     QVERIFY(!BaseMerge::SaveBase(state));
     QCOMPARE(ui_->Texts(), QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
                                        QString::fromLocal8Bit(std::strerror(ENOENT))});

@@ -124,7 +124,7 @@ void tst_SupportLibrary::wordPacking() {
 
 void tst_SupportLibrary::closedAnswer_data() {
     QTest::addColumn<int>("style");
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<outside::BoxAnswer>("answer");
     QTest::newRow("error OK") << 16 << outside::mb::Ok;
     QTest::newRow("error abort retry ignore") << 18 << outside::mb::Abort;
     QTest::newRow("error retry cancel") << 21 << outside::mb::Cancel;
@@ -135,10 +135,10 @@ void tst_SupportLibrary::closedAnswer_data() {
 
 void tst_SupportLibrary::closedAnswer() {
     QFETCH(int, style);
-    QFETCH(int, answer);
+    QFETCH(outside::BoxAnswer, answer);
     // The port itself stands for nobody at the screen: every box is closed unanswered.
     outside::UiPort nobody;
-    QCOMPARE(nobody.MessageBox(QStringLiteral("?"), style), answer);
+    QCOMPARE(nobody.MessageBox(QStringLiteral("?"), outside::BoxStyle(style)), answer);
 }
 
 void tst_SupportLibrary::numericSettingReadsGarbageAsDefault_data() {

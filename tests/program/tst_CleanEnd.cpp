@@ -145,8 +145,9 @@ private Q_SLOTS:
     void openBoxesAreDismissed_data() {
         QTest::addColumn<Opener>("open");
         QTest::newRow("a Yes/No message box, answered No") << Opener([](QWidget&) {
-            const int answer = outside::WidgetUiPort().MessageBox(QStringLiteral("Продолжить?"), 4 | 32);
-            QCOMPARE(answer, 7);
+            const outside::BoxAnswer answer = outside::WidgetUiPort().MessageBox(
+                QStringLiteral("Продолжить?"), outside::mb::YesNo | outside::mb::Question);
+            QCOMPARE(answer, outside::mb::No);
         });
         QTest::newRow("a dialog, rejected") << Opener([](QWidget& parent) {
             QDialog dialog(&parent);

@@ -145,7 +145,7 @@ private Q_SLOTS:
         ScriptedUi ui(state);
         QVERIFY(!modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(), QStringList{FolderMessage(blocked)});
-        QCOMPARE(ui.boxes.constFirst().style, 16);
+        QCOMPARE(ui.boxes.constFirst().style, outside::BoxStyle(16));
         for (int i = 0; i < order.size(); ++i)
             QVERIFY2(QFileInfo(order.at(i)).isDir() == (i < createdBefore), qPrintable(order.at(i)));
     }

@@ -101,7 +101,7 @@ private Q_SLOTS:
         ui.answers = {outside::mb::No, outside::mb::No};
         QVERIFY(modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(), QStringList{Question});
-        QCOMPARE(ui.boxes.constFirst().style, 36);
+        QCOMPARE(ui.boxes.constFirst().style, outside::BoxStyle(36));
         QVERIFY(!QFileInfo::exists(state.LinksXmlPath));
         QCOMPARE(ReadFile(Old(QStringLiteral("Thumbs/b.jpg"))), QByteArray("thumb b"));
 
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(!modMain::InitDataLocations(state));
         QCOMPARE(ui.Texts(),
                  (QStringList{Question, MoveFailed(Old(QStringLiteral("Thumbs")), state.ThumbsFolder)}));
-        QCOMPARE(ui.boxes.constLast().style, 16);
+        QCOMPARE(ui.boxes.constLast().style, outside::BoxStyle(16));
 
         QVERIFY(!QFileInfo::exists(Old(QStringLiteral("XML"))));
         QCOMPARE(ReadFile(Data(QStringLiteral("XML/Links.XML"))), QByteArray("<links/>"));

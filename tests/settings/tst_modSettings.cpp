@@ -314,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(modMain::Main(state));
         QCOMPARE(state.AccountPassword, QString());
         QCOMPARE(ui.Texts(), QStringList{NotRead});
-        QCOMPARE(ui.boxes[0].style, 16);
+        QCOMPARE(ui.boxes[0].style, outside::BoxStyle(16));
         QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         QCOMPARE(modSettings::SaveAccount(state).Text(), QString());
         QCOMPARE(ui.boxes.size(), 1);

@@ -10,7 +10,7 @@ ScriptedUi::~ScriptedUi() {
     state_.SetUi(before_);
 }
 
-int ScriptedUi::MessageBox(const QString& text, int style) {
+outside::BoxAnswer ScriptedUi::MessageBox(const QString& text, outside::BoxStyle style) {
     boxes.append({text, style});
     if (onBox)
         onBox(boxes.constLast());

@@ -18,7 +18,7 @@ class ScriptedUi : public outside::UiPort {
 public:
     struct Box {
         QString text;
-        int style;
+        outside::BoxStyle style;
     };
     struct Dialog {
         QString filter;
@@ -32,7 +32,7 @@ public:
     ScriptedUi& operator=(const ScriptedUi&) = delete;
 
     QList<Box> boxes;
-    QList<int> answers; // message box answers, first first
+    QList<outside::BoxAnswer> answers; // message box answers, first first
     QList<Dialog> dialogs;
     QStringList fileNames; // names the file dialogs confirm; an empty name cancels
     QStringList prompts;
@@ -42,7 +42,7 @@ public:
     // Called at each message box, before it answers (a test may look at the program's state there).
     std::function<void(const Box&)> onBox;
 
-    int MessageBox(const QString& text, int style) override;
+    outside::BoxAnswer MessageBox(const QString& text, outside::BoxStyle style) override;
     bool ShowFileDialog(outside::FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
     QString ClipboardText() override;

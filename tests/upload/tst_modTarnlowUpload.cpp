@@ -251,7 +251,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(ui->boxes.size(), 1);
             QVERIFY2(ui->boxes.first().text.startsWith(message), qPrintable(ui->boxes.first().text));
-            QCOMPARE(ui->boxes.first().style, 16);
+            QCOMPARE(ui->boxes.first().style, outside::BoxStyle(16));
         }
         QCOMPARE(Logins().size(), 1);
     }
@@ -562,7 +562,7 @@ private Q_SLOTS:
         QVERIFY2(text.startsWith(UploadFailed + QStringLiteral("\r\n\r\n")), qPrintable(text));
         if (!detail.isEmpty())
             QCOMPARE(text, UploadFailed + QStringLiteral("\r\n\r\n") + detail);
-        QCOMPARE(ui->boxes.first().style, 16);
+        QCOMPARE(ui->boxes.first().style, outside::BoxStyle(16));
         QVERIFY(DebugFiles().isEmpty());
         QCOMPARE(links.Count(), 0);
     }
@@ -621,7 +621,7 @@ private Q_SLOTS:
         QCOMPARE(ui->Texts(),
                  QStringList{QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow. Сервер "
                                             "вернул сообщение: \"Слишком большой файл\".")});
-        QCOMPARE(ui->boxes.first().style, 16);
+        QCOMPARE(ui->boxes.first().style, outside::BoxStyle(16));
         QCOMPARE(DebugFiles().size(), 2);
         QCOMPARE(links.Count(), 0);
     }
@@ -685,7 +685,7 @@ private Q_SLOTS:
             QCOMPARE(
                 ui->Texts(),
                 QStringList{QStringLiteral("Такие картинки не поддерживаются!\r\n\r\nИмя файла: ") + path});
-            QCOMPARE(ui->boxes.first().style, 16);
+            QCOMPARE(ui->boxes.first().style, outside::BoxStyle(16));
         } else {
             QVERIFY(ui->boxes.isEmpty());
         }

@@ -16,10 +16,10 @@ namespace outside {
 namespace {
 struct ButtonAnswer {
     QMessageBox::StandardButton button;
-    int answer;
+    BoxAnswer answer;
 };
 
-QList<ButtonAnswer> ButtonsFor(int style) {
+QList<ButtonAnswer> ButtonsFor(BoxStyle style) {
     switch (mb::ButtonsOf(style)) {
     case mb::OkCancel:
         return {{QMessageBox::Ok, mb::Ok}, {QMessageBox::Cancel, mb::Cancel}};
@@ -36,15 +36,15 @@ QList<ButtonAnswer> ButtonsFor(int style) {
     }
 }
 
-QMessageBox::Icon IconFor(int style) {
-    switch (mb::IconOf(style)) {
-    case mb::Critical:
+QMessageBox::Icon IconFor(BoxStyle style) {
+    switch (static_cast<int>(mb::IconOf(style))) {
+    case static_cast<int>(mb::Critical):
         return QMessageBox::Critical;
-    case mb::Question:
+    case static_cast<int>(mb::Question):
         return QMessageBox::Question;
-    case 48:
+    case 48: // the platform's exclamation mark
         return QMessageBox::Warning;
-    case mb::Information:
+    case static_cast<int>(mb::Information):
         return QMessageBox::Information;
     default:
         return QMessageBox::NoIcon;
@@ -52,7 +52,7 @@ QMessageBox::Icon IconFor(int style) {
 }
 } // namespace
 
-int WidgetUiPort::MessageBox(const QString& text, int style) {
+BoxAnswer WidgetUiPort::MessageBox(const QString& text, BoxStyle style) {
     QMessageBox box(IconFor(style), ApplicationTitle(), text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     const QList<ButtonAnswer> buttons = ButtonsFor(style);

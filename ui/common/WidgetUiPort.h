@@ -10,7 +10,7 @@ namespace outside {
 // The port of the running program: real message boxes and dialogs over the active window.
 class WidgetUiPort : public UiPort {
 public:
-    int MessageBox(const QString& text, int style) override;
+    BoxAnswer MessageBox(const QString& text, BoxStyle style) override;
     bool ShowFileDialog(FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
     QString ClipboardText() override;

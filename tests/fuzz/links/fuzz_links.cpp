@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CountingUi ui(state);
         loaded = modXML::LoadLinks(inputPath, state.Ui());
         if (!loaded && (ui.texts != QStringList{LoadMessage(inputPath)} ||
-                        ui.styles != QList<int>{outside::mb::Critical | outside::mb::OkOnly}))
+                        ui.styles != QList<outside::BoxStyle>{outside::mb::Critical | outside::mb::OkOnly}))
             Fail("a refused file showed other than its one message");
         if (loaded && !ui.texts.isEmpty())
             Fail("a loaded file showed a message");

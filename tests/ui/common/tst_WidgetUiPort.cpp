@@ -65,7 +65,7 @@ private Q_SLOTS:
                 shown << button->text().remove(QLatin1Char('&'));
             buttons.front()->click();
         });
-        m_port.MessageBox(QStringLiteral("Текст"), style);
+        m_port.MessageBox(QStringLiteral("Текст"), outside::BoxStyle(style));
         QCOMPARE(shown, texts);
     }
 
@@ -91,13 +91,15 @@ private Q_SLOTS:
                 qFatal("no such button");
             button->click();
         });
-        QCOMPARE(m_port.MessageBox(QStringLiteral("Текст"), style), answer);
+        QCOMPARE(m_port.MessageBox(QStringLiteral("Текст"), outside::BoxStyle(style)),
+                 outside::BoxAnswer(answer));
         QVERIFY(stayedOpen);
     }
 
     void escCancelsWhereThereIsACancelButton() {
         WhenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-        QCOMPARE(m_port.MessageBox(QStringLiteral("Текст"), 21), outside::mb::Cancel);
+        QCOMPARE(m_port.MessageBox(QStringLiteral("Текст"), outside::mb::RetryCancel | outside::mb::Critical),
+                 outside::mb::Cancel);
     }
 };
 

@@ -388,7 +388,7 @@ private Q_SLOTS:
         w->mnuContextAdd[0]->trigger();
         QCOMPARE(m_ui->Texts(),
                  QStringList(2, QStringLiteral("Загруженных на Tarnlow картинок не обнаружено.")));
-        QCOMPARE(m_ui->boxes[0].style, 16);
+        QCOMPARE(m_ui->boxes[0].style, outside::BoxStyle(16));
         // Nothing was backed up or saved.
         QVERIFY(QDir(state.XmlFolder).entryList(QDir::Files).isEmpty());
     }
@@ -644,7 +644,7 @@ private Q_SLOTS:
         QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral(
                                     "Не удалось сохранить пароль: хранилище паролей недоступно. При "
                                     "следующем запуске программы пароль нужно будет ввести заново.")});
-        QCOMPARE(m_ui->boxes.constFirst().style, 16);
+        QCOMPARE(m_ui->boxes.constFirst().style, outside::BoxStyle(16));
         QVERIFY(ReadFile(state.LinksXmlPath).contains("name2.jpg"));
     }
 
@@ -694,7 +694,7 @@ private Q_SLOTS:
         const auto w = Open(true);
         QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
         QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Добавилось ссылок: 6.")});
-        QCOMPARE(m_ui->boxes[0].style, 64);
+        QCOMPARE(m_ui->boxes[0].style, outside::BoxStyle(64));
         QCOMPARE(w->ListCount(), 6);
         QVERIFY(w->lstPictures->isEnabled());
         QCOMPARE(w->ListIndex(), 0);
@@ -708,7 +708,7 @@ private Q_SLOTS:
         WriteFile(state.LinksXmlPath, marker);
         w->mnuContextAdd[0]->trigger();
         QCOMPARE(m_ui->Texts().last(), QStringLiteral("Ни чего не добавилось."));
-        QCOMPARE(m_ui->boxes.last().style, 64);
+        QCOMPARE(m_ui->boxes.last().style, outside::BoxStyle(64));
         QCOMPARE(ReadFile(state.LinksXmlPath + QStringLiteral(".BAK00")), marker);
         QVERIFY(ReadFile(state.LinksXmlPath).contains("g0.jpg"));
         QCOMPARE(w->ListCount(), 6);

@@ -273,7 +273,7 @@ private Q_SLOTS:
     }
 
     void batchAnswersInTheWindow_data() {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<outside::BoxAnswer>("answer");
         QTest::addColumn<QStringList>("requested");
         const QString p0 = QStringLiteral("/p/0.jpg"), p1 = QStringLiteral("/p/1.jpg"),
                       p2 = QStringLiteral("/p/2.jpg");
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QTest::newRow("Abort") << outside::mb::Abort << QStringList{p0, p1};
     }
     void batchAnswersInTheWindow() {
-        QFETCH(int, answer);
+        QFETCH(outside::BoxAnswer, answer);
         QFETCH(QStringList, requested);
         const auto w = Open();
         m_host->Enqueue("/p/1.jpg", HostStandIn::Status(404));
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(Requested(), requested);
         QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Не удалось скачать файл по адресу \"") +
                                             PictureUrl(1) + QStringLiteral("\".\r\n\r\nHTTP 404 Not Found")});
-        QCOMPARE(m_ui->boxes[0].style, 18);
+        QCOMPARE(m_ui->boxes[0].style, outside::BoxStyle(18));
         QCOMPARE(lineAtBox, 1);
         QVERIFY2(progressAtBox.contains(QStringLiteral("\r\n")) && progressAtBox.contains(QLatin1Char('#')),
                  qPrintable(progressAtBox));

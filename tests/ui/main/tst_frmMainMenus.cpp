@@ -209,7 +209,7 @@ private Q_SLOTS:
             QFile::remove(path);
         if (place.isEmpty()) {
             QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Не удаётся открыть файл ReadMe.TXT")});
-            QCOMPARE(m_ui->boxes[0].style, 16);
+            QCOMPARE(m_ui->boxes[0].style, outside::BoxStyle(16));
             QVERIFY(m_opened.isEmpty());
         } else {
             QVERIFY(m_ui->boxes.isEmpty());

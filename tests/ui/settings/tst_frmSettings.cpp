@@ -179,7 +179,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(m_ui->Texts(), QStringList{message});
-        QCOMPARE(m_ui->boxes[0].style, 16);
+        QCOMPARE(m_ui->boxes[0].style, outside::BoxStyle(16));
         QVERIFY(dialog.isVisible());
         QCOMPARE(QApplication::focusWidget(), dialog.txtTimeout);
         QCOMPARE(dialog.txtTimeout->selectedText(), typed);
