@@ -5,6 +5,7 @@
 
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "platform/Result.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/TestHome.h"
@@ -152,7 +153,8 @@ void BM_LoadLinks(benchmark::State& state) {
                 bytes.data(), static_cast<size_t>(bytes.size()), modXML::ParseOptions, pugi::encoding_utf8));
         },
         [&](benchmark::State& s) {
-            links = modXML::LoadLinks(program.LinksXmlPath, program.Ui());
+            outside::Result failure;
+            links = modXML::LoadLinks(program.LinksXmlPath, failure);
             if (!links || links->Count() != Entries)
                 s.SkipWithError("LoadLinks failed");
         });

@@ -10,8 +10,6 @@
 #include "linkbase/XmlEncoding.h"
 #include "platform/Result.h"
 #include "platform/SupportLibrary.h"
-#include "prompts/ErrorReporter.h"
-#include "prompts/UiPort.h"
 #include "state/ProgramState.h"
 
 #include <QFile>
@@ -102,12 +100,12 @@ int RefuseReadOnly(const QString& path) {
 
 } // namespace
 
-std::shared_ptr<pugi::xml_document> CreateXmlDocument(outside::UiPort& ui) {
+std::shared_ptr<pugi::xml_document> CreateXmlDocument(outside::Result& failure) {
     try {
         return std::make_shared<pugi::xml_document>();
     } catch (const std::bad_alloc&) {
-        outside::ErrorReporter::ShowSystemError(ui, ENOMEM, outside::mb::Critical | outside::mb::OkOnly,
-                                                QStringLiteral("Не удаётся создать объект MSXML Parser!"));
+        failure =
+            outside::Result::SystemFailure(QStringLiteral("Не удаётся создать объект MSXML Parser!"), ENOMEM);
         return nullptr;
     }
 }
@@ -178,8 +176,8 @@ void ReadLinkField(pugi::xml_document& /*document*/, qint32 index, CLinks& links
     }
 }
 
-std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui) {
-    const std::shared_ptr<pugi::xml_document> document = CreateXmlDocument(ui);
+std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure) {
+    const std::shared_ptr<pugi::xml_document> document = CreateXmlDocument(failure);
     if (!document)
         return nullptr;
     auto links = std::make_shared<CLinks>();
@@ -212,7 +210,7 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui) {
             bytes += file.readAll();
     }
     if (file.error() != QFileDevice::NoError || !ParseDocument(*document, bytes, true)) {
-        ui.MessageBox(LoadMessage(path), outside::mb::Critical | outside::mb::OkOnly);
+        failure = outside::Result::Failure(LoadMessage(path));
         return nullptr;
     }
 

@@ -30,8 +30,8 @@ namespace modXML {
 constexpr unsigned int ParseOptions =
     pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
 
-// nullptr (after the message) when no document can be had.
-std::shared_ptr<pugi::xml_document> CreateXmlDocument(outside::UiPort& ui);
+// nullptr when no document can be had, with why in failure.
+std::shared_ptr<pugi::xml_document> CreateXmlDocument(outside::Result& failure);
 void AddXmlDeclaration(pugi::xml_document& document);
 // Appends a text node of CR LF and 2 * level spaces.
 void AddIndent(pugi::xml_document& document, pugi::xml_node node, qint32 level);
@@ -45,9 +45,9 @@ pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView
 // shows nothing (BaseMerge::SaveBase asks the person whether to try again). A failure without text:
 // there is no base to write.
 outside::Result SaveLinks(const ProgramState& state);
-// A missing file gives an empty collection; nullptr (after the message) when the file is there but
-// is no readable XML document.
-std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::UiPort& ui);
+// A missing file gives an empty collection; nullptr when the file is there but is no readable XML
+// document, with the message to show in failure.
+std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure);
 void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pugi::xml_node linkElement,
                    QLatin1StringView name);
 // Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99; shows nothing

@@ -6,6 +6,7 @@
 #include "linkbase/modXML.h"
 #include "network/ProxySettings.h"
 #include "platform/Application.h"
+#include "platform/Result.h"
 #include "platform/SettingsTable.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/SupportLibrary.h"
@@ -90,9 +91,12 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
     for (const QString& folder :
          {state.DataFolder, state.XmlFolder, state.ThumbsFolder, state.PicturesFolder, state.TempFolder})
         outside::FileServices::RemoveLeftovers(folder);
-    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
-    if (!state.BaseLinks)
+    outside::Result failure;
+    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, failure);
+    if (!state.BaseLinks) {
+        outside::ErrorReporter::Show(state.Ui(), failure, outside::mb::Critical | outside::mb::OkOnly);
         return false;
+    }
     state.Events().TellBaseReplaced();
     UploadJournal::MergeLeftOver(state);
     state.HttpProxy = std::make_shared<outside::ProxySettings>();

@@ -5,7 +5,9 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/Application.h"
+#include "platform/Result.h"
 #include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
 #include "sync/modSyncFileWorks.h"
@@ -49,9 +51,12 @@ private:
 // Loads the unpacked base and merges it with its cache files into the base in memory.
 void MergeUnpacked(ProgramState& state, const QString& tempFolder, const QString& unpackedLinks,
                    SyncCommandsWindow& window) {
-    const std::shared_ptr<CLinks> tempLinks = modXML::LoadLinks(unpackedLinks, state.Ui());
-    if (!tempLinks)
+    outside::Result failure;
+    const std::shared_ptr<CLinks> tempLinks = modXML::LoadLinks(unpackedLinks, failure);
+    if (!tempLinks) {
+        outside::ErrorReporter::Show(state.Ui(), failure, outside::mb::Critical | outside::mb::OkOnly);
         return;
+    }
     // Links.XML follows the base at once: an export made before the program closes packs the file as it
     // lies on disk, and would otherwise leave out the links just merged; a crash would lose them too.
     {

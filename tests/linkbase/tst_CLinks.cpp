@@ -304,7 +304,7 @@ void tst_CLinks::updateOfItself() {
 void tst_CLinks::keysAfterLoadAndMerge() {
     skellion::test::ScriptedUi ui(state);
     const std::shared_ptr<CLinks> base =
-        modXML::LoadLinks(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"), state.Ui());
+        skellion::test::LoadBase(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"));
     QVERIFY(base);
     qint32 pictures = 0;
     qint32 thumbs = 0;
@@ -324,7 +324,7 @@ void tst_CLinks::mergedEntriesOutliveTheirFile() {
     // goes.
     skellion::test::ScriptedUi ui(state);
     std::shared_ptr<CLinks> file =
-        modXML::LoadLinks(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"), state.Ui());
+        skellion::test::LoadBase(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"));
     QVERIFY(file);
     QCOMPARE(file->Count(), 3);
     QList<QStringList> expected;

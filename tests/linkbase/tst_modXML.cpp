@@ -4,6 +4,7 @@
 #include "commands/BaseMerge.h"
 #include "files/FileServices.h"
 #include "linkbase/CLinks.h"
+#include "platform/Result.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/linkbase/SampleBases.h"
@@ -267,7 +268,7 @@ void tst_modXML::roundTrip() {
     state.BaseLinks->AddEntry(QStringLiteral("history(0).image_name"), value);
     state.BaseLinks->AddEntry(QStringLiteral("history(0).Location"), value);
     QVERIFY(modXML::SaveLinks(state));
-    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> loaded = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(loaded);
     QCOMPARE(loaded->Count(), 1);
     QCOMPARE(loaded->Item(0)->image_name, value);
@@ -279,7 +280,7 @@ void tst_modXML::thumbLinkFallbackIsWrittenOut() {
                               QStringLiteral("http://i.example/a.jpg"));
     QVERIFY(modXML::SaveLinks(state));
     QVERIFY(ReadFile(state.LinksXmlPath).contains("<thumb_link>http://i.example/a.jpg</thumb_link>"));
-    const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> loaded = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(loaded);
     // Stored now, no longer a fallback.
     loaded->Item(0)->image_link = QStringLiteral("http://i.example/b.jpg");
@@ -345,7 +346,7 @@ void tst_modXML::load() {
     QFETCH(QString, location);
 
     QVERIFY(WriteFile(state.LinksXmlPath, bytes));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(links);
     QStringList gotKeys;
     QStringList gotAddresses;
@@ -381,15 +382,17 @@ void tst_modXML::loadRefused_data() {
 void tst_modXML::loadRefused() {
     QFETCH(QByteArray, bytes);
     QVERIFY(WriteFile(state.LinksXmlPath, bytes));
-    QVERIFY(!modXML::LoadLinks(state.LinksXmlPath, state.Ui()));
-    QCOMPARE(ui_->boxes.size(), 1);
-    QCOMPARE(ui_->boxes[0].text, LoadMessage(state.LinksXmlPath));
-    QCOMPARE(ui_->boxes[0].style, outside::BoxStyle(16));
+    outside::Result failure;
+    QVERIFY(!modXML::LoadLinks(state.LinksXmlPath, failure));
+    QVERIFY(!failure.Ok());
+    QCOMPARE(failure.Text(), LoadMessage(state.LinksXmlPath));
+    QCOMPARE(failure.Detail(), QString());
+    QVERIFY(ui_->boxes.isEmpty());
     QCOMPARE(ReadFile(state.LinksXmlPath), bytes);
 }
 
 void tst_modXML::loadMissingFile() {
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(links);
     QCOMPARE(links->Count(), 0);
     QVERIFY(ui_->boxes.isEmpty());
@@ -397,8 +400,9 @@ void tst_modXML::loadMissingFile() {
 
     // Something that is there but no file cannot be loaded either.
     QVERIFY(QDir().mkdir(state.LinksXmlPath));
-    QVERIFY(!modXML::LoadLinks(state.LinksXmlPath, state.Ui()));
-    QCOMPARE(ui_->Texts(), QStringList{LoadMessage(state.LinksXmlPath)});
+    outside::Result failure;
+    QVERIFY(!modXML::LoadLinks(state.LinksXmlPath, failure));
+    QCOMPARE(failure.Text(), LoadMessage(state.LinksXmlPath));
 }
 
 void tst_modXML::loadHugeTextNode() {
@@ -413,7 +417,7 @@ void tst_modXML::loadHugeTextNode() {
         file.write("</image_name></Link></Links>");
         QVERIFY(file.error() == QFileDevice::NoError);
     }
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(links);
     QCOMPARE(links->Count(), 1);
     const QString& name = links->Item(0)->image_name;
@@ -446,7 +450,7 @@ void tst_modXML::controlCharactersDropped() {
     QFETCH(QString, field);
     QFETCH(QString, value);
     QVERIFY(WriteFile(state.LinksXmlPath, Fixture(fixture.toLatin1().constData())));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(links);
     QCOMPARE(links->Count(), 1);
     QCOMPARE(links->Item(0)->Field(field), value);
@@ -480,7 +484,7 @@ void tst_modXML::fieldTextDecoded() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, value);
     QVERIFY(WriteFile(state.LinksXmlPath, OneLink("<image_name>" + bytes + "</image_name>")));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(links);
     QCOMPARE(links->Count(), 1);
     QCOMPARE(links->Item(0)->image_name, value);
@@ -491,7 +495,7 @@ void tst_modXML::loadedTextsBehaveAsAnyText() {
     // of its own, and its neighbours must not see what is done to it.
     state.BaseLinks = skellion::test::SampleBase(0);
     QVERIFY(modXML::SaveLinks(state));
-    std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(links);
     QCOMPARE(links->Count(), 300);
     const auto address = [](int i) { return QStringLiteral("http://i.tarnlow.example/0/%1.jpg").arg(i); };
@@ -562,7 +566,7 @@ void tst_modXML::saveLoadIsFixedPoint() {
     QFETCH(QString, fixture);
     QFETCH(QStringList, keys);
     QVERIFY(WriteFile(state.LinksXmlPath, Fixture(fixture.toLatin1().constData())));
-    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    state.BaseLinks = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(state.BaseLinks);
     QStringList loadedKeys;
     for (qint32 i = 0; i < state.BaseLinks->Count(); ++i)
@@ -573,7 +577,7 @@ void tst_modXML::saveLoadIsFixedPoint() {
     QVERIFY(modXML::SaveLinks(state));
     const QByteArray saved = ReadFile(state.LinksXmlPath);
     QCOMPARE(XmlLintErrors(state.LinksXmlPath), QString());
-    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    state.BaseLinks = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(state.BaseLinks);
     QCOMPARE(Entries(*state.BaseLinks), loaded);
     QVERIFY(modXML::SaveLinks(state));
@@ -595,7 +599,7 @@ void tst_modXML::loadLargeFile() {
     }
     bytes += "</Links>";
     QVERIFY(WriteFile(state.LinksXmlPath, bytes));
-    const std::shared_ptr<CLinks> links = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+    const std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
     QVERIFY(links);
     QCOMPARE(links->Count(), 8999);
     QCOMPARE(links->Key(4499), QStringLiteral("history(4499)"));
@@ -703,7 +707,7 @@ void tst_modXML::saveSurvivesKill() {
         const QByteArray bytes = ReadFile(state.LinksXmlPath);
         QVERIFY2(bytes == expected[0] || bytes == expected[1],
                  qPrintable(QStringLiteral("round %1").arg(round)));
-        const std::shared_ptr<CLinks> loaded = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+        const std::shared_ptr<CLinks> loaded = skellion::test::LoadBase(state.LinksXmlPath);
         QVERIFY(loaded);
         QCOMPARE(loaded->Count(), bytes == expected[0] ? 300 : 200);
         leftovers += int(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;

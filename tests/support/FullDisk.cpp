@@ -13,6 +13,7 @@
 #include "state/modMain.h"
 #include "sync/SyncCommands.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/UploadSamples.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     ProgramState state;
     skellion::test::ScriptedUi ui(state);
     if (args[2] == QLatin1StringView("links") && args.size() == 5) {
-        state.BaseLinks = modXML::LoadLinks(args[3], state.Ui());
+        state.BaseLinks = skellion::test::LoadBase(args[3]);
         if (!state.BaseLinks)
             return 3;
         state.LinksXmlPath = args[4];

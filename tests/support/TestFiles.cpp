@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TestFiles.h"
 
+#include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
+#include "platform/Result.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +56,11 @@ bool PutFile(const QString& path, const QByteArray& bytes, std::source_location 
 int ModeOf(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+std::shared_ptr<CLinks> LoadBase(const QString& path) {
+    outside::Result failure;
+    return modXML::LoadLinks(path, failure);
 }
 
 } // namespace skellion::test

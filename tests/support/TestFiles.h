@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <source_location>
+
+class CLinks;
 
 namespace skellion::test {
 
@@ -20,5 +23,8 @@ bool PutFile(const QString& path, const QByteArray& bytes,
              std::source_location where = std::source_location::current());
 // The permission bits of path itself (a link is not followed); -1 when nothing is there.
 int ModeOf(const QString& path);
+
+// modXML::LoadLinks without the reason of a refusal: nullptr when the file is no readable base.
+std::shared_ptr<CLinks> LoadBase(const QString& path);
 
 } // namespace skellion::test

@@ -120,7 +120,7 @@ public:
         qputenv("TMPDIR", QFile::encodeName(root_ + QStringLiteral("/tmp")));
         if (!modMain::InitDataLocations(state))
             return false;
-        state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+        state.BaseLinks = skellion::test::LoadBase(state.LinksXmlPath);
         return state.BaseLinks != nullptr;
     }
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
             QCOMPARE(state.BaseLinks->Item(i)->image_name, known[i].image_name);
         // The base was backed up as it stood, and Links.XML holds the merged base.
         QCOMPARE(ReadFile(state.LinksXmlPath + QStringLiteral(".BAK00")), xmlBefore);
-        const std::shared_ptr<CLinks> onDisk = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+        const std::shared_ptr<CLinks> onDisk = skellion::test::LoadBase(state.LinksXmlPath);
         QVERIFY(onDisk);
         QCOMPARE(ImageLinks(*onDisk), addresses);
 

@@ -536,7 +536,7 @@ private Q_SLOTS:
         QCOMPARE(Backups(state).size(), 1);
         QCOMPARE(state.BaseLinks->Count(), 2);
         QCOMPARE(state.BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
-        const std::shared_ptr<CLinks> saved = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+        const std::shared_ptr<CLinks> saved = skellion::test::LoadBase(state.LinksXmlPath);
         QVERIFY(saved);
         QCOMPARE(saved->Count(), 2);
         QVERIFY(!QFile::exists(UploadJournal::Path(state)));
@@ -564,7 +564,7 @@ private Q_SLOTS:
         QCOMPARE(state.BaseLinks->Count(), 2);
         QCOMPARE(state.BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/1.png"));
         QCOMPARE(state.BaseLinks->Item(1)->Location, outside::qsGetFullUserName());
-        QCOMPARE(modXML::LoadLinks(state.LinksXmlPath, state.Ui())->Count(), 2);
+        QCOMPARE(skellion::test::LoadBase(state.LinksXmlPath)->Count(), 2);
         QVERIFY(!QFile::exists(UploadJournal::Path(state)));
         UploadJournal::MergeLeftOver(state); // nothing left to merge
         QCOMPARE(Backups(state).size(), 1);
@@ -600,12 +600,12 @@ private Q_SLOTS:
                                               "<Link><image_link>http://i.tarnlow.example/0.png</image_link>"
                                               "</Link>\r\n</Links>"));
         QVERIFY(WriteFile(UploadJournal::Path(state), journal));
-        state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, state.Ui());
+        state.BaseLinks = skellion::test::LoadBase(state.LinksXmlPath);
         QVERIFY(state.BaseLinks);
 
         UploadJournal::MergeLeftOver(state);
         QCOMPARE(state.BaseLinks->Count(), 1 + taken);
-        QCOMPARE(modXML::LoadLinks(state.LinksXmlPath, state.Ui())->Count(), 1 + taken);
+        QCOMPARE(skellion::test::LoadBase(state.LinksXmlPath)->Count(), 1 + taken);
         QCOMPARE(state.BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/0.png"));
         QCOMPARE(QFile::exists(UploadJournal::Path(state)), kept);
         if (kept)

@@ -8,6 +8,7 @@
 #include "linkbase/CLinks.h"
 #include "linkbase/LinksReader.h"
 #include "linkbase/modXML.h"
+#include "platform/Result.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -73,8 +74,9 @@ QByteArray Save(const std::shared_ptr<CLinks>& links) {
 
 std::shared_ptr<CLinks> LoadSaved() {
     CountingUi ui(state);
-    std::shared_ptr<CLinks> links = modXML::LoadLinks(savedPath, state.Ui());
-    if (!links)
+    outside::Result failure;
+    std::shared_ptr<CLinks> links = modXML::LoadLinks(savedPath, failure);
+    if (!links || !failure.Ok())
         Fail("a saved base could not be loaded");
     if (!ui.texts.isEmpty())
         Fail("loading a saved base showed a message");
@@ -125,12 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::shared_ptr<CLinks> loaded;
     {
         CountingUi ui(state);
-        loaded = modXML::LoadLinks(inputPath, state.Ui());
-        if (!loaded && (ui.texts != QStringList{LoadMessage(inputPath)} ||
-                        ui.styles != QList<outside::BoxStyle>{outside::mb::Critical | outside::mb::OkOnly}))
-            Fail("a refused file showed other than its one message");
-        if (loaded && !ui.texts.isEmpty())
-            Fail("a loaded file showed a message");
+        outside::Result failure;
+        loaded = modXML::LoadLinks(inputPath, failure);
+        if (!loaded &&
+            (failure.Ok() || failure.Text() != LoadMessage(inputPath) || !failure.Detail().isEmpty()))
+            Fail("a refused file gave other than its one message");
+        if (loaded && !failure.Ok())
+            Fail("a loaded file gave a message");
+        if (!ui.texts.isEmpty())
+            Fail("loading showed a box");
     }
     if (Names(inputFolder) != QStringList{QStringLiteral("Links.XML")} || ReadAll(inputPath) != input)
         Fail("loading changed the file or its folder");
