@@ -115,8 +115,10 @@ private Q_SLOTS:
             w.cmdAdd_Click();
         } else if (kind == QLatin1String("upload")) {
             QTimer::singleShot(0, &w, [&] {
-                w.UploadWindow->Tasks.UploadedLinks = Entries(1, 3);
-                w.UploadWindow->close();
+                frmUploadImages* upload = w.UploadWindow;
+                QVERIFY(upload);
+                upload->Tasks.UploadedLinks = Entries(1, 3);
+                upload->close();
             });
             w.UploadImages();
         } else if (kind == QLatin1String("journal")) {
