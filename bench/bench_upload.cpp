@@ -125,7 +125,7 @@ bool Transfer(const QString& hostName) {
     for (const char* field : {"xml", "class", "public", "rembar"})
         form.AddField(QString::fromLatin1(field), QStringLiteral("yes"));
     const qsizetype colon = hostName.lastIndexOf(QLatin1Char(':'));
-    outside::HttpRequest request;
+    outside::HttpRequest request(&program.Sessions());
     request.MaxResponseSize = 4 * 1024 * 1024;
     NoProgress progress;
     return request.Send({.Host = hostName.left(colon),
@@ -135,7 +135,7 @@ bool Transfer(const QString& hostName) {
                          .Headers = form.FormHeaders(),
                          .Body = form.FormRequestBody(),
                          .Timeout = 60000,
-                         .UserAgent = outside::HttpRequest::MakeUserAgent()},
+                         .UserAgent = outside::HttpRequest::MakeUserAgent(&program.Sessions())},
                         &progress) == 0 &&
            request.StatusCode() == 200;
 }

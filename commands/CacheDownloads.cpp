@@ -79,7 +79,7 @@ outside::UiPort& CacheDownloads::Prompts() {
 }
 
 std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, bool single) {
-    auto request = std::make_unique<outside::HttpRequest>();
+    auto request = std::make_unique<outside::HttpRequest>(&State_.Sessions());
     request->SetProxy(State_.HttpProxy);
     outside::HttpMessage message;
     // An address that does not split is sent as it stands and fails in Send.
@@ -88,7 +88,7 @@ std::unique_ptr<outside::HttpRequest> CacheDownloads::Fetch(const QString& url, 
     if (single)
         Window_.DownloadMode(true);
     message.Timeout = State_.RequestTimeout;
-    message.UserAgent = outside::HttpRequest::MakeUserAgent();
+    message.UserAgent = outside::HttpRequest::MakeUserAgent(&State_.Sessions());
     request->Send(message, this, &Stop_);
     if (single)
         Window_.DownloadMode(false);

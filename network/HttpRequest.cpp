@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/HttpRequest.h"
 
-#include "network/HttpTestAuthority.h"
 #include "network/ProxySettings.h"
 #include "network/SetCookieLines.h"
 #include "platform/EventWait.h"
 #include "platform/StopRequest.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,7 +40,7 @@ constexpr qint64 MaxHeadSize = 64 * 1024; // the header block of an answer, and 
 constexpr int MaxRedirects = 10;
 constexpr long UploadPiece = 64 * 1024; // bytes that curl asks for at a time, from memory or disk
 constexpr long DownloadPiece = 256 * 1024;
-constexpr size_t IdleSessionsPerThread = 4;
+constexpr size_t MaxIdleSessions = 4;
 constexpr std::string_view TokenSeparators = "()<>@,;:\\\"/[]?={} \t";
 
 quint16 DefaultPort(const QString& scheme) {
@@ -94,9 +92,11 @@ QString Seconds(qint32 milliseconds) {
         .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+} // namespace
+
 // A multi handle with its one easy handle. The multi handle keeps the connections between requests; the
 // sockets that curl watches are watched by the thread's event loop.
-class Session {
+class HttpSessions::Session {
 public:
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
@@ -208,54 +208,37 @@ private:
     curl_slist* headerList = nullptr;
 };
 
-// What the requests of one thread share: the sessions not in use, the authority that tests trust and the
-// user agent. It belongs to the thread's event dispatcher and ends with it. A request that starts while
-// another runs on the same thread (from an event that the first let run) takes a session of its own.
-class HttpSessions : public QObject {
-public:
-    // Null on a thread without an event dispatcher.
-    static HttpSessions* OfThisThread() {
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        if (!dispatcher)
-            return nullptr;
-        const QString name = QStringLiteral("skellion-http-sessions");
-        if (auto* found = dynamic_cast<HttpSessions*>(
-                dispatcher->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)))
-            return found;
-        auto* sessions = new HttpSessions(dispatcher);
-        sessions->setObjectName(name);
-        return sessions;
+HttpSessions::HttpSessions() = default;
+HttpSessions::~HttpSessions() = default;
+
+std::unique_ptr<HttpSessions::Session> HttpSessions::Take() {
+    if (idle_.empty())
+        return std::make_unique<Session>();
+    std::unique_ptr<Session> session = std::move(idle_.back());
+    idle_.pop_back();
+    return session;
+}
+
+void HttpSessions::Give(std::unique_ptr<Session> session) {
+    session->Idle();
+    if (idle_.size() < MaxIdleSessions)
+        idle_.push_back(std::move(session));
+}
+
+QString HttpSessions::UserAgent(const QString& version) {
+    if (!partsRead_) {
+        system_ = QSysInfo::prettyProductName();
+        architecture_ = QSysInfo::currentCpuArchitecture();
+        partsRead_ = true;
     }
-
-    static std::unique_ptr<Session> Take() {
-        HttpSessions* sessions = OfThisThread();
-        if (!sessions || sessions->idle_.empty())
-            return std::make_unique<Session>();
-        std::unique_ptr<Session> session = std::move(sessions->idle_.back());
-        sessions->idle_.pop_back();
-        return session;
+    if (agent_.isEmpty() || version != agentFor_) {
+        agentFor_ = version;
+        agent_ = QStringLiteral("Skellion/%1 (%2; %3)").arg(version, system_, architecture_);
     }
-    static void Give(std::unique_ptr<Session> session) {
-        session->Idle();
-        HttpSessions* sessions = OfThisThread();
-        if (sessions && sessions->idle_.size() < IdleSessionsPerThread)
-            sessions->idle_.push_back(std::move(session));
-    }
+    return agent_;
+}
 
-    QByteArray authority; // PEM; empty: the system's authorities
-    // The system's name and the machine's architecture cost a file read and a system call: they are
-    // asked once. The text is made again only when the program's version changes.
-    QString system = QSysInfo::prettyProductName();
-    QString architecture = QSysInfo::currentCpuArchitecture();
-    QString agentFor;
-    QString agent;
-
-private:
-    explicit HttpSessions(QObject* parent)
-        : QObject(parent) {}
-
-    std::vector<std::unique_ptr<Session>> idle_;
-};
+namespace {
 
 // Reads a request body front to back, a file's bytes straight from disk.
 class BodyReader {
@@ -734,8 +717,9 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     return outcome;
 }
 
-HttpRequest::HttpRequest(QObject* parent)
-    : QObject(parent) {}
+HttpRequest::HttpRequest(HttpSessions* sessions, QObject* parent)
+    : QObject(parent)
+    , Sessions_(sessions) {}
 
 HttpRequest::~HttpRequest() = default;
 
@@ -776,20 +760,14 @@ bool HttpRequest::ParseUrl(const QString& address, QString& Host, quint16& Port,
     return true;
 }
 
-QString HttpRequest::MakeUserAgent() {
+QString HttpRequest::MakeUserAgent(HttpSessions* sessions) {
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral(SKELLION_VERSION);
-    HttpSessions* shared = HttpSessions::OfThisThread();
-    if (!shared)
-        return QStringLiteral("Skellion/%1 (%2; %3)")
-            .arg(version, QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());
-    if (shared->agent.isEmpty() || version != shared->agentFor) {
-        shared->agentFor = version;
-        shared->agent =
-            QStringLiteral("Skellion/%1 (%2; %3)").arg(version, shared->system, shared->architecture);
-    }
-    return shared->agent;
+    if (sessions)
+        return sessions->UserAgent(version);
+    return QStringLiteral("Skellion/%1 (%2; %3)")
+        .arg(version, QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());
 }
 
 namespace {
@@ -845,7 +823,8 @@ public:
         if (Attached_)
             curl_multi_remove_handle(Session_->multi, Session_->easy);
         curl_easy_reset(Session_->easy);
-        HttpSessions::Give(std::move(Session_));
+        if (HttpSessions* sessions = Owner_.Sessions_)
+            sessions->Give(std::move(Session_));
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -875,7 +854,7 @@ private:
     IHTTPRequestCallback* Callback_;
     QElapsedTimer Started_;
     QTimer Watchdog_; // the silence and the deadline
-    std::unique_ptr<Session> Session_;
+    std::unique_ptr<HttpSessions::Session> Session_;
     bool Attached_ = false; // the easy handle is in the multi handle
     bool Busy_ = false;     // a turn runs: an abort waits for its end
     bool Ended_ = false;
@@ -963,8 +942,8 @@ bool HttpRequest::Transfer::Begin(const HttpMessage& message) {
     if (!expect)
         Fields_.append("Expect:");
 
-    if (const HttpSessions* shared = HttpSessions::OfThisThread())
-        Authority_ = shared->authority;
+    if (const HttpSessions* sessions = owner.Sessions_)
+        Authority_ = sessions->authority_;
     const ProxySettings* proxy = owner.Proxy_.get();
     ProxyAddress_ = ProxyAddress(proxy);
     ProxyLogin_ = proxy && !ProxyAddress_.isEmpty() && !proxy->UserName.isEmpty();
@@ -978,7 +957,7 @@ bool HttpRequest::Transfer::Begin(const HttpMessage& message) {
     Verb_ = message.Verb.toUpper().toLatin1();
     Timeout_ = message.Timeout;
     SameOriginOnly_ = !owner.Cookie.isEmpty();
-    Session_ = HttpSessions::Take();
+    Session_ = owner.Sessions_ ? owner.Sessions_->Take() : std::make_unique<HttpSessions::Session>();
     Session_->Moved = [this] { Moved(); };
     Launch();
     return true;
@@ -1251,11 +1230,6 @@ QString HttpRequest::ExtractCookie(const QByteArray& Headers) {
         joined += name + '=' + value;
     }
     return QString::fromLatin1(joined);
-}
-
-void TrustTestAuthority(const QByteArray& pem) {
-    if (HttpSessions* shared = HttpSessions::OfThisThread())
-        shared->authority = pem;
 }
 
 } // namespace outside

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "network/HttpMessage.h"
+#include "network/HttpSessions.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,8 +32,9 @@ public:
 };
 
 // One HTTP exchange on libcurl, driven by the event loop of the thread that starts it: Start returns at
-// once and finished() comes when the exchange ends; Send waits for it. Connections are kept alive and
-// reused by later requests of the same thread. Only http and https; a host's certificate is always
+// once and finished() comes when the exchange ends; Send waits for it. A request given sessions keeps
+// its connection alive in them for later requests of the same sessions; one without them opens its own
+// and closes it at the end. Only http and https; a host's certificate is always
 // checked against the system's authorities. Redirects are followed by the request itself: at most 10,
 // never from https to http, and with a cookie only within the origin it was given for.
 class HttpRequest : public QObject {
@@ -51,7 +53,8 @@ public:
         Cancelled = 9 // through the callback, abort() or a stop
     };
 
-    explicit HttpRequest(QObject* parent = nullptr);
+    // sessions, when given, outlive the request.
+    explicit HttpRequest(HttpSessions* sessions = nullptr, QObject* parent = nullptr);
     ~HttpRequest() override;
 
     // A null proxy object, or one set to none, sends directly.
@@ -64,7 +67,8 @@ public:
     // "http" unless ParseUrl has seen an https address.
     QString Scheme = QStringLiteral("http");
 
-    static QString MakeUserAgent();
+    // With sessions, of the parts that they keep; the same text either way.
+    static QString MakeUserAgent(HttpSessions* sessions = nullptr);
 
     // Sent as the Cookie header, one byte per character as ExtractCookie gives it; an empty cookie sends
     // no Cookie header.
@@ -128,6 +132,7 @@ private:
     };
     ParsedAddress Parsed_;
 
+    HttpSessions* const Sessions_;
     std::shared_ptr<ProxySettings> Proxy_;
     qint32 Completion_ = Completed;
     qint32 Status_ = 0;

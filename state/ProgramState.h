@@ -5,6 +5,7 @@
 // commands and the upload run; a test makes one per case.
 
 #include "files/FileServices.h"
+#include "network/HttpSessions.h"
 #include "prompts/UiPort.h"
 #include "state/BaseEvents.h"
 
@@ -46,6 +47,8 @@ public:
     BaseEvents& Events() { return events_; }
     // Null sends without a proxy.
     std::shared_ptr<outside::ProxySettings> HttpProxy;
+    // The connections that the run's requests leave open for the next ones.
+    outside::HttpSessions& Sessions() { return sessions_; }
 
     qint32 RequestTimeout = 180000; // milliseconds, at least 1000
     QString AccountLogin;
@@ -72,4 +75,5 @@ private:
     outside::UiPort* ui_ = nullptr;
     mutable outside::UiPort closed_;
     BaseEvents events_;
+    outside::HttpSessions sessions_;
 };

@@ -83,7 +83,7 @@ void WriteDebugFile(ProgramState& state, const QString& prefix, const QString& e
 bool SendForm(ProgramState& state, bool transload, const outside::FormData& form, const QString& Cookie,
               outside::IHTTPRequestCallback& Callback, const outside::StopRequest* Stop,
               const QString& FullName, CLinks& Links) {
-    outside::HttpRequest request;
+    outside::HttpRequest request(&state.Sessions());
     request.MaxResponseSize = MaxAnswerSize;
     qint32 pause = FirstResendPauseMs;
     for (;;) {
@@ -100,7 +100,7 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
         // A file stays on disk: it is read in pieces as the request goes out.
         message.Body = form.FormRequestBody();
         message.Timeout = state.RequestTimeout;
-        message.UserAgent = outside::HttpRequest::MakeUserAgent();
+        message.UserAgent = outside::HttpRequest::MakeUserAgent(&state.Sessions());
         request.Send(message, &Callback, Stop);
         if (!request.Failed())
             break;
@@ -190,7 +190,7 @@ bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, co
 bool Login(ProgramState& state, const QString& UserName, const QString& Password, QString& Cookie,
            outside::IHTTPRequestCallback& Callback, const outside::StopRequest* Stop) {
     const Endpoint account = EndpointOf(AccountHost());
-    outside::HttpRequest request;
+    outside::HttpRequest request(&state.Sessions());
     request.MaxResponseSize = MaxAnswerSize;
     request.SetProxy(state.HttpProxy);
     outside::HttpMessage login;
@@ -203,7 +203,7 @@ bool Login(ProgramState& state, const QString& UserName, const QString& Password
     login.Headers = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
     login.Body = QByteArray("username=" + FormEncoded(UserName) + "&password=" + FormEncoded(Password));
     login.Timeout = state.RequestTimeout;
-    login.UserAgent = outside::HttpRequest::MakeUserAgent();
+    login.UserAgent = outside::HttpRequest::MakeUserAgent(&state.Sessions());
     const qint32 result = request.Send(login, &Callback, Stop);
     if (result != 0 || request.StatusCode() != 200) {
         outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,

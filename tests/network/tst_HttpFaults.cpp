@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/HttpRequest.h"
-#include "network/HttpTestAuthority.h"
+#include "network/HttpSessions.h"
 #include "network/ProxySettings.h"
 #include "platform/StopRequest.h"
 #include "tests/support/RawHost.h"
@@ -409,10 +409,10 @@ private Q_SLOTS:
     void hostUnderTheTestAuthorityIsAccepted() {
         SecureHost host("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecure");
         QVERIFY(host.Listen());
-        outside::TrustTestAuthority(ReadData("ca.crt"));
-        HttpRequest request;
+        outside::HttpSessions sessions;
+        sessions.TrustAuthority(ReadData("ca.crt"));
+        HttpRequest request(&sessions);
         const qint32 result = SendSecure(request, host.Port());
-        outside::TrustTestAuthority(QByteArray());
         QCOMPARE(result, 0);
         QVERIFY(!request.Failed());
         QCOMPARE(request.ResponseBody(), QByteArray("secure"));
@@ -424,10 +424,10 @@ private Q_SLOTS:
         SecureHost host("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
                         QByteArray::number(plain.Port()) + "/\r\nContent-Length: 0\r\n\r\n");
         QVERIFY(host.Listen());
-        outside::TrustTestAuthority(ReadData("ca.crt"));
-        HttpRequest request;
+        outside::HttpSessions sessions;
+        sessions.TrustAuthority(ReadData("ca.crt"));
+        HttpRequest request(&sessions);
         const qint32 result = SendSecure(request, host.Port());
-        outside::TrustTestAuthority(QByteArray());
         QCOMPARE(result, qint32(HttpRequest::OtherFailure));
         QVERIFY(request.Failed());
         QCOMPARE(request.StatusCode(), 0);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/HttpRequest.h"
-#include "network/HttpTestAuthority.h"
+#include "network/HttpSessions.h"
 #include "network/ProxySettings.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestFiles.h"
@@ -161,13 +161,13 @@ private Q_SLOTS:
         QVERIFY(proxy.Listen());
         SecureHost secure;
         QVERIFY(secure.Listen());
-        outside::TrustTestAuthority(ReadData("ca.crt"));
-        HttpRequest request;
+        outside::HttpSessions sessions;
+        sessions.TrustAuthority(ReadData("ca.crt"));
+        HttpRequest request(&sessions);
         request.SetProxy(Settings(ProxySettings::Kind::Http, proxy.Port(), QStringLiteral("proxyuser"),
                                   QStringLiteral("secret")));
         const qint32 result =
             Get(request, QStringLiteral("https://host.test.invalid:%1/s").arg(secure.Port()));
-        outside::TrustTestAuthority(QByteArray());
         QCOMPARE(result, 0);
         QVERIFY(!request.Failed());
         QCOMPARE(request.ResponseBody(), QByteArray("tunnelled"));
@@ -185,12 +185,12 @@ private Q_SLOTS:
         // The secure host answers the proxy's request itself, as a proxy would.
         SecureHost proxy;
         QVERIFY(proxy.Listen());
+        outside::HttpSessions sessions;
         if (trusted)
-            outside::TrustTestAuthority(ReadData("ca.crt"));
-        HttpRequest request;
+            sessions.TrustAuthority(ReadData("ca.crt"));
+        HttpRequest request(&sessions);
         request.SetProxy(Settings(ProxySettings::Kind::Https, proxy.Port()));
         const qint32 result = Get(request, Address("www.nowhere.invalid"));
-        outside::TrustTestAuthority(QByteArray());
         if (!trusted) {
             QCOMPARE(result, qint32(HttpRequest::SecureChannelFailed));
             QVERIFY(request.Failed());
@@ -248,14 +248,16 @@ private Q_SLOTS:
         QVERIFY(proxy.Listen());
         const ScopedVariable variable("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.Port()));
         const ScopedVariable exempt("no_proxy", noProxy);
-        HttpRequest request;
+        // One sessions object, so that a connection kept from the first request could be taken again.
+        outside::HttpSessions sessions;
+        HttpRequest request(&sessions);
         request.SetProxy(Settings(ProxySettings::Kind::System, 0));
         QCOMPARE(Get(request, Address("127.0.0.1")), 0);
         QCOMPARE(request.ResponseBody(), QByteArray("<links/>"));
         QCOMPARE(proxy.Targets().size(), throughTheProxy ? 1 : 0);
 
         // Without a proxy of the settings the environment does not count.
-        HttpRequest direct;
+        HttpRequest direct(&sessions);
         direct.SetProxy(Settings(ProxySettings::Kind::None, 0));
         QCOMPARE(Get(direct, Address("127.0.0.1")), 0);
         QCOMPARE(proxy.Targets().size(), throughTheProxy ? 1 : 0);

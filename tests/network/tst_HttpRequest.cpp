@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/HttpRequest.h"
+#include "network/HttpSessions.h"
 #include "network/ProxySettings.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestMain.h"
@@ -134,13 +135,15 @@ private Q_SLOTS:
         HostStandIn::Answer withCookie = HostStandIn::Ok("x");
         withCookie.With("Set-Cookie", "jar=1; Path=/");
         host.SetDefault("/a", withCookie);
-        HttpRequest first;
+        // On one connection, taken again from the sessions.
+        outside::HttpSessions sessions;
+        HttpRequest first(&sessions);
         first.Cookie = QStringLiteral("mine=1");
         Get(first, host, QStringLiteral("/a"));
-        HttpRequest second;
+        HttpRequest second(&sessions);
         second.Cookie = QStringLiteral("mine=2");
         Get(second, host, QStringLiteral("/a"));
-        HttpRequest third;
+        HttpRequest third(&sessions);
         Get(third, host, QStringLiteral("/a"));
         const auto requests = host.Requests();
         QCOMPARE(requests.size(), 3);
@@ -400,8 +403,9 @@ private Q_SLOTS:
         HostStandIn host;
         QVERIFY(host.Listen());
         host.SetFallback(HostStandIn::Ok("thumb", "image/jpeg"));
+        outside::HttpSessions sessions;
         for (int i = 0; i < 20; ++i) {
-            HttpRequest request;
+            HttpRequest request(&sessions);
             QCOMPARE(Get(request, host, QStringLiteral("/t%1.jpg").arg(i)), 0);
             QCOMPARE(request.ResponseBody(), QByteArray("thumb"));
         }
@@ -458,11 +462,12 @@ private Q_SLOTS:
         HostStandIn host;
         QVERIFY(host.Listen());
         host.SetFallback(HostStandIn::Ok("fresh"));
-        HttpRequest first;
+        outside::HttpSessions sessions;
+        HttpRequest first(&sessions);
         QCOMPARE(Get(first, host, QStringLiteral("/a")), 0);
         // Before the client has seen the close: the kept connection fails, the request goes on a new one.
         host.CloseConnections();
-        HttpRequest second;
+        HttpRequest second(&sessions);
         QCOMPARE(Post(second, host, QStringLiteral("/b"), "data"), 0);
         QCOMPARE(second.ResponseBody(), QByteArray("fresh"));
         QCOMPARE(host.ConnectionCount(), 2);
@@ -503,8 +508,9 @@ private Q_SLOTS:
         HostStandIn::Answer closing = HostStandIn::Ok("once");
         closing.close = true;
         host.SetFallback(closing);
+        outside::HttpSessions sessions;
         for (int i = 0; i < 3; ++i) {
-            HttpRequest request;
+            HttpRequest request(&sessions);
             QCOMPARE(Get(request, host, QStringLiteral("/c")), 0);
             QCOMPARE(request.ResponseBody(), QByteArray("once"));
         }
@@ -530,7 +536,9 @@ private Q_SLOTS:
         proxy->Port = proxyHost.Port();
         proxy->UserName = user;
         proxy->Password = password;
-        HttpRequest request;
+        // One sessions object: the connection kept to the proxy must not carry the direct request.
+        outside::HttpSessions sessions;
+        HttpRequest request(&sessions);
         request.SetProxy(proxy);
         const qint32 result = request.Send({.Host = QStringLiteral("www.nowhere.invalid"),
                                             .Port = 80,
@@ -551,7 +559,7 @@ private Q_SLOTS:
         }
 
         // Without a proxy the same name resolves nowhere.
-        HttpRequest direct;
+        HttpRequest direct(&sessions);
         direct.SetProxy(nullptr);
         QVERIFY(direct.Send({.Host = QStringLiteral("www.nowhere.invalid"),
                              .Port = 80,
