@@ -53,14 +53,15 @@ QString Reason(qint32 completion) {
 
 } // namespace
 
-ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout) {
+ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout,
+                            HttpSessions* sessions) {
     const bool viaProxy = proxy.Type == ProxySettings::Kind::Http ||
                           proxy.Type == ProxySettings::Kind::Https ||
                           proxy.Type == ProxySettings::Kind::Socks5;
     if (viaProxy && (proxy.Host.trimmed().isEmpty() || proxy.Port == 0))
         return {false, QStringLiteral("Не указан адрес или порт прокси-сервера.")};
 
-    HttpRequest request;
+    HttpRequest request(sessions);
     HttpMessage message;
     if (!request.ParseUrl(QStringLiteral("http://") + host + QLatin1Char('/'), message.Host, message.Port,
                           message.Path))
@@ -68,7 +69,7 @@ ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qin
     request.SetProxy(std::make_shared<ProxySettings>(proxy));
 
     message.Timeout = timeout;
-    message.UserAgent = HttpRequest::MakeUserAgent();
+    message.UserAgent = HttpRequest::MakeUserAgent(sessions);
     request.Send(message, nullptr);
 
     const QString target = QStringLiteral("Сервер ") + host + QStringLiteral(", соединение ") + Route(proxy);

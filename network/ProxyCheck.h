@@ -6,6 +6,7 @@
 
 namespace outside {
 
+class HttpSessions;
 class ProxySettings;
 
 // One exchange with host ("name" or "name:port") through the proxy as given: a GET of "/".
@@ -15,7 +16,9 @@ struct ProxyCheckResult {
     QString Text;
 };
 
-// timeout in milliseconds. Pending window events run while it waits.
-ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout);
+// timeout in milliseconds. Pending window events run while it waits. sessions, when given, are those of
+// the program's other requests.
+ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout,
+                            HttpSessions* sessions = nullptr);
 
 } // namespace outside

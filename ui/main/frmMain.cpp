@@ -664,9 +664,10 @@ void frmMain::mnuSettings_Click(qint32 Index) {
 }
 
 void frmMain::ShowProxyDialog() {
-    outside::ProxyDialog dialog(
-        *State.HttpProxy,
-        outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(), State.RequestTimeout}, this);
+    outside::ProxyDialog dialog(*State.HttpProxy,
+                                outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(),
+                                                                  State.RequestTimeout, &State.Sessions()},
+                                this);
     dialog.exec();
 }
 

@@ -141,7 +141,7 @@ void ProxyDialog::Check() {
                       QStringLiteral("..."));
     cmdCheck->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ProxyCheckResult result = CheckProxy(Entered(), m_target.Host, m_target.Timeout);
+    const ProxyCheckResult result = CheckProxy(Entered(), m_target.Host, m_target.Timeout, m_target.Sessions);
     QApplication::restoreOverrideCursor();
     cmdCheck->setEnabled(true);
     lblCheck->setText(result.Text);

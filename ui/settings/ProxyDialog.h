@@ -16,15 +16,19 @@ class QSpinBox;
 
 namespace outside {
 
+class HttpSessions;
+
 // "Прокси-сервер": how requests reach the hosts. Ok writes the fields into the settings object given;
 // "Проверить" tries the entries as they stand, without taking them.
 class ProxyDialog : public QDialog {
     Q_OBJECT
 public:
-    // Where "Проверить" connects to ("name" or "name:port") and how long it waits, in milliseconds.
+    // Where "Проверить" connects to ("name" or "name:port"), how long it waits, in milliseconds, and
+    // the sessions of its request (none: a connection of its own).
     struct CheckTarget {
         QString Host;
         qint32 Timeout = 0;
+        HttpSessions* Sessions = nullptr;
     };
 
     ProxyDialog(ProxySettings& proxy, CheckTarget target, QWidget* parent = nullptr);
