@@ -389,6 +389,18 @@ private Q_SLOTS:
         QCOMPARE(window.modes, (QList<bool>{true, false}));
     }
 
+    void downloadCommandsGoOverOneConnection() {
+        ScriptedUi ui(state);
+        RecordingWindow window(state);
+        CacheDownloads thumbnails(state, window);
+        thumbnails.DownloadAll(CacheDownloads::AllThumbnails, false);
+        CacheDownloads pictures(state, window);
+        pictures.DownloadAll(CacheDownloads::AllPictures, false);
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(host->RequestCount(), 6);
+        QCOMPARE(host->ConnectionCount(), 1);
+    }
+
     void thumbnailOfAnEntryWithoutThumbnailAddressIsItsPicture() {
         ScriptedUi ui(state);
         RecordingWindow window(state);

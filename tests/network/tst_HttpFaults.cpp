@@ -418,6 +418,33 @@ private Q_SLOTS:
         QCOMPARE(request.ResponseBody(), QByteArray("secure"));
     }
 
+    void authorityIsTrustedByItsSessionsOnly_data() {
+        QTest::addColumn<int>("sessions"); // 0 trusting, 1 other, 2 none, 3 trusting, then not
+        QTest::addColumn<int>("completion");
+        QTest::newRow("the request's sessions trust it") << 0 << int(HttpRequest::Completed);
+        QTest::newRow("other sessions trust it") << 1 << int(HttpRequest::SecureChannelFailed);
+        QTest::newRow("a request without sessions") << 2 << int(HttpRequest::SecureChannelFailed);
+        QTest::newRow("trust taken back after an exchange under it")
+            << 3 << int(HttpRequest::SecureChannelFailed);
+    }
+    void authorityIsTrustedByItsSessionsOnly() {
+        QFETCH(int, sessions);
+        QFETCH(int, completion);
+        SecureHost host("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecure");
+        QVERIFY(host.Listen());
+        outside::HttpSessions trusting;
+        trusting.TrustAuthority(ReadData("ca.crt"));
+        outside::HttpSessions other;
+        if (sessions == 3) {
+            HttpRequest trusted(&trusting);
+            QCOMPARE(SendSecure(trusted, host.Port()), 0);
+            trusting.TrustAuthority(QByteArray());
+        }
+        HttpRequest request(sessions == 0 || sessions == 3 ? &trusting : sessions == 1 ? &other : nullptr);
+        QCOMPARE(SendSecure(request, host.Port()), completion);
+        QCOMPARE(request.ResponseBody(), completion == 0 ? QByteArray("secure") : QByteArray());
+    }
+
     void noRedirectFromHttpsToHttp() {
         RawHost plain;
         QVERIFY(plain.Listen(Answer("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nplain")));

@@ -16,6 +16,8 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using outside::HttpRequest;
 using skellion::test::HostStandIn;
@@ -517,6 +519,56 @@ private Q_SLOTS:
         QCOMPARE(host.ConnectionCount(), 3);
     }
 
+    void connectionsStayWithTheirSessions_data() {
+        QTest::addColumn<int>("sessionsObjects"); // 0: requests without sessions
+        QTest::addColumn<int>("connections");
+        QTest::newRow("one sessions object for all") << 1 << 1;
+        QTest::newRow("two sessions objects in turn") << 2 << 2;
+        QTest::newRow("no sessions: a connection each") << 0 << 6;
+    }
+    void connectionsStayWithTheirSessions() {
+        QFETCH(int, sessionsObjects);
+        QFETCH(int, connections);
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        host.SetFallback(HostStandIn::Ok("thumb", "image/jpeg"));
+        outside::HttpSessions sessions[2];
+        for (int i = 0; i < 6; ++i) {
+            HttpRequest request(sessionsObjects == 0 ? nullptr : &sessions[i % sessionsObjects]);
+            QCOMPARE(Get(request, host, QStringLiteral("/t%1.jpg").arg(i)), 0);
+            QCOMPARE(request.ResponseBody(), QByteArray("thumb"));
+        }
+        QCOMPARE(host.RequestCount(), 6);
+        QCOMPARE(host.ConnectionCount(), connections);
+    }
+
+    void sessionsKeepFourIdleConnections() {
+        // Five requests at once need five connections; four of them wait for the next requests.
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        host.SetFallback(HostStandIn::Ok("thumb", "image/jpeg"));
+        outside::HttpSessions sessions;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::unique_ptr<HttpRequest>> requests;
+            std::vector<std::unique_ptr<QSignalSpy>> finished;
+            for (int i = 0; i < 5; ++i) {
+                requests.push_back(std::make_unique<HttpRequest>(&sessions));
+                finished.push_back(
+                    std::make_unique<QSignalSpy>(requests.back().get(), &HttpRequest::finished));
+                requests.back()->Start({.Host = QStringLiteral("127.0.0.1"),
+                                        .Port = host.Port(),
+                                        .Path = QStringLiteral("/r%1").arg(i),
+                                        .Timeout = 5000});
+            }
+            for (const auto& spy : finished)
+                QVERIFY(spy->size() == 1 || spy->wait(10000));
+            for (const auto& request : requests)
+                QCOMPARE(request->ResponseBody(), QByteArray("thumb"));
+        }
+        QCOMPARE(host.RequestCount(), 10);
+        QCOMPARE(host.ConnectionCount(), 6);
+    }
+
     void throughAProxy_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
@@ -695,6 +747,27 @@ private Q_SLOTS:
                      QByteArray("127.0.0.1:") + QByteArray::number(host.Port()));
         }
         QCOMPARE(targets[0], targets[1]);
+    }
+
+    void userAgentOfSessionsIsTheSame_data() {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("the program's version") << QString();
+        QTest::newRow("another version, set after the first text") << QStringLiteral("9.8.7");
+    }
+    void userAgentOfSessionsIsTheSame() {
+        QFETCH(QString, version);
+        const QString before = QCoreApplication::applicationVersion();
+        outside::HttpSessions sessions;
+        QCOMPARE(HttpRequest::MakeUserAgent(&sessions), HttpRequest::MakeUserAgent());
+        if (!version.isEmpty())
+            QCoreApplication::setApplicationVersion(version);
+        const QString shared = HttpRequest::MakeUserAgent(&sessions);
+        const QString fresh = HttpRequest::MakeUserAgent();
+        QCoreApplication::setApplicationVersion(before);
+        QCOMPARE(shared, fresh);
+        if (!version.isEmpty())
+            QVERIFY2(shared.startsWith(QStringLiteral("Skellion/") + version + QStringLiteral(" (")),
+                     qPrintable(shared));
     }
 
     void userAgentNamesProgramAndPlatform() {

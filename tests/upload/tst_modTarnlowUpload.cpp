@@ -309,6 +309,17 @@ private Q_SLOTS:
         QCOMPARE(links.Count(), 2);
     }
 
+    void loginAndUploadsGoOverOneConnection() {
+        CLinks links;
+        for (int task = 0; task < 3; ++task)
+            QVERIFY(up::UploadTask(state, callback, picture, QStringLiteral("image/png"),
+                                   QStringLiteral("user"), QStringLiteral("pass"), 0, links));
+        QVERIFY(ui->boxes.isEmpty());
+        QCOMPARE(Logins().size(), 1);
+        QCOMPARE(Uploads().size(), 3);
+        QCOMPARE(host->ConnectionCount(), 1);
+    }
+
     void noLoginAfterAFailedUploadWhileACookieIsHeld() {
         state.LoginCookie = QStringLiteral("sid=held");
         host->Enqueue("/index.php", HostStandIn::Status(404));
