@@ -21,7 +21,7 @@ public:
     // The selection handler: shows the selected entry's codes and draws its cached thumbnail.
     virtual void lstPictures_Click() = 0;
 
-    // Enters (true) or leaves (false) the transfer state, which clears the stop request on entry.
+    // Enters (true) or leaves (false) the transfer state.
     virtual void DownloadMode(bool value) = 0;
     // The text of lblProgress. During a transfer it may be shown a moment later.
     virtual void SetProgressText(const QString& text) = 0;
