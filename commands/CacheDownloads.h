@@ -46,6 +46,8 @@ public:
                        qint64 TotalBytes, bool& Cancel) override;
     // Aborts the transfer that runs, and ends the batch; the next download command starts afresh.
     void Stop();
+    // A download command runs (its transfer, or a question of its batch).
+    bool Running() const { return Running_; }
     // A stop was asked for during the command that runs.
     bool StopRequested() const { return Stop_.IsRequested(); }
 

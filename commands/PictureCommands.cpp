@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/PictureCommands.h"
 
+#include "commands/BaseEdit.h"
 #include "commands/CacheDownloads.h"
 #include "commands/IPictureWindow.h"
 #include "files/FileServices.h"
 #include "linkbase/CLink.h"
 #include "linkbase/CLinks.h"
+#include "linkbase/LinkCodes.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/FileDialog.h"
 #include "prompts/UiPort.h"
@@ -103,6 +105,9 @@ void PictureCommands::mnuContext_Click(qint32 Index) {
     case 18:
         ImportCacheFile(entry->image_name, picture);
         break;
+    case RemoveItem:
+        RemoveEntry();
+        break;
     default:
         break;
     }
@@ -145,6 +150,35 @@ void PictureCommands::DeleteCacheFile(const QString& question, const QString& fi
         State_.Ui().MessageBox(QStringLiteral("Не удалось удалить файл \"") + fileName +
                                    QStringLiteral("\"."),
                                outside::mb::OkOnly | outside::mb::Critical);
+}
+
+void PictureCommands::CopyAs(qint32 Form) {
+    const qint32 line = Window_.ListIndex();
+    if (!State_.BaseLinks || line < 0 || line >= State_.BaseLinks->Count())
+        return;
+    const CLink& entry = *State_.BaseLinks->Item(line);
+    switch (Form) {
+    case CopyDirectLink:
+        State_.Ui().SetClipboardText(entry.image_link);
+        break;
+    case CopyForumCode:
+        State_.Ui().SetClipboardText(LinkCodes::Of(entry).BBThumb);
+        break;
+    case CopyHtml:
+        State_.Ui().SetClipboardText(LinkCodes::Of(entry).HTMLThumb);
+        break;
+    case CopyMarkdown:
+        State_.Ui().SetClipboardText(LinkCodes::Markdown(entry));
+        break;
+    default:
+        break;
+    }
+}
+
+void PictureCommands::RemoveEntry() {
+    if (Downloads_.Running())
+        return;
+    BaseEdit::RemoveEntry(State_, Window_.ListIndex());
 }
 
 void PictureCommands::ImportCacheFile(const QString& title, const QString& target) {

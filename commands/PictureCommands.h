@@ -16,13 +16,18 @@ class ProgramState;
 // every open.
 using OpenFileFunction = std::function<bool(const QString& path)>;
 
-// The commands of the Картинка menu on the selected entry's cached files: open, delete, import from a
-// local file, and the dispatch of the whole menu. The entry is the one of the window's selected line,
-// read from the state's base; its addresses name the files.
+// The commands of the Картинка menu on the selected entry: open, delete and import its cached files, copy
+// its codes, remove it from the base, and the dispatch of the whole menu. The entry is the one of the
+// window's selected line, read from the state's base; its addresses name the files.
 class PictureCommands {
 public:
     PictureCommands(ProgramState& state, IPictureWindow& window, CacheDownloads& downloads,
                     OpenFileFunction openWithDefaultApplication);
+
+    // The items of "Копировать как", by their index in the submenu.
+    enum CopyForm : qint32 { CopyDirectLink = 0, CopyForumCode = 1, CopyHtml = 2, CopyMarkdown = 3 };
+    // The index of "Удалить из базы" in the Картинка menu.
+    static constexpr qint32 RemoveItem = 21;
 
     // An item of the Картинка menu by its index; nothing while the list is empty.
     void mnuContext_Click(qint32 Index);
@@ -33,6 +38,11 @@ public:
     void DeletePicture();
     // title: the name proposed in the dialog; target: the cache file to fill.
     void ImportCacheFile(const QString& title, const QString& target);
+    // Puts the selected entry's code in the form on the clipboard; nothing without a selected line.
+    void CopyAs(qint32 Form);
+    // Removes the selected entry from the base after asking (BaseEdit::RemoveEntry); nothing during a
+    // download.
+    void RemoveEntry();
 
 private:
     // An entry without addresses when no line is selected.

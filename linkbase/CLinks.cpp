@@ -132,7 +132,7 @@ void CLinks::Adopt(CLinks&& part) {
         *this = std::move(part);
         return;
     }
-    madeNewKeys_ = madeNewKeys_ || part.madeNewKeys_;
+    newKeysMayClash_ = newKeysMayClash_ || part.newKeysMayClash_;
     packed_ = packed_ || part.packed_;
     // The room grows geometrically, so that joining many parts stays linear.
     const size_t room = entries_.size() + part.entries_.size();
@@ -158,7 +158,7 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
         const QString ownKey = key.toString();
         position = keys_.value(ownKey, -1);
         if (position < 0) {
-            madeNewKeys_ = madeNewKeys_ || key.startsWith(u"new_history(");
+            newKeysMayClash_ = newKeysMayClash_ || key.startsWith(u"new_history(");
             position = Count();
             keys_.insert(ownKey, position);
             ++indexed_;
@@ -167,6 +167,21 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
         lastAdded_ = position;
     }
     entries_[static_cast<size_t>(position)].link->SetField(field, std::move(Text));
+}
+
+void CLinks::Remove(qint32 Index) {
+    const QString key = At(Index).key;
+    entries_.erase(entries_.begin() + Index);
+    if (Index < indexed_) {
+        keys_.remove(key);
+        for (auto position = keys_.begin(); position != keys_.end(); ++position)
+            if (*position > Index)
+                --*position;
+        --indexed_;
+    }
+    lastAdded_ = -1;
+    // "new_history(Count() + 1)" may now name an entry that stays.
+    newKeysMayClash_ = true;
 }
 
 void CLinks::OwnTexts(CLink& link) {
@@ -191,9 +206,10 @@ void CLinks::AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys) {
         char16_t* const out = keys.Room(end - text);
         return keys.Take(std::copy(text, end, out));
     };
-    // The numbers that this makes only grow, so its keys can only meet one that AddEntry made. Without
-    // such a key the index is spared here, and catches up when a key is next looked for.
-    if (!madeNewKeys_) {
+    // The numbers that this makes only grow, so its keys can only meet one that AddEntry made, or one
+    // that stayed above the count when Remove lowered it. Without either the index is spared here, and
+    // catches up when a key is next looked for.
+    if (!newKeysMayClash_) {
         entries_.push_back({keyOf(Count() + 1), std::move(link)});
         return;
     }

@@ -14,8 +14,8 @@
 
 class ProgramState;
 
-// An ordered, keyed collection of link entries. Keys are lower case and unique; entries are only ever
-// added, and an entry may be shared with the collection it was merged from.
+// An ordered, keyed collection of link entries. Keys are lower case and unique; an entry may be shared
+// with the collection it was merged from.
 class CLinks {
 public:
     qint32 Count() const { return static_cast<qint32>(entries_.size()); }
@@ -32,6 +32,9 @@ public:
     // of entries added.
     qint32 Update(const CLinks& TempLinks, const QString& SyncPath, qint32& PicturesUpdated,
                   qint32& ThumbsUpdated, const ProgramState& state);
+    // Takes the entry at Index out; the entries after it move up one place. Throws std::out_of_range
+    // for a position outside 0 to Count() - 1.
+    void Remove(qint32 Index);
 
 private:
     // The reader builds the entries of a file itself and joins the parts that it read side by side.
@@ -59,8 +62,9 @@ private:
     // are indexed when a key is next looked for: a large base is mostly never looked up by key.
     QHash<QString, qint32> keys_;
     qint32 indexed_ = 0;
-    // Whether AddEntry made a key of the form that AppendNew makes.
-    bool madeNewKeys_ = false;
+    // Whether a key of the form that AppendNew makes may already be in use at the numbers it makes next:
+    // AddEntry made one, or Remove lowered the count.
+    bool newKeysMayClash_ = false;
     // Whether the texts of entries lie in blocks of memory shared with other entries, as the reader
     // keeps them.
     bool packed_ = false;

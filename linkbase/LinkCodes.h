@@ -19,6 +19,9 @@ struct LinkCodes {
     QString Location;
 
     static LinkCodes Of(const CLink& link);
+    // The picture in Markdown, "![name](link)", or "[![name](thumb)](link)" when the entry has a
+    // thumbnail address other than its picture's; name is image_name, link image_link, thumb thumb_link().
+    static QString Markdown(const CLink& link);
     // The main window's caption for the 0-based line index of a list of count lines.
     static QString Caption(qint32 index, qint32 count, const QString& item);
 };

@@ -29,6 +29,7 @@ bool UiPort::InputBox(const QString&, QString&) {
 QString UiPort::ClipboardText() {
     return QString();
 }
+void UiPort::SetClipboardText(const QString&) {}
 void UiPort::Beep() {}
 
 } // namespace outside

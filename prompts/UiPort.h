@@ -73,6 +73,8 @@ public:
 
     // The clipboard's text; empty when it holds none.
     virtual QString ClipboardText();
+    // Puts text on the clipboard.
+    virtual void SetClipboardText(const QString& text);
 
     // The system's information beep.
     virtual void Beep();

@@ -18,11 +18,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
 using outside::mb::Cancel;
 using outside::mb::Ok;
+using outside::mb::Yes;
 using skellion::test::HostStandIn;
 using skellion::test::ModeOf;
 using skellion::test::ReadFile;
@@ -88,6 +90,7 @@ private Q_SLOTS:
         downloads.reset();
         window.reset();
         state.BaseLinks.reset();
+        state.LinksXmlPath.clear();
         caches.reset();
     }
 
@@ -305,13 +308,56 @@ private Q_SLOTS:
         ui.fileNames << Local(QStringLiteral("any.jpg"));
         ui.answers << Ok << Ok;
         state.BaseLinks = std::make_shared<CLinks>();
-        for (qint32 item = 0; item < 19; ++item)
+        for (qint32 item = 0; item <= PictureCommands::RemoveItem; ++item)
             commands->mnuContext_Click(item);
         commands->OpenPicture();
+        for (qint32 form = PictureCommands::CopyDirectLink; form <= PictureCommands::CopyMarkdown; ++form)
+            commands->CopyAs(form);
         QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(ui.clipboard, QString());
         QVERIFY(ui.dialogs.isEmpty());
         QVERIFY(opened.isEmpty());
         QVERIFY(window->modes.isEmpty());
+    }
+
+    void removeItemRemovesTheSelectedEntry() {
+        ScriptedUi ui(state);
+        state.LinksXmlPath = Local(QStringLiteral("Links.XML"));
+        WriteFile(Picture(), "picture");
+        ui.answers << Yes;
+        commands->mnuContext_Click(PictureCommands::RemoveItem);
+        QCOMPARE(ui.Texts(),
+                 QStringList{QStringLiteral("Удалить из базы картинку \"Кот 1.jpg\"? Картинка и её "
+                                            "предпросмотр будут удалены из кэша.")});
+        QCOMPARE(state.BaseLinks->Count(), 1);
+        QCOMPARE(state.BaseLinks->Item(0)->image_name, QStringLiteral("Кот 0.jpg"));
+        QVERIFY(
+            !QFileInfo::exists(state.PictureCachePath(QStringLiteral("http://pictures.example/p/1.jpg"))));
+        QVERIFY(QFileInfo::exists(state.LinksXmlPath));
+    }
+
+    void removeIsRefusedDuringADownload() {
+        ScriptedUi ui(state);
+        state.LinksXmlPath = Local(QStringLiteral("Links.XML"));
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        host.SetFallback(HostStandIn::Ok("bytes", "image/jpeg"));
+        state.BaseLinks->AddEntry(QStringLiteral("p1.image_link"),
+                                  QStringLiteral("http://%1/p/1.jpg").arg(host.HostName()));
+        window->SelectLine(1);
+        bool tried = false;
+        window->onProgress = [&](const QString&) {
+            if (!std::exchange(tried, true)) {
+                ui.answers << Yes;
+                commands->mnuContext_Click(PictureCommands::RemoveItem);
+            }
+        };
+        commands->mnuContext_Click(3);
+        QVERIFY(tried);
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(state.BaseLinks->Count(), 2);
+        QCOMPARE(ReadFile(Picture()), QByteArray("bytes"));
+        QVERIFY(!QFileInfo::exists(state.LinksXmlPath));
     }
 
     void menuDownloadsTheSelectedEntrysFiles_data() {

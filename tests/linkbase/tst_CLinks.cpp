@@ -71,6 +71,9 @@ private Q_SLOTS:
     void keysAfterLoadAndMerge();
     void mergedEntriesOutliveTheirFile();
     void updateStepsOverAKeyInUse();
+    void remove_data();
+    void remove();
+    void mergeAfterRemoveMakesUnusedKeys();
 
     void syncCopies_data();
     void syncCopies();
@@ -169,6 +172,9 @@ void tst_CLinks::positionOutOfRange() {
     const CLinks links = SetOf({QStringLiteral("a"), QStringLiteral("b")});
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, links.Item(index));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, links.Key(index));
+    CLinks changed = links;
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, changed.Remove(index));
+    QCOMPARE(AddressesOf(changed), AddressesOf(links));
 }
 
 void tst_CLinks::setCurrentLocation() {
@@ -355,6 +361,64 @@ void tst_CLinks::updateStepsOverAKeyInUse() {
     QCOMPARE(base.Update(SetOf({QStringLiteral("b")}), QString(), pictures, thumbs, state), 1);
     QCOMPARE(KeysOf(base), (QStringList{QStringLiteral("new_history(2)"), QStringLiteral("new_history(3)")}));
     QCOMPARE(AddressesOf(base), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void tst_CLinks::remove_data() {
+    QTest::addColumn<QStringList>("addresses");
+    // The first entries are made by AddEntry, which indexes their keys; Update appends the rest, which are
+    // indexed when a key is next looked for.
+    QTest::addColumn<qint32>("indexed");
+    QTest::addColumn<qint32>("index");
+    const QStringList four{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                           QStringLiteral("d")};
+    QTest::newRow("first of an indexed base") << four << 4 << 0;
+    QTest::newRow("middle of an indexed base") << four << 4 << 2;
+    QTest::newRow("last of an indexed base") << four << 4 << 3;
+    QTest::newRow("the only entry") << QStringList{QStringLiteral("a")} << 1 << 0;
+    QTest::newRow("indexed, before entries not indexed yet") << four << 2 << 1;
+    QTest::newRow("not indexed yet") << four << 1 << 2;
+}
+
+void tst_CLinks::remove() {
+    QFETCH(QStringList, addresses);
+    QFETCH(qint32, indexed);
+    QFETCH(qint32, index);
+    CLinks links = SetOf(addresses.mid(0, indexed));
+    qint32 pictures = 0;
+    qint32 thumbs = 0;
+    QCOMPARE(links.Update(SetOf(addresses.mid(indexed)), QString(), pictures, thumbs, state),
+             addresses.size() - indexed);
+    QStringList keys = KeysOf(links);
+    const QString removedKey = keys.takeAt(index);
+    addresses.removeAt(index);
+
+    links.Remove(index);
+    QCOMPARE(AddressesOf(links), addresses);
+    QCOMPARE(KeysOf(links), keys);
+    // Every key that stays still names its own entry, and the removed one none.
+    for (const QString& key : keys)
+        links.AddEntry(key + QStringLiteral(".Location"), key);
+    QCOMPARE(links.Count(), keys.size());
+    for (qint32 i = 0; i < links.Count(); ++i)
+        QCOMPARE(links.Item(i)->Location, links.Key(i));
+    links.AddEntry(removedKey + QStringLiteral(".image_link"), QStringLiteral("again"));
+    QCOMPARE(links.Count(), keys.size() + 1);
+    QCOMPARE(links.Key(links.Count() - 1), removedKey);
+    QCOMPARE(links.Item(links.Count() - 1)->image_link, QStringLiteral("again"));
+}
+
+void tst_CLinks::mergeAfterRemoveMakesUnusedKeys() {
+    CLinks base;
+    qint32 pictures = 0;
+    qint32 thumbs = 0;
+    QCOMPARE(base.Update(SetOf({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), QString(),
+                         pictures, thumbs, state),
+             3);
+    base.Remove(0);
+    QCOMPARE(base.Update(SetOf({QStringLiteral("d")}), QString(), pictures, thumbs, state), 1);
+    QCOMPARE(KeysOf(base), (QStringList{QStringLiteral("new_history(2)"), QStringLiteral("new_history(3)"),
+                                        QStringLiteral("new_history(4)")}));
+    QCOMPARE(AddressesOf(base), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
 }
 
 void tst_CLinks::syncCopies_data() {

@@ -78,6 +78,54 @@ private Q_SLOTS:
                  boxes);
     }
 
+    void markdown_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("thumb");
+        QTest::addColumn<QString>("markdown");
+
+        const QString p = QStringLiteral("http://i.tarnlow.example/p/1.jpg");
+        const QString t = QStringLiteral("http://t.tarnlow.example/p/1.jpg");
+        QTest::newRow("no thumbnail address: the picture alone")
+            << QStringLiteral("a.jpg") << p << QString()
+            << QStringLiteral("![a.jpg](http://i.tarnlow.example/p/1.jpg)");
+        QTest::newRow("a thumbnail address: the thumbnail links to the picture")
+            << QStringLiteral("a.jpg") << p << t
+            << QStringLiteral(
+                   "[![a.jpg](http://t.tarnlow.example/p/1.jpg)](http://i.tarnlow.example/p/1.jpg)");
+        QTest::newRow("the thumbnail address is the picture's: the picture alone")
+            << QStringLiteral("a.jpg") << p << p
+            << QStringLiteral("![a.jpg](http://i.tarnlow.example/p/1.jpg)");
+        QTest::newRow("brackets and backslashes in the name")
+            << QStringLiteral("[кот] \\ ]а[.jpg") << p << QString()
+            << QStringLiteral("![\\[кот\\] \\\\ \\]а\\[.jpg](http://i.tarnlow.example/p/1.jpg)");
+        QTest::newRow("spaces and parentheses in both addresses")
+            << QStringLiteral("a.jpg") << QStringLiteral("http://h.example/a (1).jpg")
+            << QStringLiteral("http://h.example/t/a (1).jpg")
+            << QStringLiteral(
+                   "[![a.jpg](http://h.example/t/a%20%281%29.jpg)](http://h.example/a%20%281%29.jpg)");
+        QTest::newRow("Cyrillic name and address unchanged")
+            << QStringLiteral("Кот на окне.png") << QStringLiteral("http://кот.example/окно.png")
+            << QStringLiteral("http://кот.example/т/окно.png")
+            << QStringLiteral(
+                   "[![Кот на окне.png](http://кот.example/т/окно.png)](http://кот.example/окно.png)");
+        QTest::newRow("empty name") << QString() << p << QString()
+                                    << QStringLiteral("![](http://i.tarnlow.example/p/1.jpg)");
+    }
+
+    void markdown() {
+        QFETCH(QString, name);
+        QFETCH(QString, image);
+        QFETCH(QString, thumb);
+        QFETCH(QString, markdown);
+
+        CLink link;
+        link.image_name = name;
+        link.image_link = image;
+        link.set_thumb_link(thumb);
+        QCOMPARE(LinkCodes::Markdown(link), markdown);
+    }
+
     void caption_data() {
         QTest::addColumn<qint32>("index");
         QTest::addColumn<qint32>("count");

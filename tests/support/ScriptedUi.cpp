@@ -39,6 +39,9 @@ bool ScriptedUi::InputBox(const QString& prompt, QString& value) {
 QString ScriptedUi::ClipboardText() {
     return clipboard;
 }
+void ScriptedUi::SetClipboardText(const QString& text) {
+    clipboard = text;
+}
 void ScriptedUi::Beep() {
     ++beeps;
 }

@@ -37,7 +37,7 @@ public:
     QStringList fileNames; // names the file dialogs confirm; an empty name cancels
     QStringList prompts;
     QStringList inputs; // input box texts; empty queue cancels
-    QString clipboard;
+    QString clipboard;  // what ClipboardText answers, and what SetClipboardText put there last
     int beeps = 0;
     // Called at each message box, before it answers (a test may look at the program's state there).
     std::function<void(const Box&)> onBox;
@@ -46,6 +46,7 @@ public:
     bool ShowFileDialog(outside::FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
     QString ClipboardText() override;
+    void SetClipboardText(const QString& text) override;
     void Beep() override;
 
     QStringList Texts() const;

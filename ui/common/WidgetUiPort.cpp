@@ -122,6 +122,10 @@ QString WidgetUiPort::ClipboardText() {
     return QApplication::clipboard()->text();
 }
 
+void WidgetUiPort::SetClipboardText(const QString& text) {
+    QApplication::clipboard()->setText(text);
+}
+
 void WidgetUiPort::Beep() {
     QApplication::beep();
 }

@@ -14,6 +14,7 @@ public:
     bool ShowFileDialog(FileDialog& dialog, bool save) override;
     bool InputBox(const QString& prompt, QString& value) override;
     QString ClipboardText() override;
+    void SetClipboardText(const QString& text) override;
     void Beep() override;
 };
 

@@ -176,7 +176,7 @@ frmMain::frmMain(ProgramState& state, QWidget* parent)
     connect(&base, &BaseEvents::entriesAdded, this, [this] { RefreshList(); });
     connect(&base, &BaseEvents::cacheFilesAdded, this, [this] { RefreshList(); });
     connect(&base, &BaseEvents::entryChanged, this, [this] { RefreshList(); });
-    connect(&base, &BaseEvents::entryRemoved, this, [this] { RefreshList(); });
+    connect(&base, &BaseEvents::entryRemoved, this, [this](qint32 index) { OnEntryRemoved(index); });
     connect(&base, &BaseEvents::baseReplaced, this, [this] { RefreshList(); });
 }
 
@@ -327,12 +327,16 @@ void frmMain::BuildMenus() {
         QStringLiteral("-"),
         QStringLiteral("Импортировать предпросмотр..."),
         QStringLiteral("Импортировать картинку..."),
+        QStringLiteral("Копировать как"),
+        QStringLiteral("-"),
+        QStringLiteral("Удалить из базы"),
     };
     for (size_t i = 0; i < mnuContext.size(); ++i) {
         mnuContext[i] = item(mnuContextMain[0], context[i]);
         connect(mnuContext[i], &QAction::triggered, this,
                 [this, i] { Commands->mnuContext_Click(static_cast<qint32>(i)); });
     }
+    BuildEntryItems();
 
     const struct {
         QString caption;
@@ -384,6 +388,37 @@ void frmMain::BuildMenus() {
             }
         }
     });
+}
+
+void frmMain::BuildEntryItems() {
+    auto* copyAs = new QMenu(mnuContextMain[0]);
+    copyAs->setAttribute(Qt::WA_WindowPropagation);
+    copyAs->setFont(font());
+    const QString forms[] = {QStringLiteral("Прямая ссылка"), QStringLiteral("Код для форума"),
+                             QStringLiteral("HTML"), QStringLiteral("Markdown")};
+    for (size_t i = 0; i < mnuCopyAs.size(); ++i) {
+        mnuCopyAs[i] = copyAs->addAction(forms[i]);
+        connect(mnuCopyAs[i], &QAction::triggered, this,
+                [this, i] { Commands->CopyAs(static_cast<qint32>(i)); });
+    }
+    mnuContext[19]->setMenu(copyAs);
+    mnuContext[PictureCommands::RemoveItem]->setText(mnuContext[PictureCommands::RemoveItem]->text() +
+                                                     QStringLiteral("\tDel"));
+}
+
+void frmMain::OnEntryRemoved(qint32 index) {
+    const qint32 selected = SelectedLine();
+    RefreshList();
+    const qint32 count = ListCount();
+    if (count == 0) {
+        // The boxes and the caption would still show the entry that went.
+        ShowCodes(LinkCodes());
+        ShowThumbnail(-1);
+        setWindowTitle(QStringLiteral("Skellion"));
+        return;
+    }
+    if (selected >= 0)
+        SelectLine(std::min(selected > index ? selected - 1 : selected, count - 1));
 }
 
 void frmMain::Load() {
@@ -464,6 +499,7 @@ void frmMain::EnableControls(bool enabled, bool busy) {
     for (QWidget* control : controls)
         control->setEnabled(enabled);
     mnuContextMain[0]->menuAction()->setEnabled(enabled);
+    mnuContext[PictureCommands::RemoveItem]->setEnabled(enabled);
     for (size_t i = 1; i < mnuContextMain.size(); ++i)
         mnuContextMain[i]->menuAction()->setEnabled(enabled || !busy);
 }
@@ -726,6 +762,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         if (watched != lstPictures->viewport()) {
             const auto* key = static_cast<QKeyEvent*>(event);
             KeyDown(key->key(), key->modifiers());
+            if (watched == lstPictures)
+                ListKeyDown(key->key(), key->modifiers());
         }
         return false;
     case QEvent::MouseButtonPress: {
@@ -783,6 +821,11 @@ void frmMain::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     default:
         break;
     }
+}
+
+void frmMain::ListKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Delete && !(modifiers & ShiftCtrlAlt) && !InTransfer)
+        mnuContext[PictureCommands::RemoveItem]->trigger();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -114,7 +114,9 @@ public:
 
     // Картинка, База, Настройки, Справка.
     std::array<QMenu*, 4> mnuContextMain{};
-    std::array<QAction*, 19> mnuContext{};
+    std::array<QAction*, 22> mnuContext{};
+    // "Копировать как" (mnuContext[19]): its items by PictureCommands::CopyForm.
+    std::array<QAction*, 4> mnuCopyAs{};
     std::array<QAction*, 6> mnuContextAdd{};
     std::array<QAction*, 3> mnuSettings{};
     std::array<QAction*, 7> mnuHelp{};
@@ -146,6 +148,13 @@ private:
     void ShowProxyDialog();
     void CatchUpView();
     void BuildMenus();
+    // "Копировать как" with its submenu, and the key shown beside "Удалить из базы".
+    void BuildEntryItems();
+    // The list after an entry went: the line that was selected keeps its entry; in place of the removed
+    // one comes the line after it, or the last one.
+    void OnEntryRemoved(qint32 index);
+    // Keys that only the list takes: Del removes the selected entry.
+    void ListKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Load();
     void PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition);
     // The window-level key preview: sees every key before the focused control, which still gets it.

@@ -6,6 +6,7 @@
 #include "tests/support/TestMain.h"
 #include "ui/common/WidgetUiPort.h"
 
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -100,6 +101,13 @@ private Q_SLOTS:
         WhenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
         QCOMPARE(m_port.MessageBox(QStringLiteral("Текст"), outside::mb::RetryCancel | outside::mb::Critical),
                  outside::mb::Cancel);
+    }
+
+    void clipboardTakesTheText() {
+        const QString text = QStringLiteral("[![кот.jpg](http://t.example/1.jpg)](http://i.example/1.jpg)");
+        m_port.SetClipboardText(text);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        QCOMPARE(m_port.ClipboardText(), text);
     }
 };
 
