@@ -111,6 +111,10 @@ std::shared_ptr<CLink> CLinks::Item(qint32 Index) const {
     return At(Index).link;
 }
 
+const CLink& CLinks::Link(qint32 Index) const {
+    return *At(Index).link;
+}
+
 QString CLinks::Key(qint32 Index) const {
     return At(Index).key;
 }

@@ -21,6 +21,8 @@ public:
     qint32 Count() const { return static_cast<qint32>(entries_.size()); }
     // Both throw std::out_of_range for a position outside 0 to Count() - 1.
     std::shared_ptr<CLink> Item(qint32 Index) const;
+    // The entry at Index without taking a share of it, for a pass over the whole base; the same range.
+    const CLink& Link(qint32 Index) const;
     QString Key(qint32 Index) const;
 
     // EntryName is "key.field", matched without regard to case. A field name that names no field

@@ -18,6 +18,7 @@ for program in build/bench/bench/bench_*; do
     name=$(basename "$program")
     case "$name" in
         bench_linkbase) cores=0 ;; # its goals hold on one core
+        bench_find) cores=0 ;;
         *) cores=0,1 ;;            # two cores, as on the CI machines
     esac
     echo "$name, on cores $cores" >&2

@@ -5,6 +5,7 @@
 #include "commands/CacheDownloads.h"
 #include "commands/HelpFile.h"
 #include "commands/PictureCommands.h"
+#include "linkbase/BaseSearch.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkCodes.h"
@@ -25,6 +26,7 @@
 #include "ui/common/Twips.h"
 #include "ui/common/WindowSupport.h"
 #include "ui/main/CTextBoxHandler.h"
+#include "ui/main/FindField.h"
 #include "ui/main/PictureBox.h"
 #include "ui/main/PictureListModel.h"
 #include "ui/settings/ProxyDialog.h"
@@ -148,6 +150,9 @@ class PictureListView : public QListView {
 public:
     using QListView::QListView;
 
+    // Room above the lines for the find field.
+    void SetTopMargin(int margin) { setViewportMargins(0, margin, 0, 0); }
+
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override {
@@ -170,6 +175,7 @@ frmMain::frmMain(ProgramState& state, QWidget* parent)
     m_viewTimer.setInterval(ViewInterval);
     connect(&m_viewTimer, &QTimer::timeout, this, [this] { CatchUpView(); });
     BuildControls();
+    BuildFind();
     BuildMenus();
     Load();
     BaseEvents& base = State.Events();
@@ -348,6 +354,7 @@ void frmMain::BuildMenus() {
         {QStringLiteral("Импорт файла синхронизации..."), QKeySequence(Qt::Key_F3)},
         {QStringLiteral("Проверка файла синхронизации..."), {}},
         {QStringLiteral("Экспорт файла синхронизации..."), QKeySequence(Qt::Key_F2)},
+        {QStringLiteral("Найти..."), QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
     for (size_t i = 0; i < mnuContextAdd.size(); ++i) {
         mnuContextAdd[i] = item(mnuContextMain[1], base[i].caption);
@@ -358,6 +365,7 @@ void frmMain::BuildMenus() {
     connect(mnuContextAdd[3], &QAction::triggered, this, [this] { SyncImport(); });
     connect(mnuContextAdd[4], &QAction::triggered, this, [this] { SyncCheck(); });
     connect(mnuContextAdd[5], &QAction::triggered, this, [this] { SyncExport(); });
+    connect(mnuContextAdd[6], &QAction::triggered, this, [this] { OpenFind(); });
 
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),
@@ -631,6 +639,66 @@ void frmMain::StopTransfer() {
     Downloads->Stop();
 }
 
+void frmMain::BuildFind() {
+    Search = std::make_unique<BaseSearch>(State);
+    // A child of the list, it is disabled with it, during a transfer too.
+    txtFind = new FindField(lstPictures);
+    txtFind->setObjectName(QStringLiteral("txtFind"));
+    txtFind->hide();
+    connect(txtFind, &QLineEdit::textEdited, this, [this] { FindMatch(std::max(SelectedLine(), 0), false); });
+    connect(txtFind, &FindField::nextWanted, this, [this] { FindMatch(SelectedLine() + 1, false); });
+    connect(txtFind, &FindField::previousWanted, this, [this] {
+        const qint32 selected = SelectedLine();
+        FindMatch(selected < 0 ? -1 : selected - 1, true);
+    });
+    connect(txtFind, &FindField::closeWanted, this, [this] { CloseFind(); });
+}
+
+void frmMain::OpenFind() {
+    if (InTransfer || !lstPictures->isEnabled())
+        return;
+    if (!FindOpen()) {
+        const int height = txtFind->sizeHint().height();
+        static_cast<PictureListView*>(lstPictures)->SetTopMargin(height);
+        const QRect lines = lstPictures->viewport()->geometry();
+        txtFind->setGeometry(lines.left(), lines.top() - height, lines.width(), height);
+        txtFind->show();
+        lstPictures->scrollTo(lstPictures->currentIndex());
+        // Built now, the folded copy of the base does not delay the first key.
+        Search->Prepare();
+    }
+    txtFind->setFocus(Qt::ShortcutFocusReason);
+    txtFind->selectAll();
+}
+
+void frmMain::CloseFind() {
+    txtFind->hide();
+    txtFind->ShowNoMatch(false);
+    static_cast<PictureListView*>(lstPictures)->SetTopMargin(0);
+    lstPictures->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmMain::FindOpen() const {
+    return !txtFind->isHidden();
+}
+
+void frmMain::FindMatch(qint32 start, bool backward) {
+    if (InTransfer)
+        return;
+    const QByteArray needle = SearchFolded(txtFind->text());
+    if (needle.isEmpty()) {
+        txtFind->ShowNoMatch(false);
+        return;
+    }
+    const qint32 found =
+        Search->Find(needle, start, backward ? SearchDirection::Backward : SearchDirection::Forward);
+    // An entry that the list does not show yet (the base grew while its news waits) is no match.
+    const bool none = found < 0 || found >= ListCount();
+    txtFind->ShowNoMatch(none);
+    if (!none)
+        SelectLine(found);
+}
+
 void frmMain::cmdAdd_Click() {
     const std::shared_ptr<CLinks> history = modMain::ReadToolbarHistory();
     if (!history) {
@@ -806,6 +874,8 @@ void frmMain::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Escape:
         if (InTransfer)
             StopTransfer();
+        else if (FindOpen())
+            CloseFind();
         else
             close();
         break;

@@ -13,8 +13,10 @@
 #include <array>
 #include <memory>
 
+class BaseSearch;
 class CacheDownloads;
 class CTextBoxHandler;
+class FindField;
 class PictureCommands;
 class PictureBox;
 class PictureListModel;
@@ -95,6 +97,12 @@ public:
     void ShowPendingProgress() override;
     // Esc during a transfer: the stop request, and the download that runs aborted at once.
     void StopTransfer();
+    // Ctrl+F and "Найти...": the find field over the top of the list, which moves the selection to the
+    // entries whose name, direct link or owner holds its text. Nothing during a transfer.
+    void OpenFind();
+    // Esc: the field closes, the selection stays.
+    void CloseFind();
+    bool FindOpen() const;
 
     QListView* lstPictures;
     PictureBox* picThumb;
@@ -109,6 +117,7 @@ public:
     QPushButton* cmdAdd;
     PanelControl::Panel* pnlProgress;
     QLabel* lblProgress;
+    FindField* txtFind = nullptr;
 
     ProgramState& State;
 
@@ -117,7 +126,7 @@ public:
     std::array<QAction*, 22> mnuContext{};
     // "Копировать как" (mnuContext[19]): its items by PictureCommands::CopyForm.
     std::array<QAction*, 4> mnuCopyAs{};
-    std::array<QAction*, 6> mnuContextAdd{};
+    std::array<QAction*, 7> mnuContextAdd{};
     std::array<QAction*, 3> mnuSettings{};
     std::array<QAction*, 7> mnuHelp{};
 
@@ -132,6 +141,7 @@ public:
     QPointer<frmUploadImages> UploadWindow;
     // Pictures that came during a download, for the upload window once it has ended.
     QStringList PicturesAfterTransfer;
+    std::unique_ptr<BaseSearch> Search;
 
 protected:
     bool event(QEvent* event) override;
@@ -159,6 +169,9 @@ private:
     void PopupMenu(QMenu* menu, QAction* defaultItem, const QPoint& globalPosition);
     // The window-level key preview: sees every key before the focused control, which still gets it.
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void BuildFind();
+    // Selects the entry that the find field's text finds from start on, or back from it.
+    void FindMatch(qint32 start, bool backward);
     void Unload();
 
     PictureListModel* m_model;
