@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,6 +26,8 @@
 #include <atomic>
 #include <mutex>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +37,9 @@ QString Succeeded() {
 }
 QString FailedWithErrors() {
     return QStringLiteral("Загрузка картинок завершена с ошибками");
+}
+QString AlreadyListed() {
+    return QStringLiteral("Уже в списке");
 }
 
 // A list file written by the window is a few kilobytes; beyond this it was not, and only its head is
@@ -56,6 +62,15 @@ bool HasControlCharacter(const QString& text) {
 
 QString WithFileName(const QString& text, const QString& path) {
     return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
+}
+
+// Two names of one file (a link, a second hard link, another spelling of the path) are the same file.
+bool SameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 // A step of a cache copy: small enough that a copy taken over from the pool thread waits little for the
@@ -115,9 +130,36 @@ void UploadTasks::AddTask(const QString& FullName, const QString& Name, const QS
     Select(Count() - 1);
 }
 
-void UploadTasks::AddAddressTask(const QString& address) {
+qint32 UploadTasks::ListedTask(const QString& FullName, bool isAddress) const {
+    for (qint32 row = 0; row < Count(); ++row) {
+        const Task& task = tasks_.at(row);
+        if (task.MimeType == modTarnlowUpload::TransloadMark) {
+            if (isAddress && task.FullName == FullName)
+                return row;
+        } else if (!isAddress && SameFile(task.FullName, FullName)) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+bool UploadTasks::SelectListed(const QString& FullName, bool isAddress) {
+    if (takingStored_)
+        return false;
+    const qint32 row = ListedTask(FullName, isAddress);
+    if (row < 0)
+        return false;
+    Select(row);
+    SetStatus(AlreadyListed());
+    return true;
+}
+
+bool UploadTasks::AddAddressTask(const QString& address) {
+    if (SelectListed(address, true))
+        return false;
     AddTask(address, QLatin1Char('/') + outside::qsGetFileName(address), QStringLiteral("--"),
             QStringLiteral("--"));
+    return true;
 }
 
 bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
@@ -136,6 +178,8 @@ bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
             state_.Ui().MessageBox(WithFileName(refusal, path), outside::mb::Critical);
         return false;
     }
+    if (SelectListed(path, false))
+        return false;
     const QString mime = modTarnlowUpload::GetMimeType(path, state_.Ui());
     if (mime.isEmpty())
         return false;
@@ -190,10 +234,8 @@ bool UploadTasks::AddTaskFromText(QString Text) {
     }
     if (Text.isEmpty() || HasLineBreak(Text) || Text.size() > MaxAddressLength)
         return false;
-    if (modMain::IsURL(Text)) {
-        AddAddressTask(Text);
-        return true;
-    }
+    if (modMain::IsURL(Text))
+        return AddAddressTask(Text);
     if (!QFileInfo(Text).isFile())
         return false;
     return AddFileTask(Text, false);
@@ -261,6 +303,8 @@ void UploadTasks::LoadTaskList() {
         outside::ErrorReporter::ShowError(state_.Ui(), error, outside::mb::Critical,
                                           QStringLiteral("Не удалось загрузить список закачек."));
     QStringList pieces = text.split(QStringLiteral("\r\n"));
+    // The list file is taken as it was written, a name twice included.
+    const QScopedValueRollback storedOnly(takingStored_, true);
     // The head of an outsized file ends inside a line.
     if (QFileInfo(path).size() > MaxListBytes)
         pieces.removeLast();

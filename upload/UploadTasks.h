@@ -91,8 +91,13 @@ Q_SIGNALS:
     void taskEditingEnabled(bool enabled);
 
 private:
-    // An address task: its name is "/" and the address's last part, size and MIME type "--".
-    void AddAddressTask(const QString& address);
+    // An address task: its name is "/" and the address's last part, size and MIME type "--". False when
+    // the address is a task already.
+    bool AddAddressTask(const QString& address);
+    // The row of the task of that address, or of that file under any of its names; -1 for none.
+    qint32 ListedTask(const QString& FullName, bool isAddress) const;
+    // A task that is in the list already is selected instead of added, and the status says so.
+    bool SelectListed(const QString& FullName, bool isAddress);
     bool AddFileTask(const QString& path, bool tellRefusal);
     // One line of the list file.
     bool AddStoredTask(const QString& piece);
@@ -121,6 +126,7 @@ private:
     outside::StopRequest Stop_;
     QList<Task> tasks_;
     qint32 selected_ = -1;
+    bool takingStored_ = false; // the list file is being loaded
     QString status_;
     QElapsedTimer shown_; // since the last progress shown
 };

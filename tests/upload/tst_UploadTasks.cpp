@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using skellion::test::HostStandIn;
 using skellion::test::ReadFile;
@@ -160,6 +161,21 @@ private Q_SLOTS:
         QVERIFY(ui->boxes.isEmpty());
     }
 
+    void listFileIsTakenAsWrittenNameTwiceIncluded() {
+        const QString a = Picture(QStringLiteral("a.png"));
+        const QByteArray content = (a + QStringLiteral("\r\nhttp://a.example/1.png\r\n") + a +
+                                    QStringLiteral("\r\nhttp://a.example/1.png"))
+                                       .toUtf8();
+        QVERIFY(WriteFile(UploadTasks::TaskListPath(state), content));
+        UploadTasks tasks(state);
+        tasks.LoadTaskList();
+        QCOMPARE(tasks.Count(), 4);
+        QCOMPARE(tasks.StatusText(), QString());
+        tasks.AddTaskFromText(QStringLiteral("http://a.example/1.png"));
+        QCOMPARE(tasks.Count(), 4);
+        QCOMPARE(tasks.StatusText(), QStringLiteral("Уже в списке"));
+    }
+
     void listFileOfBadBytes_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("taken");
@@ -280,6 +296,81 @@ private Q_SLOTS:
         QMimeData plain;
         plain.setText(a);
         QVERIFY(UploadTasks::DroppedFiles(plain).isEmpty());
+    }
+
+    void taskInTheListIsSelectedNotAddedAgain_data() {
+        QTest::addColumn<QString>("second"); // how the second task names its picture
+        QTest::addColumn<bool>("both");      // both tasks are in the list
+        QTest::newRow("same path twice") << QStringLiteral("same path") << false;
+        QTest::newRow("hard link to the file") << QStringLiteral("hard link") << false;
+        QTest::newRow("symbolic link to the file") << QStringLiteral("symbolic link") << false;
+        QTest::newRow("same address twice") << QStringLiteral("same address") << false;
+        QTest::newRow("same name in another folder") << QStringLiteral("other folder") << true;
+        QTest::newRow("address after a file") << QStringLiteral("address") << true;
+    }
+    void taskInTheListIsSelectedNotAddedAgain() {
+        QFETCH(QString, second);
+        QFETCH(bool, both);
+        const QString address = QStringLiteral("http://a.example/cat.png");
+        const QString file = Picture(QStringLiteral("cat.png"));
+        const QString first = second == QLatin1String("same address") ? address : file;
+        QString other = file;
+        if (second == QLatin1String("hard link")) {
+            other = QDir(pictures).filePath(QStringLiteral("hard.png"));
+            QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+        } else if (second == QLatin1String("symbolic link")) {
+            other = QDir(pictures).filePath(QStringLiteral("link.png"));
+            QVERIFY(QFile::link(file, other));
+        } else if (second == QLatin1String("same address") || second == QLatin1String("address")) {
+            other = address;
+        } else if (second == QLatin1String("other folder")) {
+            QVERIFY(QDir(pictures).mkdir(QStringLiteral("other")));
+            other = Picture(QStringLiteral("other/cat.png"));
+        }
+
+        UploadTasks tasks(state);
+        QVERIFY(tasks.AddTaskFromText(QStringLiteral("http://a.example/before.png")));
+        QVERIFY(tasks.AddTaskFromText(first));
+        QVERIFY(tasks.AddTaskFromText(QStringLiteral("http://a.example/after.png")));
+        QSignalSpy added(&tasks, &UploadTasks::taskAdded);
+        QSignalSpy selected(&tasks, &UploadTasks::taskSelected);
+        if (other.startsWith(QLatin1String("http:")))
+            QCOMPARE(tasks.AddTaskFromText(other), both);
+        else
+            tasks.AddTaskFiles({other});
+        tasks.SaveTaskList();
+
+        QStringList names{QStringLiteral("http://a.example/before.png"), first,
+                          QStringLiteral("http://a.example/after.png")};
+        if (both) {
+            names << other;
+            QCOMPARE(added.size(), 1);
+            QCOMPARE(tasks.Selected(), 3);
+            QCOMPARE(tasks.StatusText(), QString());
+        } else {
+            QCOMPARE(added.size(), 0);
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.at(0).at(0).toInt(), 1);
+            QCOMPARE(tasks.Selected(), 1);
+            QCOMPARE(tasks.StatusText(), QStringLiteral("Уже в списке"));
+        }
+        QCOMPARE(FullNames(tasks), names);
+        QCOMPARE(ReadFile(UploadTasks::TaskListPath(state)), names.join(QStringLiteral("\r\n")).toUtf8());
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
+    void fileOfTheListIsSelectedFromTheDialogToo() {
+        const QString path = Picture(QStringLiteral("photo.jpg"));
+        ui->fileNames = {path, path};
+        UploadTasks tasks(state);
+        QSignalSpy status(&tasks, &UploadTasks::statusChanged);
+        tasks.AddTaskFromFile();
+        tasks.AddTaskFromText(QStringLiteral("http://a.example/x.png"));
+        tasks.AddTaskFromFile();
+        QCOMPARE(FullNames(tasks), (QStringList{path, QStringLiteral("http://a.example/x.png")}));
+        QCOMPARE(tasks.Selected(), 0);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Уже в списке"));
     }
 
     void fileThatIsNoRegularFileIsRefused_data() {

@@ -3,6 +3,7 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <memory>
 
 class CLinks;
@@ -21,7 +22,13 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // Lines can be dragged once the model is told what a drag of line row carries (nullptr: no drag).
+    void SetDragData(std::function<QMimeData*(qint32 row)> build);
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
 private:
+    std::function<QMimeData*(qint32 row)> m_dragData;
     std::shared_ptr<CLinks> m_links;
     int m_count = 0;
 };

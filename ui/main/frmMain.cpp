@@ -28,6 +28,7 @@
 #include "ui/main/CTextBoxHandler.h"
 #include "ui/main/FindField.h"
 #include "ui/main/PictureBox.h"
+#include "ui/main/PictureDragData.h"
 #include "ui/main/PictureListModel.h"
 #include "ui/settings/ProxyDialog.h"
 #include "ui/settings/frmLogin.h"
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
@@ -48,6 +50,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
@@ -293,8 +296,29 @@ void frmMain::BuildControls() {
     lstPictures->viewport()->installEventFilter(this);
     picThumb->installEventFilter(this);
     cmdAdd->installEventFilter(this);
+    EnableDrags();
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::EnableDrags() {
+    m_model->SetDragData([this](qint32 row) { return InTransfer ? nullptr : PictureDragData(State, row); });
+    lstPictures->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(picThumb, &PictureBox::dragStarted, this, [this] { DragThumbnail(); });
+}
+
+void frmMain::DragThumbnail() {
+    QMimeData* carried = InTransfer ? nullptr : PictureDragData(State, SelectedLine());
+    if (!carried)
+        return;
+    auto* drag = new QDrag(picThumb);
+    drag->setMimeData(carried);
+    const QImage& thumbnail = picThumb->Picture();
+    if (!thumbnail.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(thumbnail));
+        drag->setHotSpot(QPoint(thumbnail.width() / 2, thumbnail.height() / 2));
+    }
+    drag->exec(Qt::CopyAction);
 }
 
 void frmMain::BuildMenus() {

@@ -150,6 +150,9 @@ protected:
 
 private:
     void BuildControls();
+    // A line of the list, or the thumbnail, dragged out carries the entry's picture and link.
+    void EnableDrags();
+    void DragThumbnail();
     qint32 SelectedLine() const;
     void ShowCodes(const LinkCodes& codes);
     void ShowThumbnail(qint32 index);
