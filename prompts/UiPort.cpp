@@ -30,6 +30,12 @@ QString UiPort::ClipboardText() {
     return QString();
 }
 void UiPort::SetClipboardText(const QString&) {}
+QStringList UiPort::ClipboardFiles() {
+    return {};
+}
+QByteArray UiPort::ClipboardPicturePng() {
+    return {};
+}
 void UiPort::Beep() {}
 
 } // namespace outside

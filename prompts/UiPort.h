@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace outside {
 
@@ -75,6 +77,10 @@ public:
     virtual QString ClipboardText();
     // Puts text on the clipboard.
     virtual void SetClipboardText(const QString& text);
+    // The local files the clipboard lists; empty when it lists none or a name that is no local file.
+    virtual QStringList ClipboardFiles();
+    // The clipboard's picture encoded as PNG; empty when it holds none.
+    virtual QByteArray ClipboardPicturePng();
 
     // The system's information beep.
     virtual void Beep();

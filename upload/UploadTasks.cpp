@@ -24,6 +24,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <utility>
 
@@ -217,8 +218,21 @@ void UploadTasks::AddTaskFromAddress() {
 }
 
 bool UploadTasks::AddTaskFromText(QString Text) {
-    if (Text.isEmpty())
+    if (Text.isEmpty()) {
+        const QStringList files = state_.Ui().ClipboardFiles();
+        if (!files.isEmpty()) {
+            bool added = false;
+            for (const QString& path : files)
+                added = AddFileTask(path, false) || added;
+            return added;
+        }
+        const QByteArray png = state_.Ui().ClipboardPicturePng();
+        if (!png.isEmpty()) {
+            const QString path = WritePastedPicture(state_, png, QDateTime::currentDateTime());
+            return !path.isEmpty() && AddFileTask(path, true);
+        }
         Text = outside::qsTrimEx(state_.Ui().ClipboardText());
+    }
     if (Text.isEmpty())
         return false;
     Text = outside::qsTrimEx(Text);
@@ -239,6 +253,24 @@ bool UploadTasks::AddTaskFromText(QString Text) {
     if (!QFileInfo(Text).isFile())
         return false;
     return AddFileTask(Text, false);
+}
+
+QString UploadTasks::WritePastedPicture(ProgramState& state, const QByteArray& png, const QDateTime& at) {
+    const QString stem = QStringLiteral("Снимок ") + at.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    for (int number = 1;; ++number) {
+        const QString name =
+            number == 1 ? stem + QStringLiteral(".png") : stem + QStringLiteral(" (%1).png").arg(number);
+        const QString path = outside::qsBuildFileName(state.TempFolder, name);
+        const int error = outside::FileServices::WriteNewFile(path, png, 0600);
+        if (error == 0)
+            return path;
+        if (error != EEXIST) {
+            outside::ErrorReporter::ShowSystemError(
+                state.Ui(), error, outside::mb::Critical,
+                QStringLiteral("Не удалось сохранить картинку из буфера обмена."));
+            return QString();
+        }
+    }
 }
 
 bool UploadTasks::AddStoredTask(const QString& piece) {

@@ -8,6 +8,7 @@
 #include "network/HttpRequest.h"
 #include "platform/StopRequest.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -48,8 +49,13 @@ public:
     void AddTask(const QString& FullName, const QString& Name, const QString& Size, const QString& MimeType);
     void AddTaskFromFile();
     void AddTaskFromAddress();
-    // Empty text pastes the clipboard. True when a task was added.
+    // Empty text pastes the clipboard: the files it lists, else its picture, else its text. True when a
+    // task was added.
     bool AddTaskFromText(QString Text);
+    // Writes a pasted picture's PNG bytes into the temporary folder as "Снимок <date and time>.png" of
+    // the moment at, numbered when that name is taken. The file's path; empty when it could not be
+    // written, which the person is told.
+    static QString WritePastedPicture(ProgramState& state, const QByteArray& png, const QDateTime& at);
     // Files dropped on the list or named on the command line, in their order.
     void AddTaskFiles(const QStringList& paths);
     void RemoveSelectedTask();

@@ -42,6 +42,12 @@ QString ScriptedUi::ClipboardText() {
 void ScriptedUi::SetClipboardText(const QString& text) {
     clipboard = text;
 }
+QStringList ScriptedUi::ClipboardFiles() {
+    return clipboardFiles;
+}
+QByteArray ScriptedUi::ClipboardPicturePng() {
+    return clipboardPicture;
+}
 void ScriptedUi::Beep() {
     ++beeps;
 }

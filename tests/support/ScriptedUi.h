@@ -36,8 +36,10 @@ public:
     QList<Dialog> dialogs;
     QStringList fileNames; // names the file dialogs confirm; an empty name cancels
     QStringList prompts;
-    QStringList inputs; // input box texts; empty queue cancels
-    QString clipboard;  // what ClipboardText answers, and what SetClipboardText put there last
+    QStringList inputs;          // input box texts; empty queue cancels
+    QString clipboard;           // what ClipboardText answers, and what SetClipboardText put there last
+    QStringList clipboardFiles;  // what ClipboardFiles answers
+    QByteArray clipboardPicture; // what ClipboardPicturePng answers
     int beeps = 0;
     // Called at each message box, before it answers (a test may look at the program's state there).
     std::function<void(const Box&)> onBox;
@@ -47,6 +49,8 @@ public:
     bool InputBox(const QString& prompt, QString& value) override;
     QString ClipboardText() override;
     void SetClipboardText(const QString& text) override;
+    QStringList ClipboardFiles() override;
+    QByteArray ClipboardPicturePng() override;
     void Beep() override;
 
     QStringList Texts() const;

@@ -16,9 +16,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUrl>
@@ -43,6 +45,14 @@ QByteArray Answer(int n) {
            ".png</thumb_link><ad_link>http://www.tarnlow.example/" + QByteArray::number(n) +
            "</ad_link></links>";
 }
+
+// A red pixel and two pixels of other colours, as a clipboard port encodes them.
+const QByteArray RedPixelPng = QByteArray::fromHex(
+    "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc00000"
+    "03010100c9fe92ef0000000049454e44ae426082");
+const QByteArray TwoPixelsPng = QByteArray::fromHex(
+    "89504e470d0a1a0a0000000d49484452000000020000000108020000007b40e8dd0000000f49444154789c636068f82fa0"
+    "600000072301e02896f58a0000000049454e44ae426082");
 
 QStringList FullNames(const UploadTasks& tasks) {
     QStringList names;
@@ -241,6 +251,87 @@ private Q_SLOTS:
         QVERIFY(ui->boxes.isEmpty());
         if (!fullName.isEmpty())
             QCOMPARE(tasks.Selected(), 0);
+    }
+
+    void pastedPicture_data() {
+        QTest::addColumn<QStringList>("files"); // pictures of the test's own the clipboard lists
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("taken"); // "picture", "files", "text" or empty for nothing
+        const QStringList none;
+        QTest::newRow("PNG picture") << none << RedPixelPng << QString() << QStringLiteral("picture");
+        QTest::newRow("picture decoded from a JPEG, with an address beside it")
+            << none << TwoPixelsPng << QStringLiteral("http://example.org/t.png")
+            << QStringLiteral("picture");
+        QTest::newRow("files and a picture take the files")
+            << QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")} << RedPixelPng << QString()
+            << QStringLiteral("files");
+        QTest::newRow("text only") << none << QByteArray() << QStringLiteral("http://example.org/t.png")
+                                   << QStringLiteral("text");
+        QTest::newRow("nothing") << none << QByteArray() << QString() << QString();
+    }
+    void pastedPicture() {
+        QFETCH(QStringList, files);
+        QFETCH(QByteArray, picture);
+        QFETCH(QString, text);
+        QFETCH(QString, taken);
+        QStringList paths;
+        for (const QString& name : std::as_const(files))
+            paths << Picture(name);
+        ui->clipboardFiles = paths;
+        ui->clipboardPicture = picture;
+        ui->clipboard = text;
+        UploadTasks tasks(state);
+        QSignalSpy added(&tasks, &UploadTasks::taskAdded);
+
+        QCOMPARE(tasks.AddTaskFromText(QString()), !taken.isEmpty());
+        QVERIFY(ui->boxes.isEmpty());
+        const QStringList written = QDir(state.TempFolder).entryList(QDir::Files);
+        if (taken == u"picture") {
+            QCOMPARE(written.size(), 1);
+            const QRegularExpression name(
+                QStringLiteral("^Снимок \\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}\\.png$"));
+            QVERIFY2(name.match(written.front()).hasMatch(), qPrintable(written.front()));
+            const QString path = QDir(state.TempFolder).filePath(written.front());
+            QCOMPARE(FullNames(tasks), QStringList{path});
+            QCOMPARE(tasks.At(0).Name, written.front());
+            QCOMPARE(tasks.At(0).MimeType, QStringLiteral("image/png"));
+            const QByteArray bytes = ReadFile(path);
+            QVERIFY(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+            QCOMPARE(bytes, picture);
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0600u);
+        } else {
+            QVERIFY(written.isEmpty());
+            if (taken == u"files")
+                QCOMPARE(FullNames(tasks), paths);
+            else if (taken == u"text")
+                QCOMPARE(FullNames(tasks), QStringList{text});
+            else
+                QCOMPARE(tasks.Count(), 0);
+        }
+        QCOMPARE(added.size(), tasks.Count());
+    }
+
+    // Pictures pasted within one second are numbered; each paste is a task of its own.
+    void picturesOfOneSecondGetNamesOfTheirOwn() {
+        const QDateTime at(QDate(2027, 1, 2), QTime(11, 26, 6));
+        QStringList names;
+        for (int i = 0; i < 3; ++i)
+            names << QFileInfo(UploadTasks::WritePastedPicture(state, RedPixelPng, at)).fileName();
+        QCOMPARE(names, (QStringList{QStringLiteral("Снимок 2027-01-02 11-26-06.png"),
+                                     QStringLiteral("Снимок 2027-01-02 11-26-06 (2).png"),
+                                     QStringLiteral("Снимок 2027-01-02 11-26-06 (3).png")}));
+
+        ui->clipboardPicture = TwoPixelsPng;
+        UploadTasks tasks(state);
+        QVERIFY(tasks.AddTaskFromText(QString()));
+        QVERIFY(tasks.AddTaskFromText(QString()));
+        QCOMPARE(tasks.Count(), 2);
+        QVERIFY(tasks.At(0).FullName != tasks.At(1).FullName);
+        QCOMPARE(ReadFile(tasks.At(1).FullName), TwoPixelsPng);
+        QVERIFY(ui->boxes.isEmpty());
     }
 
     void addressTask() {

@@ -3,12 +3,16 @@
 
 #include "platform/Application.h"
 #include "prompts/FileDialog.h"
+#include "upload/UploadTasks.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace outside {
@@ -124,6 +128,35 @@ QString WidgetUiPort::ClipboardText() {
 
 void WidgetUiPort::SetClipboardText(const QString& text) {
     QApplication::clipboard()->setText(text);
+}
+
+QStringList WidgetUiPort::ClipboardFiles() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data ? UploadTasks::DroppedFiles(*data) : QStringList();
+}
+
+QByteArray WidgetUiPort::ClipboardPicturePng() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data)
+        return {};
+    QImage image;
+    if (data->hasImage())
+        image = qvariant_cast<QImage>(data->imageData());
+    // Some programs offer only the encoded bytes, which Qt does not take for an image.
+    for (const char* format : {"image/png", "image/jpeg"}) {
+        if (!image.isNull())
+            break;
+        if (data->hasFormat(QLatin1String(format)))
+            image.loadFromData(data->data(QLatin1String(format)));
+    }
+    if (image.isNull())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return png;
 }
 
 void WidgetUiPort::Beep() {

@@ -15,6 +15,8 @@ public:
     bool InputBox(const QString& prompt, QString& value) override;
     QString ClipboardText() override;
     void SetClipboardText(const QString& text) override;
+    QStringList ClipboardFiles() override;
+    QByteArray ClipboardPicturePng() override;
     void Beep() override;
 };
 

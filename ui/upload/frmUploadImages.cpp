@@ -233,7 +233,8 @@ bool frmUploadImages::KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onL
         AddTaskFromAddress();
         return true;
     }
-    if (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier) {
+    if ((key == Qt::Key_Insert && modifiers == Qt::ShiftModifier) ||
+        (key == Qt::Key_V && modifiers == Qt::ControlModifier)) {
         AddTaskFromText(QString());
         return true;
     }

@@ -6,10 +6,16 @@
 #include "tests/support/TestMain.h"
 #include "ui/common/WidgetUiPort.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
+
+#include <cstdlib>
 
 #include <functional>
 
@@ -108,6 +114,69 @@ private Q_SLOTS:
         m_port.SetClipboardText(text);
         QCOMPARE(QApplication::clipboard()->text(), text);
         QCOMPARE(m_port.ClipboardText(), text);
+    }
+
+    void clipboardPictureComesAsPng_data() {
+        QTest::addColumn<QString>("offer"); // "image", or the MIME type of the encoded bytes
+        QTest::addColumn<int>("tolerance"); // how far a colour channel may be off
+        QTest::newRow("image data") << QStringLiteral("image") << 0;
+        QTest::newRow("PNG bytes only") << QStringLiteral("image/png") << 0;
+        QTest::newRow("JPEG bytes only") << QStringLiteral("image/jpeg") << 8;
+    }
+    void clipboardPictureComesAsPng() {
+        QFETCH(QString, offer);
+        QFETCH(int, tolerance);
+        QImage picture(32, 16, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 90));
+        for (int x = 0; x < 16; ++x)
+            for (int y = 0; y < 16; ++y)
+                picture.setPixel(x, y, qRgb(20, 160, 240));
+        if (offer == u"image") {
+            QApplication::clipboard()->setImage(picture);
+        } else {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(picture.save(&buffer, offer == u"image/png" ? "PNG" : "JPEG", 100));
+            auto* data = new QMimeData;
+            data->setData(offer, bytes);
+            QApplication::clipboard()->setMimeData(data);
+        }
+
+        const QByteArray png = m_port.ClipboardPicturePng();
+        QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(png, "PNG"));
+        QCOMPARE(decoded.size(), picture.size());
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                // JPEG blurs the blocks on the edge between the colours.
+                if (tolerance > 0 && x >= 8 && x < 24)
+                    continue;
+                const QRgb want = picture.pixel(x, y);
+                const QRgb got = decoded.pixel(x, y);
+                QVERIFY2(std::abs(qRed(want) - qRed(got)) <= tolerance &&
+                             std::abs(qGreen(want) - qGreen(got)) <= tolerance &&
+                             std::abs(qBlue(want) - qBlue(got)) <= tolerance,
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(m_port.ClipboardFiles().isEmpty());
+    }
+
+    void clipboardWithoutAPictureGivesNone() {
+        m_port.SetClipboardText(QStringLiteral("http://example.org/a.png"));
+        QVERIFY(m_port.ClipboardPicturePng().isEmpty());
+        QVERIFY(m_port.ClipboardFiles().isEmpty());
+    }
+
+    void clipboardListsLocalFiles() {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.png")),
+                       QUrl::fromLocalFile(QStringLiteral("/tmp/c.jpg"))});
+        QApplication::clipboard()->setMimeData(data);
+        QCOMPARE(m_port.ClipboardFiles(),
+                 (QStringList{QStringLiteral("/tmp/a b.png"), QStringLiteral("/tmp/c.jpg")}));
     }
 };
 

@@ -15,9 +15,12 @@
 #include "ui/main/frmMain.h"
 #include "upload/modTarnlowUpload.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -129,6 +132,35 @@ private Q_SLOTS:
         auto* add = qobject_cast<QToolButton*>(window.tbMain->widgetForAction(window.tbButtons[1]));
         QVERIFY(add);
         QCOMPARE(add->popupMode(), QToolButton::MenuButtonPopup);
+    }
+
+    void pasteKeysTakeAClipboardPicture_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Shift+Ins") << int(Qt::Key_Insert) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier);
+    }
+    void pasteKeysTakeAClipboardPicture() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QVERIFY(QDir().mkpath(state.TempFolder));
+        QImage image(4, 2, QImage::Format_RGB32);
+        image.fill(QColor(90, 10, 250));
+        QBuffer buffer(&ui->clipboardPicture);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, "PNG"));
+        frmUploadImages window(state);
+        window.show();
+        window.lvTasks->setFocus();
+        Key(window.lvTasks, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(window.lvTasks->topLevelItemCount(), 1);
+        const QString path = window.lvTasks->topLevelItem(0)->text(frmUploadImages::ColFullName);
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(state.TempFolder).absoluteFilePath());
+        QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("Снимок ")), qPrintable(path));
+        QImage decoded;
+        QVERIFY(decoded.load(path, "PNG"));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), image);
+        ui->clipboardPicture.clear();
     }
 
     void keysOfTheWindowAndTheList() {
