@@ -34,11 +34,13 @@
 #include "ui/settings/frmLogin.h"
 #include "ui/settings/frmSettings.h"
 #include "ui/upload/frmUploadImages.h"
+#include "upload/UploadTasks.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFontMetricsF>
@@ -379,6 +381,7 @@ void frmMain::BuildMenus() {
         {QStringLiteral("Проверка файла синхронизации..."), {}},
         {QStringLiteral("Экспорт файла синхронизации..."), QKeySequence(Qt::Key_F2)},
         {QStringLiteral("Найти..."), QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {QStringLiteral("Закачать из буфера обмена"), {}},
     };
     for (size_t i = 0; i < mnuContextAdd.size(); ++i) {
         mnuContextAdd[i] = item(mnuContextMain[1], base[i].caption);
@@ -390,6 +393,7 @@ void frmMain::BuildMenus() {
     connect(mnuContextAdd[4], &QAction::triggered, this, [this] { SyncCheck(); });
     connect(mnuContextAdd[5], &QAction::triggered, this, [this] { SyncExport(); });
     connect(mnuContextAdd[6], &QAction::triggered, this, [this] { OpenFind(); });
+    connect(mnuContextAdd[7], &QAction::triggered, this, [this] { UploadClipboardPicture(); });
 
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),
@@ -942,6 +946,18 @@ void frmMain::Unload() {
         modSettings::SaveListPosition(*this, store);
     }
     BaseMerge::SaveBase(State);
+}
+
+void frmMain::UploadClipboardPicture() {
+    const QByteArray png = State.Ui().ClipboardPicturePng();
+    if (png.isEmpty()) {
+        State.Ui().MessageBox(QStringLiteral("В буфере обмена нет картинки."),
+                              outside::mb::OkOnly | outside::mb::Information);
+        return;
+    }
+    const QString path = UploadTasks::WritePastedPicture(State, png, QDateTime::currentDateTime());
+    if (!path.isEmpty())
+        UploadImages({path});
 }
 
 void frmMain::UploadImages(const QStringList& pictures) {

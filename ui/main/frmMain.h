@@ -79,6 +79,8 @@ public:
     // (from the command line). With the window open, the pictures join it; during a download they wait
     // for its end. The focus goes to the list when the window's closing added entries to the base.
     void UploadImages(const QStringList& pictures = {});
+    // The clipboard's picture, written into the temporary folder, in the upload window.
+    void UploadClipboardPicture();
     // Настройки: the proxy dialog, then its settings stored under "HTTP Proxy" whatever was done in it;
     // frmLogin; frmSettings. Each dialog is a fresh one, shown modally.
     void mnuSettings_Click(qint32 Index);
@@ -126,7 +128,7 @@ public:
     std::array<QAction*, 22> mnuContext{};
     // "Копировать как" (mnuContext[19]): its items by PictureCommands::CopyForm.
     std::array<QAction*, 4> mnuCopyAs{};
-    std::array<QAction*, 7> mnuContextAdd{};
+    std::array<QAction*, 8> mnuContextAdd{};
     std::array<QAction*, 3> mnuSettings{};
     std::array<QAction*, 7> mnuHelp{};
 

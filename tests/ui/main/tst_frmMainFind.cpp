@@ -111,7 +111,7 @@ private Q_SLOTS:
     void menuItemOpensTheField() {
         const auto w = Open();
         QAction* item = w->mnuContextAdd[6];
-        QCOMPARE(w->mnuContextMain[1]->actions().constLast(), item);
+        QCOMPARE(w->mnuContextMain[1]->actions().at(6), item);
         QCOMPARE(item->text(), QStringLiteral("Найти..."));
         QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         item->trigger();

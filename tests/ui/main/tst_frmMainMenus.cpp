@@ -16,17 +16,22 @@
 #include "ui/settings/ProxyDialog.h"
 #include "ui/settings/frmLogin.h"
 #include "ui/settings/frmSettings.h"
+#include "ui/upload/frmUploadImages.h"
+#include "upload/UploadTasks.h"
 #include "upload/modTarnlowUpload.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -144,6 +149,64 @@ private Q_SLOTS:
         QCOMPARE(w->menuBar()->activeAction(), nullptr);
         w->DownloadMode(false);
         QVERIFY(w->mnuContextMain[2]->menuAction()->isEnabled());
+    }
+
+    void uploadFromTheClipboard_data() {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("a picture on the clipboard") << true;
+        QTest::newRow("no picture on the clipboard") << false;
+    }
+    void uploadFromTheClipboard() {
+        QFETCH(bool, picture);
+        QVERIFY(QDir().mkpath(state.TempFolder));
+        const auto cleanUp = qScopeGuard([this] {
+            m_ui->clipboardPicture.clear();
+            QFile::remove(UploadTasks::TaskListPath(state));
+        });
+        QImage image(5, 3, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        if (picture) {
+            QBuffer buffer(&m_ui->clipboardPicture);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(image.save(&buffer, "PNG"));
+        }
+        const QStringList before = QDir(state.TempFolder).entryList(QDir::Files);
+        const auto w = Open();
+        QStringList listed;
+        int windows = 0;
+        if (picture) {
+            WhenModalShows([&](QWidget* modal) {
+                if (auto* upload = qobject_cast<frmUploadImages*>(modal)) {
+                    ++windows;
+                    for (qint32 i = 0; i < upload->Tasks.Count(); ++i)
+                        listed << upload->Tasks.At(i).FullName;
+                }
+                modal->close();
+            });
+        }
+        QAction* item = w->mnuContextAdd[7];
+        QCOMPARE(item->text(), QStringLiteral("Закачать из буфера обмена"));
+        item->trigger();
+
+        QStringList written = QDir(state.TempFolder).entryList(QDir::Files);
+        for (const QString& name : before)
+            written.removeOne(name);
+        if (!picture) {
+            QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("В буфере обмена нет картинки.")});
+            QCOMPARE(m_ui->boxes.front().style, outside::mb::OkOnly | outside::mb::Information);
+            QVERIFY(written.isEmpty());
+            return;
+        }
+        QVERIFY(m_ui->boxes.isEmpty());
+        QCOMPARE(windows, 1);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(written.front().startsWith(QStringLiteral("Снимок ")) && written.front().endsWith(u".png"),
+                 qPrintable(written.front()));
+        const QString path = QDir(state.TempFolder).filePath(written.front());
+        QCOMPARE(listed, QStringList{path});
+        QImage decoded;
+        QVERIFY(decoded.load(path, "PNG"));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), image);
     }
 
     void proxyClosedWithoutChangesIsStillStored() {
