@@ -380,8 +380,8 @@ void frmMain::BuildMenus() {
         {QStringLiteral("Импорт файла синхронизации..."), QKeySequence(Qt::Key_F3)},
         {QStringLiteral("Проверка файла синхронизации..."), {}},
         {QStringLiteral("Экспорт файла синхронизации..."), QKeySequence(Qt::Key_F2)},
-        {QStringLiteral("Найти..."), QKeySequence(Qt::CTRL | Qt::Key_F)},
         {QStringLiteral("Закачать из буфера обмена"), {}},
+        {QStringLiteral("Найти..."), QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
     for (size_t i = 0; i < mnuContextAdd.size(); ++i) {
         mnuContextAdd[i] = item(mnuContextMain[1], base[i].caption);
@@ -392,8 +392,8 @@ void frmMain::BuildMenus() {
     connect(mnuContextAdd[3], &QAction::triggered, this, [this] { SyncImport(); });
     connect(mnuContextAdd[4], &QAction::triggered, this, [this] { SyncCheck(); });
     connect(mnuContextAdd[5], &QAction::triggered, this, [this] { SyncExport(); });
-    connect(mnuContextAdd[6], &QAction::triggered, this, [this] { OpenFind(); });
-    connect(mnuContextAdd[7], &QAction::triggered, this, [this] { UploadClipboardPicture(); });
+    connect(mnuContextAdd[6], &QAction::triggered, this, [this] { UploadClipboardPicture(); });
+    connect(mnuContextAdd[7], &QAction::triggered, this, [this] { OpenFind(); });
 
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),

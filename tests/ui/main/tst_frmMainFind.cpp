@@ -110,8 +110,8 @@ private Q_SLOTS:
 
     void menuItemOpensTheField() {
         const auto w = Open();
-        QAction* item = w->mnuContextAdd[6];
-        QCOMPARE(w->mnuContextMain[1]->actions().at(6), item);
+        QAction* item = w->mnuContextAdd[7];
+        QCOMPARE(w->mnuContextMain[1]->actions().constLast(), item);
         QCOMPARE(item->text(), QStringLiteral("Найти..."));
         QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         item->trigger();
@@ -261,7 +261,7 @@ private Q_SLOTS:
         w->DownloadMode(true);
         PressCtrlF(*w);
         QVERIFY(!w->FindOpen());
-        w->mnuContextAdd[6]->trigger();
+        w->mnuContextAdd[7]->trigger();
         QVERIFY(!w->FindOpen());
         w->DownloadMode(false);
 

@@ -184,7 +184,7 @@ private Q_SLOTS:
                 modal->close();
             });
         }
-        QAction* item = w->mnuContextAdd[7];
+        QAction* item = w->mnuContextAdd[6];
         QCOMPARE(item->text(), QStringLiteral("Закачать из буфера обмена"));
         item->trigger();
 
