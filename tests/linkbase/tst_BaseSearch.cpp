@@ -3,51 +3,23 @@
 
 #include "linkbase/CLinks.h"
 #include "state/ProgramState.h"
+#include "tests/linkbase/SampleBases.h"
 #include "tests/support/TestMain.h"
 
 #include <memory>
 
+using skellion::test::AddSampleEntry;
+using skellion::test::FindSample;
+using skellion::test::FindSampleBase;
+
 namespace {
-
-struct Fields {
-    const char* name;
-    const char* link;
-    const char* owner;
-};
-
-// Names, links and owners as a base holds them: Cyrillic and Latin, capitals, Ё and ё.
-constexpr Fields Sample[] = {
-    {"Закат на море.jpg", "http://i.tarnlow.example/a1.jpg", "Иван Петров"},
-    {"Ёлка 2023.png", "http://i.tarnlow.example/b2.png", "Anna Smith"},
-    {"Screenshot.PNG", "http://i.tarnlow.example/C3.jpg", "Пётр"},
-    {"ЕЖИК.gif", "http://i.tarnlow.example/d4.gif", "Мария"},
-    {"sea.jpg", "http://i.tarnlow.example/e5.jpg", "Иван Петров"},
-};
-
-void Add(CLinks& links, int index, const QString& name, const QString& link, const QString& owner) {
-    const QString key = QStringLiteral("history(%1).").arg(index);
-    links.AddEntry(key + QStringLiteral("image_name"), name);
-    links.AddEntry(key + QStringLiteral("image_link"), link);
-    links.AddEntry(key + QStringLiteral("Location"), owner);
-    links.AddEntry(key + QStringLiteral("ad_link"),
-                   QStringLiteral("http://www.tarnlow.example/view/%1").arg(index));
-}
-
-std::shared_ptr<CLinks> SampleBase() {
-    auto links = std::make_shared<CLinks>();
-    int index = 0;
-    for (const Fields& entry : Sample)
-        Add(*links, index++, QString::fromUtf8(entry.name), QString::fromUtf8(entry.link),
-            QString::fromUtf8(entry.owner));
-    return links;
-}
 
 // Entries "photo 0" to "photo count-1", each of them the only one with its number.
 std::shared_ptr<CLinks> NumberedBase(int count) {
     auto links = std::make_shared<CLinks>();
     for (int i = 0; i < count; ++i)
-        Add(*links, i, QStringLiteral("photo <%1>").arg(i),
-            QStringLiteral("http://i.tarnlow.example/%1").arg(i), QStringLiteral("Иван"));
+        AddSampleEntry(*links, i, QStringLiteral("photo <%1>").arg(i),
+                       QStringLiteral("http://i.tarnlow.example/%1").arg(i), QStringLiteral("Иван"));
     return links;
 }
 
@@ -64,7 +36,7 @@ class tst_BaseSearch : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { state.BaseLinks = SampleBase(); }
+    void init() { state.BaseLinks = FindSampleBase(); }
 
     void folds_data() {
         QTest::addColumn<QString>("text");
@@ -168,8 +140,8 @@ private Q_SLOTS:
     void followsAddedEntries() {
         BaseSearch search(state);
         search.Prepare();
-        Add(*state.BaseLinks, 5, QStringLiteral("Новый кадр"),
-            QStringLiteral("http://i.tarnlow.example/f6.jpg"), QStringLiteral("Anna"));
+        AddSampleEntry(*state.BaseLinks, 5, QStringLiteral("Новый кадр"),
+                       QStringLiteral("http://i.tarnlow.example/f6.jpg"), QStringLiteral("Anna"));
         state.Events().TellEntriesAdded(5, 1);
         QCOMPARE(Find(search, QStringLiteral("кадр"), 0), 5);
         QCOMPARE(Find(search, QStringLiteral("anna"), 2), 5);
@@ -203,8 +175,7 @@ private Q_SLOTS:
         // A base without the first entry, told as a removal of it.
         auto smaller = std::make_shared<CLinks>();
         for (int i = 1; i < 5; ++i)
-            Add(*smaller, i, QString::fromUtf8(Sample[i].name), QString::fromUtf8(Sample[i].link),
-                QString::fromUtf8(Sample[i].owner));
+            AddSampleEntry(*smaller, i, FindSample[i]);
         state.BaseLinks = smaller;
         state.Events().TellEntryRemoved(0);
         QCOMPARE(Find(search, QStringLiteral("sea"), 0), 3);
@@ -215,8 +186,8 @@ private Q_SLOTS:
     void seesEntriesAddedUntold() {
         BaseSearch search(state);
         search.Prepare();
-        Add(*state.BaseLinks, 5, QStringLiteral("Тихий"), QStringLiteral("http://i.tarnlow.example/g7.jpg"),
-            QStringLiteral("Anna"));
+        AddSampleEntry(*state.BaseLinks, 5, QStringLiteral("Тихий"),
+                       QStringLiteral("http://i.tarnlow.example/g7.jpg"), QStringLiteral("Anna"));
         QCOMPARE(Find(search, QStringLiteral("тихий"), 0), 5);
     }
 };

@@ -5,6 +5,7 @@
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
+#include "tests/linkbase/SampleBases.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestMain.h"
 #include "ui/main/FindField.h"
@@ -21,28 +22,11 @@
 
 using skellion::test::ScriptedUi;
 
+using skellion::test::AddSampleEntry;
+using skellion::test::FindSample;
+using skellion::test::FindSampleBase;
+
 namespace {
-
-struct Fields {
-    const char* name;
-    const char* link;
-    const char* owner;
-};
-
-constexpr Fields Sample[] = {
-    {"Закат на море.jpg", "http://i.tarnlow.example/a1.jpg", "Иван Петров"},
-    {"Ёлка 2023.png", "http://i.tarnlow.example/b2.png", "Anna Smith"},
-    {"Screenshot.PNG", "http://i.tarnlow.example/C3.jpg", "Пётр"},
-    {"ЕЖИК.gif", "http://i.tarnlow.example/d4.gif", "Мария"},
-    {"sea.jpg", "http://i.tarnlow.example/e5.jpg", "Иван Петров"},
-};
-
-void AddEntry(CLinks& links, int index, const QString& name, const QString& link, const QString& owner) {
-    const QString key = QStringLiteral("history(%1).").arg(index);
-    links.AddEntry(key + QStringLiteral("image_name"), name);
-    links.AddEntry(key + QStringLiteral("image_link"), link);
-    links.AddEntry(key + QStringLiteral("Location"), owner);
-}
 
 void Type(QWidget* box, const QString& text) {
     for (const QChar c : text)
@@ -83,11 +67,7 @@ private Q_SLOTS:
     void init() {
         m_ui->boxes.clear();
         m_ui->dialogs.clear();
-        state.BaseLinks = std::make_shared<CLinks>();
-        int index = 0;
-        for (const Fields& entry : Sample)
-            AddEntry(*state.BaseLinks, index++, QString::fromUtf8(entry.name), QString::fromUtf8(entry.link),
-                     QString::fromUtf8(entry.owner));
+        state.BaseLinks = FindSampleBase();
     }
 
     void ctrlFOpensTheFieldOverTheList() {
@@ -142,8 +122,8 @@ private Q_SLOTS:
         Type(w->txtFind, text);
         QCOMPARE(Selected(*w), found);
         // The selection handler ran: the boxes show the entry.
-        QCOMPARE(w->txtDirectLink->text(), QString::fromUtf8(Sample[found].link));
-        QCOMPARE(w->txtLocation->text(), QString::fromUtf8(Sample[found].owner));
+        QCOMPARE(w->txtDirectLink->text(), QString::fromUtf8(FindSample[found].link));
+        QCOMPARE(w->txtLocation->text(), QString::fromUtf8(FindSample[found].owner));
         QVERIFY(!w->txtFind->NoMatchShown());
         QVERIFY(w->txtFind->hasFocus());
     }
@@ -164,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(Selected(*w), 4);
         QTest::keyClick(w->txtFind, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(Selected(*w), 0);
-        QCOMPARE(w->txtDirectLink->text(), QString::fromUtf8(Sample[0].link));
+        QCOMPARE(w->txtDirectLink->text(), QString::fromUtf8(FindSample[0].link));
         // Neither the window's Enter (open the picture) nor its F3 (the sync import) ran.
         QCOMPARE(open.count(), 0);
         QCOMPARE(syncImport.count(), 0);
@@ -246,8 +226,8 @@ private Q_SLOTS:
         const auto w = Open();
         w->SelectLine(0);
         PressCtrlF(*w);
-        AddEntry(*state.BaseLinks, 5, QStringLiteral("Новый кадр.jpg"),
-                 QStringLiteral("http://i.tarnlow.example/f6.jpg"), QStringLiteral("Anna"));
+        AddSampleEntry(*state.BaseLinks, 5, QStringLiteral("Новый кадр.jpg"),
+                       QStringLiteral("http://i.tarnlow.example/f6.jpg"), QStringLiteral("Anna"));
         state.Events().TellEntriesAdded(5, 1);
         w->txtFind->setFocus();
         Type(w->txtFind, QStringLiteral("кадр"));
