@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a person meets it: a fresh process for every sample, started against a Links.XML on
-// disk, until its window is shown, and from the close until the process has ended. Goals, with the
+// disk, until its window is first painted, and from the close until the process has ended. With a
+// display (scripts/bench.sh runs it under Xvfb) the program draws on that X server as on a desktop;
+// without one, on the offscreen platform, which skips the X connection. Goals, with the
 // program pinned to two cores: the window shown within 450 ms at 100,000 entries and within 1.3 s at
 // 300,000; resident memory once shown at most 1.5 KB per entry, its peak during the load at most twice
 // that; the close (the save included) within 300 ms at 100,000.
@@ -119,7 +121,8 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     skellion::test::TestHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool onX = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", onX ? "xcb" : "offscreen");
     qputenv("SKELLION_STOP_WHEN_SHOWN", "1");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -142,12 +145,13 @@ int main(int argc, char** argv) {
         const bool met = !values.empty() && median <= limit;
         allMet = allMet && met;
         const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        std::printf("GOAL\t%s, %d entries, %d %s, median of %zu (%.0f-%.0f)\t%.0f %s\t<= %.0f %s\t%s\n", work,
-                    entries, cores, cores == 1 ? "core" : "cores", values.size(), values.empty() ? 0 : *low,
-                    values.empty() ? 0 : *high, median, unit, limit, unit, met ? "met" : "missed");
+        std::printf("GOAL\t%s, %d entries, %s, %d %s, median of %zu (%.0f-%.0f)\t%.0f %s\t<= %.0f %s\t%s\n",
+                    work, entries, onX ? "X server" : "offscreen", cores, cores == 1 ? "core" : "cores",
+                    values.size(), values.empty() ? 0 : *low, values.empty() ? 0 : *high, median, unit, limit,
+                    unit, met ? "met" : "missed");
     };
-    goal(100000, "Whole process, exec to window shown", &Sample::shownMs, 450, "ms");
-    goal(300000, "Whole process, exec to window shown", &Sample::shownMs, 1300, "ms");
+    goal(100000, "Whole process, exec to first paint", &Sample::shownMs, 450, "ms");
+    goal(300000, "Whole process, exec to first paint", &Sample::shownMs, 1300, "ms");
     for (const int entries : {100000, 300000}) {
         goal(entries, "Resident memory once shown", &Sample::residentKb, 1.5 * entries, "kB");
         goal(entries, "Peak resident memory", &Sample::peakKb, 2 * 1.5 * entries, "kB");

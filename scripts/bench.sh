@@ -22,7 +22,12 @@ for program in build/bench/bench/bench_*; do
         *) cores=0,1 ;;            # two cores, as on the CI machines
     esac
     echo "$name, on cores $cores" >&2
-    taskset -c "$cores" "$program" >"$output" 2>/dev/null || true
+    # Whole processes draw on a real X server, as a person's start does.
+    if [ "$name" = bench_process ] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a -s '-screen 0 1280x1024x24' taskset -c "$cores" "$program" >"$output" 2>/dev/null || true
+    else
+        taskset -c "$cores" "$program" >"$output" 2>/dev/null || true
+    fi
     if grep -q '^GOAL	' "$output"; then
         grep '^GOAL	' "$output" >>"$goals"
     else
