@@ -18,6 +18,9 @@ public:
     QString thumb_bb2;
     QString thumb_html;
     QString Location;
+    // Where the host deletes the picture, for the hosts that give such an address; the twelfth field,
+    // written only when it is not empty.
+    QString delete_link;
 
     // The stored thumbnail address, or image_link while none is stored.
     QString thumb_link() const;
