@@ -851,8 +851,8 @@ long CurlVersion(const QString& version, bool& known) {
 
 } // namespace
 
-// The whole exchange of one Start: its requests one after the other, as redirects and a proxy's request
-// for a login ask for them.
+// The whole exchange of one Start: its requests one after the other, as redirects ask for them (curl
+// answers a proxy's request for a login within one request).
 class HttpRequest::Transfer {
 public:
     Transfer(HttpRequest& owner, IHTTPRequestCallback* callback)
@@ -917,8 +917,7 @@ private:
     QByteArray ProxyPassword_;
     bool SameOriginOnly_ = false;
     bool Bodyless_ = false;
-    bool ProxyChallenge_ = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
-    bool Used_ = false;           // a session comes from the pool with its options reset
+    bool Used_ = false; // a session comes from the pool with its options reset
     int Redirects_ = 0;
     std::optional<BodyReader> Body_;
     std::optional<BodyReader> None_; // the body after a redirect that drops it
@@ -1043,9 +1042,9 @@ void HttpRequest::Transfer::Launch() {
     if (ProxyLogin_) {
         curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, ProxyUser_.constData());
         curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, ProxyPassword_.constData());
-        // Basic goes with the first request; a proxy that wants more is answered on a second try.
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
-                         ProxyChallenge_ ? CURLAUTH_DIGEST | CURLAUTH_NTLM : CURLAUTH_BASIC);
+        // More than one method: curl sends the first request without the password and answers the
+        // proxy's 407 in the one form it asks for, so Basic goes only to a proxy that asks for Basic.
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM);
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, Session_->HeaderListOf(Fields_));
 
@@ -1137,14 +1136,6 @@ void HttpRequest::Transfer::ExchangeEnded(CURLcode code) {
     // A transfer taken off before its end takes its connection with it.
     curl_multi_remove_handle(Session_->multi, Session_->easy);
     Attached_ = false;
-    const bool refusedLogin =
-        outcome.connectCode == 407 || (owner.Completion_ == Completed && owner.HeaderStatus_ == 407 &&
-                                       Url_.scheme() == QLatin1String("http"));
-    if (ProxyLogin_ && refusedLogin && !ProxyChallenge_ && owner.Completion_ != Cancelled) {
-        ProxyChallenge_ = true;
-        Launch();
-        return;
-    }
     if (owner.Completion_ != Completed)
         return Finish();
 
