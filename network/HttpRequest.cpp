@@ -5,6 +5,7 @@
 #include "network/SetCookieLines.h"
 #include "platform/EventWait.h"
 #include "platform/StopRequest.h"
+#include "platform/SupportLibrary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -640,13 +641,13 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
         return outcome;
     case Stop::HeadTooLarge:
         outcome.completion = TooLarge;
-        outcome.error =
-            QStringLiteral("Заголовок ответа сервера слишком велик (больше %1 байт).").arg(MaxHeadSize);
+        outcome.error = QStringLiteral("Заголовок ответа сервера слишком велик (больше %1).")
+                            .arg(qsFormatByteSize(static_cast<double>(MaxHeadSize)));
         return outcome;
     case Stop::BodyTooLarge:
         outcome.completion = TooLarge;
-        outcome.error =
-            QStringLiteral("Ответ сервера слишком велик (больше %1 байт).").arg(Owner_.MaxResponseSize);
+        outcome.error = QStringLiteral("Ответ сервера слишком велик (больше %1).")
+                            .arg(qsFormatByteSize(static_cast<double>(Owner_.MaxResponseSize)));
         return outcome;
     case Stop::ReadFailed:
         outcome.completion = OtherFailure;
