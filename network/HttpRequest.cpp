@@ -630,7 +630,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     switch (Stop_) {
     case Stop::Cancelled:
         outcome.completion = Cancelled;
-        outcome.error = QStringLiteral("Передача остановлена пользователем.");
+        outcome.error = StoppedText();
         return outcome;
     case Stop::TimedOut:
         outcome.completion = TimedOut;
@@ -1245,6 +1245,10 @@ QByteArray HttpRequest::ResponseHeaders() const {
 
 QString HttpRequest::ErrorText() const {
     return Error_;
+}
+
+QString HttpRequest::StoppedText() {
+    return QStringLiteral("Передача остановлена пользователем.");
 }
 
 QString HttpRequest::ExtractCookie(const QByteArray& Headers) {

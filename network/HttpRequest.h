@@ -104,6 +104,8 @@ public:
     // A plain description of a failed exchange, or "HTTP {status} {reason}" of an answer whose status
     // is not 2xx; empty otherwise.
     QString ErrorText() const;
+    // ErrorText of an exchange that a stop or a cancel ended; also the text of a stop between two.
+    static QString StoppedText();
 
     // The name=value pairs of every Set-Cookie line of Headers, joined as a Cookie header carries them.
     static QString ExtractCookie(const QByteArray& Headers);

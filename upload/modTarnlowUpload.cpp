@@ -105,16 +105,16 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
         if (!request.Failed())
             break;
         // The host is busy: again after a pause. A cancel or a lost connection reports no status and ends
-        // here; a stop during the pause ends the task as the person asked, without a message.
+        // here; a stop during the pause is told as the stop of a transfer is.
         const qint32 status = request.StatusCode();
-        if (status >= 500 && status <= 599) {
-            if (!outside::EventWait::Pause(pause, Stop))
-                return false;
+        const bool busy = status >= 500 && status <= 599;
+        if (busy && outside::EventWait::Pause(pause, Stop)) {
             pause = std::min(pause * 2, LongestResendPauseMs);
             continue;
         }
-        outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,
-                                          UploadFailed());
+        outside::ErrorReporter::ShowError(state.Ui(),
+                                          busy ? outside::HttpRequest::StoppedText() : request.ErrorText(),
+                                          outside::mb::Critical, UploadFailed());
         return false;
     }
     const QByteArray headerText = WithoutCookies(request.ResponseHeaderText());

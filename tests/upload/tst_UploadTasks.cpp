@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -674,19 +675,35 @@ private Q_SLOTS:
         QCOMPARE(host->RequestCount(), 0);
     }
 
+    void stopDuringARequest_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("while the host is slow to answer") << false;
+        QTest::newRow("in the pause after a busy answer") << true;
+    }
+    // Esc while a request runs and Esc while the run waits to ask a busy host again are the same stop.
     void stopDuringARequest() {
+        QFETCH(bool, busy);
         HostStandIn::Answer slow = HostStandIn::Ok(Answer(1));
         slow.delayMs = 30000;
-        host->Enqueue("/index.php", slow);
+        host->SetDefault("/index.php", busy ? HostStandIn::Status(503, "busy") : slow);
         UploadTasks tasks(state);
         tasks.AddTaskFiles({Picture(QStringLiteral("s.png"))});
-        connect(&tasks, &UploadTasks::statusChanged, &tasks, [&tasks] { tasks.Stop(); });
+        connect(&tasks, &UploadTasks::statusChanged, &tasks, [&tasks, busy](const QString& text) {
+            if (!busy)
+                tasks.Stop();
+            else if (text.startsWith(QStringLiteral("Получено: ")))
+                // The busy answer's body ends the exchange: the next turn of the events is in the pause.
+                QTimer::singleShot(0, &tasks, [&tasks] { tasks.Stop(); });
+        });
         tasks.RunUpload();
         QCOMPARE(tasks.StatusText(), FailedWithErrors);
         QCOMPARE(tasks.Count(), 1);
+        QVERIFY(host->RequestCount() <= 1); // nothing is sent again
         QCOMPARE(ui->boxes.size(), 1);
-        QVERIFY(ui->boxes.at(0).text.startsWith(
-            QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.")));
+        QCOMPARE(ui->boxes.at(0).text,
+                 QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.\r\n\r\n"
+                                "Передача остановлена пользователем."));
+        QCOMPARE(ui->boxes.at(0).style, outside::BoxStyle(16));
     }
 
     void lateStopDoesNotCancelTheNextRun() {

@@ -33,6 +33,7 @@ namespace {
 
 const QString LoginFailed = QStringLiteral("Не удалось залогиниться на сервере Tarnlow.");
 const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+const QString Stopped = QStringLiteral("Передача остановлена пользователем.");
 const QByteArray Accepted =
     "<?xml version=\"1.0\"?><links><image_link>http://i.tarnlow.example/p.png</image_link>"
     "<thumb_link>http://t.tarnlow.example/p.png</thumb_link>"
@@ -512,7 +513,9 @@ private Q_SLOTS:
                                 0, links, callback.stop.get()));
         QVERIFY(clock.elapsed() < 1000);
         QCOMPARE(Uploads().size(), 1);
-        QVERIFY(ui->boxes.isEmpty());
+        // The stop of a transfer, as a stop while the request runs tells it.
+        QCOMPARE(ui->boxes.size(), 1);
+        QCOMPARE(ui->boxes.first().text, UploadFailed + QStringLiteral("\r\n\r\n") + Stopped);
         QVERIFY(DebugFiles().isEmpty());
         QCOMPARE(links.Count(), 0);
     }
@@ -527,7 +530,8 @@ private Q_SLOTS:
         QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
                                 0, links, callback.stop.get()));
         QCOMPARE(Uploads().size(), 1);
-        QVERIFY(ui->boxes.isEmpty());
+        QCOMPARE(ui->boxes.size(), 1);
+        QCOMPARE(ui->boxes.first().text, UploadFailed + QStringLiteral("\r\n\r\n") + Stopped);
         QCOMPARE(links.Count(), 0);
     }
 
