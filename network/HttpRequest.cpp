@@ -43,7 +43,9 @@ constexpr long UploadPiece = 64 * 1024; // bytes that curl asks for at a time, f
 constexpr long DownloadPiece = 256 * 1024;
 constexpr size_t MaxIdleSessions = 4;
 constexpr std::string_view TokenSeparators = "()<>@,;:\\\"/[]?={} \t";
-const QString Unreadable = QStringLiteral("Сервер прислал ответ, который не удалось прочитать.");
+QString Unreadable() {
+    return QStringLiteral("Сервер прислал ответ, который не удалось прочитать.");
+}
 
 quint16 DefaultPort(const QString& scheme) {
     return scheme == QLatin1String("https") ? 443 : 80;
@@ -656,7 +658,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
         return outcome;
     case Stop::Unreadable:
         outcome.completion = OtherFailure;
-        outcome.error = Unreadable;
+        outcome.error = Unreadable();
         return outcome;
     case Stop::None:
         break;
@@ -731,7 +733,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
         }
         if (std::string_view(ErrorBuffer_).find("chunk") != std::string_view::npos) {
             outcome.completion = OtherFailure;
-            outcome.error = Unreadable;
+            outcome.error = Unreadable();
             break;
         }
         [[fallthrough]];
@@ -753,7 +755,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_BAD_CONTENT_ENCODING:
         outcome.completion = OtherFailure;
-        outcome.error = Unreadable;
+        outcome.error = Unreadable();
         break;
     default:
         outcome.completion = OtherFailure;
@@ -1132,7 +1134,7 @@ void HttpRequest::Transfer::ExchangeEnded(CURLcode code) {
     if (interimOnly ||
         (owner.Completion_ == Completed && (owner.HeaderStatus_ < 200 || owner.HeaderStatus_ > 599))) {
         owner.Completion_ = OtherFailure;
-        owner.Error_ = Unreadable;
+        owner.Error_ = Unreadable();
     }
     // A transfer taken off before its end takes its connection with it.
     curl_multi_remove_handle(Session_->multi, Session_->easy);
