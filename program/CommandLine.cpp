@@ -3,7 +3,8 @@
 
 #include "platform/Application.h"
 
-#include <QCoreApplication>
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -13,7 +14,31 @@ QString Usage() {
                           "в командной строке, попадают в список окна загрузки.\n"
                           "\n"
                           "  -h, --help   показать эту справку и выйти\n"
-                          "  --version    показать версию и выйти\n");
+                          "  --version    показать версию и выйти\n"
+                          "  --debug      выводить отладочные строки в стандартный поток ошибок\n");
+}
+
+// The options that Qt's application objects take out of the command line, as Qt documents them; each
+// may also be written with two dashes.
+constexpr std::array ToolkitOptionsWithValue{
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "style",         "stylesheet"};
+constexpr std::array ToolkitFlags{"reverse", "widgetcount", "nograb", "dograb"};
+constexpr std::array ToolkitOptionsWithEquals{"style=", "stylesheet=", "qmljsdebugger="};
+
+bool IsOneOf(const QString& name, const auto& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&name](const char* known) { return name == QLatin1String(known); });
+}
+
+bool StartsWithOneOf(const QString& name, const auto& prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&name](const char* known) { return name.startsWith(QLatin1String(known)); });
+}
+
+CommandLine Refusal(const QString& text) {
+    return {CommandLine::Action::Refuse, {}, false, {}, QStringLiteral("skellion: ") + text + Usage()};
 }
 
 } // namespace
@@ -23,23 +48,38 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
         if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
             line.Pictures << argument;
         } else if (argument == QLatin1String("--")) {
             optionsEnded = true;
         } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            return {CommandLine::Action::ShowHelp, {}, Usage()};
+            return {CommandLine::Action::ShowHelp, {}, false, {}, Usage()};
         } else if (argument == QLatin1String("--version")) {
             return {CommandLine::Action::ShowVersion,
                     {},
-                    QLatin1String(outside::ApplicationName) + QLatin1Char(' ') +
-                        QCoreApplication::applicationVersion() + QLatin1Char('\n')};
-        } else {
-            return {CommandLine::Action::Refuse,
+                    false,
                     {},
-                    QStringLiteral("skellion: неизвестный параметр «") + argument + QStringLiteral("»\n") +
-                        Usage()};
+                    QLatin1String(outside::ApplicationName) + QStringLiteral(" " SKELLION_VERSION "\n")};
+        } else if (argument == QLatin1String("--debug")) {
+            line.Debug = true;
+        } else if (IsOneOf(name, ToolkitOptionsWithValue)) {
+            if (i + 1 == arguments.size())
+                return Refusal(QStringLiteral("параметру «") + argument +
+                               QStringLiteral("» нужно значение\n"));
+            line.ToolkitOptions << argument << arguments.at(++i);
+        } else if (IsOneOf(name, ToolkitFlags) || StartsWithOneOf(name, ToolkitOptionsWithEquals)) {
+            line.ToolkitOptions << argument;
+        } else {
+            return Refusal(QStringLiteral("неизвестный параметр «") + argument + QStringLiteral("»\n"));
         }
     }
     return line;
+}
+
+QStringList ArgumentsOf(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -576,7 +575,7 @@ private Q_SLOTS:
         lines.clear();
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
-        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        outside::ShowDebugLines();
         UploadTasks tasks(state);
         tasks.AddTaskFiles(files);
         tasks.RunUpload();
@@ -618,7 +617,7 @@ private Q_SLOTS:
         lines.clear();
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
-        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        outside::ShowDebugLines();
         UploadTasks(state).CopyLocalImageToBase(source, url);
         qInstallMessageHandler(old);
         QCOMPARE(lines, (QStringList{QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"),
