@@ -23,7 +23,7 @@ public:
         result.detail_ = std::move(detail);
         return result;
     }
-    // detail from an errno value; 0 gives none.
+    // detail from an errno value, in Russian; 0 gives none.
     static Result SystemFailure(QString text, int code);
 
     bool Ok() const { return !failed_; }
