@@ -18,13 +18,24 @@ QString Usage() {
                           "  --debug      выводить отладочные строки в стандартный поток ошибок\n");
 }
 
-// The options that Qt's application objects take out of the command line, as Qt documents them; each
-// may also be written with two dashes.
-constexpr std::array ToolkitOptionsWithValue{
-    "platform",        "platformpluginpath", "platformtheme", "plugin",
-    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
-    "display",         "geometry",           "style",         "stylesheet"};
-constexpr std::array ToolkitFlags{"reverse", "widgetcount", "nograb", "dograb"};
+// The options that Qt's application objects and its X11 platform take out of the command line, as Qt
+// documents them; each may also be written with two dashes.
+constexpr std::array ToolkitOptionsWithValue{"platform",
+                                             "platformpluginpath",
+                                             "platformtheme",
+                                             "plugin",
+                                             "qwindowgeometry",
+                                             "qwindowicon",
+                                             "qwindowtitle",
+                                             "session",
+                                             "display",
+                                             "geometry",
+                                             "title",
+                                             "icon",
+                                             "name",
+                                             "style",
+                                             "stylesheet"};
+constexpr std::array ToolkitFlags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 constexpr std::array ToolkitOptionsWithEquals{"style=", "stylesheet=", "qmljsdebugger="};
 
 bool IsOneOf(const QString& name, const auto& names) {
