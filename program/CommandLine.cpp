@@ -18,34 +18,36 @@ QString Usage() {
                           "  --debug      выводить отладочные строки в стандартный поток ошибок\n");
 }
 
+enum class ToolkitOption { None, WithValue, Alone };
+
 // The options that Qt's application objects and its X11 platform take out of the command line, as Qt
-// documents them; each may also be written with two dashes.
-constexpr std::array ToolkitOptionsWithValue{"platform",
-                                             "platformpluginpath",
-                                             "platformtheme",
-                                             "plugin",
-                                             "qwindowgeometry",
-                                             "qwindowicon",
-                                             "qwindowtitle",
-                                             "session",
-                                             "display",
-                                             "geometry",
-                                             "title",
-                                             "icon",
-                                             "name",
-                                             "style",
-                                             "stylesheet"};
-constexpr std::array ToolkitFlags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
-constexpr std::array ToolkitOptionsWithEquals{"style=", "stylesheet=", "qmljsdebugger="};
-
-bool IsOneOf(const QString& name, const auto& names) {
-    return std::any_of(names.begin(), names.end(),
-                       [&name](const char* known) { return name == QLatin1String(known); });
-}
-
-bool StartsWithOneOf(const QString& name, const auto& prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&name](const char* known) { return name.startsWith(QLatin1String(known)); });
+// documents them, written with one dash or two; name is what follows the dashes.
+ToolkitOption ToolkitOptionOf(const QString& name) {
+    constexpr std::array withValue{"platform",
+                                   "platformpluginpath",
+                                   "platformtheme",
+                                   "plugin",
+                                   "qwindowgeometry",
+                                   "qwindowicon",
+                                   "qwindowtitle",
+                                   "session",
+                                   "display",
+                                   "geometry",
+                                   "title",
+                                   "icon",
+                                   "name",
+                                   "style",
+                                   "stylesheet"};
+    constexpr std::array flags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    constexpr std::array withEquals{"style=", "stylesheet=", "qmljsdebugger="};
+    const auto is = [&name](const char* known) { return name == QLatin1String(known); };
+    const auto starts = [&name](const char* known) { return name.startsWith(QLatin1String(known)); };
+    if (std::any_of(withValue.begin(), withValue.end(), is))
+        return ToolkitOption::WithValue;
+    if (std::any_of(flags.begin(), flags.end(), is) ||
+        std::any_of(withEquals.begin(), withEquals.end(), starts))
+        return ToolkitOption::Alone;
+    return ToolkitOption::None;
 }
 
 CommandLine Refusal(const QString& text) {
@@ -74,12 +76,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                     QLatin1String(outside::ApplicationName) + QStringLiteral(" " SKELLION_VERSION "\n")};
         } else if (argument == QLatin1String("--debug")) {
             line.Debug = true;
-        } else if (IsOneOf(name, ToolkitOptionsWithValue)) {
+        } else if (ToolkitOptionOf(name) == ToolkitOption::WithValue) {
             if (i + 1 == arguments.size())
                 return Refusal(QStringLiteral("параметру «") + argument +
                                QStringLiteral("» нужно значение\n"));
             line.ToolkitOptions << argument << arguments.at(++i);
-        } else if (IsOneOf(name, ToolkitFlags) || StartsWithOneOf(name, ToolkitOptionsWithEquals)) {
+        } else if (ToolkitOptionOf(name) == ToolkitOption::Alone) {
             line.ToolkitOptions << argument;
         } else {
             return Refusal(QStringLiteral("неизвестный параметр «") + argument + QStringLiteral("»\n"));
