@@ -237,10 +237,12 @@ outside::Result BackupLinksFile(const ProgramState& state) {
         if (info.exists() || info.isSymLink())
             continue;
         const QString failed = QStringLiteral("Ошибка создания резервной копии Links.XML.");
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            return outside::Result::Failure(failed, source.errorString());
-        if (const int error = outside::FileServices::ReplaceFileFrom(candidate, source.handle()); error != 0)
+        const int source = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (source < 0)
+            return outside::Result::SystemFailure(failed, errno);
+        const int error = outside::FileServices::ReplaceFileFrom(candidate, source);
+        ::close(source);
+        if (error != 0)
             return outside::Result::SystemFailure(failed, error);
         return {};
     }

@@ -16,7 +16,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcDebug, "skellion.debug")
+Q_LOGGING_CATEGORY(lcDebug, "skellion.debug", QtInfoMsg)
 
 namespace outside {
 
@@ -155,6 +155,10 @@ QString qsLoadResTextA(const QString& name, const QString& type) {
 
 void qsDebugPrint(const QString& text) {
     qCDebug(lcDebug).noquote() << text;
+}
+
+void ShowDebugLines() {
+    QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug.debug=true"));
 }
 
 } // namespace outside

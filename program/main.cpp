@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Application.h"
 #include "platform/SingleInstanceGuard.h"
+#include "platform/SupportLibrary.h"
 #include "platform/TerminationSignals.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 void SetProgramIcon() {
@@ -42,6 +44,36 @@ protected:
     }
 };
 
+// The fonts are found (the font configuration read, the window's font added) on another core while
+// this one loads the base; the window then finds them ready. With one core there is nothing to gain.
+class FontsFoundAhead {
+public:
+    FontsFoundAhead() {
+        if (QThread::idealThreadCount() > 1)
+            QThreadPool::globalInstance()->start([] { outside::WindowFont(); });
+    }
+    ~FontsFoundAhead() { QThreadPool::globalInstance()->waitForDone(); }
+    FontsFoundAhead(const FontsFoundAhead&) = delete;
+    FontsFoundAhead& operator=(const FontsFoundAhead&) = delete;
+};
+
+// The program's name and the toolkit's options, in the form and for the lifetime that QApplication
+// needs.
+struct ToolkitArguments {
+    ToolkitArguments(const char* program, const QStringList& options) {
+        texts.emplace_back(program);
+        for (const QString& option : options)
+            texts.push_back(option.toLocal8Bit());
+        for (QByteArray& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        argc = static_cast<int>(texts.size());
+    }
+    std::vector<QByteArray> texts;
+    std::vector<char*> argv;
+    int argc = 0;
+};
+
 // Pictures named on the command line (as a file manager's "Open with" passes them), made absolute
 // here, since a running copy that takes them works in another folder.
 QStringList PictureArguments(const QStringList& names) {
@@ -55,20 +87,22 @@ QStringList PictureArguments(const QStringList& names) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    outside::SetupApplication();
-    // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.skellion.Skellion"));
-    const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    const CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     if (line.Do != CommandLine::Action::Run) {
         const bool refused = line.Do == CommandLine::Action::Refuse;
         std::fputs(line.Text.toUtf8().constData(), refused ? stderr : stdout);
         return refused ? UsageExitCode : 0;
     }
-    // The fonts are found (the font configuration read, the window's font added) on another core while
-    // this one loads the base; the window then finds them ready. With one core there is nothing to gain.
-    if (QThread::idealThreadCount() > 1)
-        QThreadPool::globalInstance()->start([] { outside::WindowFont(); });
+    if (line.Debug)
+        outside::ShowDebugLines();
+    // The application object sees the toolkit's options only: a picture named after "--" stays a picture.
+    ToolkitArguments toolkit(argv[0], line.ToolkitOptions);
+    QApplication app(toolkit.argc, toolkit.argv.data());
+    // Every way out of main waits for the fonts, which go with the application object.
+    const FontsFoundAhead fonts;
+    outside::SetupApplication();
+    // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.skellion.Skellion"));
     // From here on a termination signal waits for the main window, which then closes as usual.
     outside::TerminationSignals terminationSignals;
     outside::InstallQtTranslations();

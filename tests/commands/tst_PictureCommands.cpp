@@ -2,6 +2,7 @@
 #include "commands/CacheDownloads.h"
 #include "commands/PictureCommands.h"
 #include "linkbase/CLinks.h"
+#include "platform/SystemErrorText.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/commands/RecordingWindow.h"
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -297,8 +297,8 @@ private Q_SLOTS:
         ui.answers << Ok;
         commands->ImportCacheFile(QStringLiteral("Кот 1.jpg"), Picture());
         QCOMPARE(ui.boxes.size(), 2);
-        QCOMPARE(ui.boxes[1].text, QStringLiteral("Не удалось скопировать файл.\r\n\r\n") +
-                                       QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QCOMPARE(ui.boxes[1].text,
+                 QStringLiteral("Не удалось скопировать файл.\r\n\r\n") + outside::SystemErrorText(ENOENT));
         QCOMPARE(ui.boxes[1].style, outside::BoxStyle(16));
         QCOMPARE(ReadFile(Picture()), QByteArray("old"));
     }

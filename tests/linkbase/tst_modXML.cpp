@@ -5,6 +5,7 @@
 #include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "platform/Result.h"
+#include "platform/SystemErrorText.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/linkbase/SampleBases.h"
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 
 using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
@@ -624,7 +624,7 @@ void tst_modXML::saveRefusedAnswersWhy() {
     const outside::Result saved = modXML::SaveLinks(state);
     QVERIFY(!saved.Ok());
     QCOMPARE(saved.Text(), SaveMessage(path));
-    QCOMPARE(saved.Detail(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    QCOMPARE(saved.Detail(), outside::SystemErrorText(EACCES));
     QVERIFY(ui_->boxes.isEmpty());
     QCOMPARE(ReadFile(path), QByteArray("old base"));
 }
@@ -659,8 +659,7 @@ void tst_modXML::saveRefused() {
     QCOMPARE(ui_->boxes.size(), answers.size());
     for (const ScriptedUi::Box& box : std::as_const(ui_->boxes)) {
         QCOMPARE(box.style, outside::BoxStyle(21));
-        QCOMPARE(box.text, SaveMessage(path) + QStringLiteral("\r\n\r\n") +
-                               QString::fromLocal8Bit(std::strerror(EACCES)));
+        QCOMPARE(box.text, SaveMessage(path) + QStringLiteral("\r\n\r\n") + outside::SystemErrorText(EACCES));
     }
     const QByteArray bytes = ReadFile(path);
     QCOMPARE(bytes.startsWith(Declaration), saved);
@@ -674,7 +673,7 @@ void tst_modXML::saveIntoMissingFolder() {
     ui_->answers = {outside::mb::Cancel};
     QVERIFY(!BaseMerge::SaveBase(state));
     QCOMPARE(ui_->Texts(), QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
-                                       QString::fromLocal8Bit(std::strerror(ENOENT))});
+                                       outside::SystemErrorText(ENOENT)});
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("gone"))));
 }
 
@@ -734,7 +733,7 @@ void tst_modXML::saveOntoFullDisk() {
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.shown, QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
-                                    QString::fromLocal8Bit(std::strerror(EFBIG))});
+                                    outside::SystemErrorText(EFBIG)});
     QCOMPARE(ReadFile(state.LinksXmlPath), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Links.XML")});

@@ -4,6 +4,7 @@
 #include "prompts/UiPort.h"
 #include "tests/support/TestMain.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 
 class tst_SupportLibrary : public QObject {
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void numericSettingReadsGarbageAsDefault_data();
     void numericSettingReadsGarbageAsDefault();
     void textSettingRoundTrip();
+    void debugLinesOnlyWhenTurnedOn();
 };
 
 void tst_SupportLibrary::buildFileName_data() {
@@ -197,6 +199,26 @@ void tst_SupportLibrary::textSettingRoundTrip() {
     QCOMPARE(store.ReadSetting(QStringLiteral("Nowhere"), QStringLiteral("Key"), 0, QStringLiteral("d"))
                  .toString(),
              QStringLiteral("d"));
+}
+
+namespace {
+QStringList* debugLines = nullptr;
+} // namespace
+
+// The installed program prints no debug lines; --debug or Qt's logging rules turn them on.
+void tst_SupportLibrary::debugLinesOnlyWhenTurnedOn() {
+    QStringList lines;
+    debugLines = &lines;
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { *debugLines << text; });
+    outside::qsDebugPrint(QStringLiteral("не видна"));
+    outside::ShowDebugLines();
+    outside::qsDebugPrint(QStringLiteral("видна"));
+    QLoggingCategory::setFilterRules(QString());
+    outside::qsDebugPrint(QStringLiteral("снова не видна"));
+    qInstallMessageHandler(old);
+    debugLines = nullptr;
+    QCOMPARE(lines, QStringList{QStringLiteral("видна")});
 }
 
 SKELLION_TEST_MAIN(tst_SupportLibrary)

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -369,6 +368,28 @@ private Q_SLOTS:
         QCOMPARE(tasks.Count(), 1);
     }
 
+    // Several files chosen at once: each is taken as one file from the dialog would be, a refusal
+    // told for its own file.
+    void fileDialogTakesSeveralFiles() {
+        const QString a = Picture(QStringLiteral("a.png"));
+        const QString b = Picture(QStringLiteral("b.gif"));
+        const QString folder = QDir(pictures).filePath(QStringLiteral("folder.jpg"));
+        QVERIFY(QDir().mkpath(folder));
+        ui->fileLists = {{a}, {b, folder, a, Picture(QStringLiteral("c.jpg"))}, {}};
+        UploadTasks tasks(state);
+        tasks.AddTaskFromFile();
+        tasks.AddTaskFromFile();
+        tasks.AddTaskFromFile(); // cancelled
+        QCOMPARE(ui->dialogs.size(), 3);
+        QVERIFY(ui->dialogs.at(0).multiSelect);
+        QCOMPARE(FullNames(tasks), (QStringList{a, b, QDir(pictures).filePath(QStringLiteral("c.jpg"))}));
+        QCOMPARE(tasks.At(1).MimeType, QStringLiteral("image/gif"));
+        QCOMPARE(ui->Texts().size(), 1);
+        QVERIFY(ui->Texts().at(0).contains(QStringLiteral("Это не файл картинки, а папка или устройство.")));
+        QVERIFY(ui->Texts().at(0).contains(QStringLiteral("folder.jpg")));
+        QVERIFY(!QDir(folder).exists() || QDir().rmdir(folder));
+    }
+
     void droppedFiles() {
         const QString a = Picture(QStringLiteral("a.png"));
         const QString text = Picture(QStringLiteral("notes.txt"));
@@ -577,7 +598,7 @@ private Q_SLOTS:
         lines.clear();
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
-        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        outside::ShowDebugLines();
         UploadTasks tasks(state);
         tasks.AddTaskFiles(files);
         tasks.RunUpload();
@@ -619,7 +640,7 @@ private Q_SLOTS:
         lines.clear();
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
-        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        outside::ShowDebugLines();
         UploadTasks(state).CopyLocalImageToBase(source, url);
         qInstallMessageHandler(old);
         QCOMPARE(lines, (QStringList{QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"),

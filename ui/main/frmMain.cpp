@@ -23,6 +23,7 @@
 #include "ui/common/CommonUi.h"
 #include "ui/common/ImageSize.h"
 #include "ui/common/SetHorizontalExtent.h"
+#include "ui/common/TextWindow.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowSupport.h"
 #include "ui/main/CTextBoxHandler.h"
@@ -805,8 +806,8 @@ void frmMain::ShowProxyDialog() {
 
 void frmMain::mnuHelp_Click(qint32 Index) {
     if (Index == 0)
-        modMain::OpenHelpFile(State.Ui(), [](const QString& path) {
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        modMain::OpenHelpFile(State.Ui(), this, [this](const QString& text) {
+            (new outside::TextWindow(QStringLiteral("Справка"), text, this))->show();
         });
     else if (Index == 6)
         outside::CommonUi::ShowAbout(
