@@ -174,9 +174,12 @@ frmMain::frmMain(ProgramState& state, QWidget* parent)
     : QMainWindow(parent)
     , State(state)
     , Downloads(std::make_unique<CacheDownloads>(state, *this))
-    , Commands(std::make_unique<PictureCommands>(state, *this, *Downloads, [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    })) {
+    , Commands(std::make_unique<PictureCommands>(
+          state, *this, *Downloads,
+          [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+          [](const QString& address) {
+              return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+          })) {
     m_viewTimer.setInterval(ViewInterval);
     connect(&m_viewTimer, &QTimer::timeout, this, [this] { CatchUpView(); });
     BuildControls();
@@ -362,6 +365,7 @@ void frmMain::BuildMenus() {
         QStringLiteral("Копировать как"),
         QStringLiteral("-"),
         QStringLiteral("Удалить из базы"),
+        QStringLiteral("Удалить с сервера"),
     };
     for (size_t i = 0; i < mnuContext.size(); ++i) {
         mnuContext[i] = item(mnuContextMain[0], context[i]);
@@ -438,6 +442,10 @@ void frmMain::BuildEntryItems() {
                 [this, i] { Commands->CopyAs(static_cast<qint32>(i)); });
     }
     mnuContext[19]->setMenu(copyAs);
+    // Only an entry that its host gave a deletion address can be deleted there.
+    connect(mnuContextMain[0], &QMenu::aboutToShow, this, [this] {
+        mnuContext[PictureCommands::DeleteFromServerItem]->setEnabled(Commands->CanDeleteFromServer());
+    });
     mnuContext[PictureCommands::RemoveItem]->setText(mnuContext[PictureCommands::RemoveItem]->text() +
                                                      QStringLiteral("\tDel"));
 }

@@ -125,7 +125,7 @@ public:
 
     // Картинка, База, Настройки, Справка.
     std::array<QMenu*, 4> mnuContextMain{};
-    std::array<QAction*, 22> mnuContext{};
+    std::array<QAction*, 23> mnuContext{};
     // "Копировать как" (mnuContext[19]): its items by PictureCommands::CopyForm.
     std::array<QAction*, 4> mnuCopyAs{};
     std::array<QAction*, 8> mnuContextAdd{};
