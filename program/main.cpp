@@ -4,6 +4,7 @@
 #include "platform/TerminationSignals.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
+#include "program/OpenedFiles.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "ui/common/WidgetUiPort.h"
@@ -82,18 +83,17 @@ int main(int argc, char** argv) {
 
     frmMain window(state);
     QObject::connect(state.InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested, &window,
-                     [&window](const QStringList& pictures) {
+                     [&state, &window](const QStringList& files) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
-                         if (!pictures.isEmpty())
-                             window.UploadImages(pictures);
+                         OpenFiles(state, window, files);
                      });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
     if (!state.InstanceGuard->Arguments.isEmpty())
-        QTimer::singleShot(0, &window, [&] { window.UploadImages(state.InstanceGuard->Arguments); });
+        QTimer::singleShot(0, &window, [&] { OpenFiles(state, window, state.InstanceGuard->Arguments); });
     // For start-up measurements and the installed program's smoke run: close as soon as shown.
     if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
         cleanEnd.Request();

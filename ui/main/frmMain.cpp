@@ -31,6 +31,7 @@
 #include "ui/main/PictureDragData.h"
 #include "ui/main/PictureListModel.h"
 #include "ui/settings/ProxyDialog.h"
+#include "ui/settings/frmDestinations.h"
 #include "ui/settings/frmLogin.h"
 #include "ui/settings/frmSettings.h"
 #include "ui/upload/frmUploadImages.h"
@@ -401,7 +402,7 @@ void frmMain::BuildMenus() {
 
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),
-                                QStringLiteral("Прочие настройки...")};
+                                QStringLiteral("Прочие настройки..."), QStringLiteral("Серверы...")};
     for (size_t i = 0; i < mnuSettings.size(); ++i) {
         mnuSettings[i] = item(mnuContextMain[2], settings[i]);
         connect(mnuSettings[i], &QAction::triggered, this,
@@ -795,6 +796,11 @@ void frmMain::mnuSettings_Click(qint32 Index) {
     }
     case 2: {
         frmSettings dialog(State, this);
+        dialog.exec();
+        break;
+    }
+    case 3: {
+        frmDestinations dialog(State, this);
         dialog.exec();
         break;
     }
