@@ -16,7 +16,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
@@ -157,14 +156,11 @@ void frmUploadImages::SetupToolbar() {
 
 void frmUploadImages::SetupDestinations() {
     tbMain->addSeparator();
-    lblDestination = new QLabel(QStringLiteral("&Куда: "), tbMain);
     cboDestination = new QComboBox(tbMain);
     cboDestination->setObjectName(QStringLiteral("cboDestination"));
-    cboDestination->setToolTip(QStringLiteral("Сервер, на который закачиваются картинки"));
-    cboDestination->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cboDestination->setMaximumWidth(160);
-    lblDestination->setBuddy(cboDestination);
-    tbMain->addWidget(lblDestination);
+    cboDestination->setToolTip(QStringLiteral("Сервер, на который закачиваются картинки (F4)"));
+    // What is left of the toolbar's width; a longer name shows whole in the open list.
+    cboDestination->setFixedWidth(98);
     tbMain->addWidget(cboDestination);
     connect(cboDestination, &QComboBox::activated, this, [this](int index) {
         Destinations::Choose(cboDestination->itemText(index));
@@ -279,6 +275,10 @@ bool frmUploadImages::KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onL
             return true;
         case Qt::Key_F5:
             RunUpload();
+            return true;
+        case Qt::Key_F4:
+            cboDestination->setFocus(Qt::ShortcutFocusReason);
+            cboDestination->showPopup();
             return true;
         case Qt::Key_P:
         case Qt::Key_B:

@@ -9,7 +9,6 @@
 
 class QAction;
 class QComboBox;
-class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -51,8 +50,7 @@ public:
     QMenu* mnuAdd;
     // FILE, LINK, CLIPBOARD.
     std::array<QAction*, 3> mnuAddItems{};
-    // Where the run sends: Tarnlow, then the custom uploaders; the choice is remembered.
-    QLabel* lblDestination;
+    // Where the run sends: Tarnlow, then the custom uploaders; the choice is remembered. F4 opens it.
     QComboBox* cboDestination;
     QTreeWidget* lvTasks;
     QStatusBar* sbMain;
