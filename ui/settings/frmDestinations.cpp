@@ -50,7 +50,7 @@ frmDestinations::frmDestinations(ProgramState& state, QWidget* parent)
     cmdImport->setObjectName(QStringLiteral("cmdImport"));
     cmdImport->setAutoDefault(false);
     cmdImport->setToolTip(QStringLiteral("Добавляет сервер из файла настроек загрузки (*.sxcu)"));
-    cmdRemove = new QPushButton(QStringLiteral("&Удалить"), controls);
+    cmdRemove = new QPushButton(QStringLiteral("Уд&алить"), controls);
     cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
     cmdRemove->setAutoDefault(false);
     auto* listButtons = new QVBoxLayout;
