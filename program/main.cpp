@@ -4,6 +4,8 @@
 #include "platform/TerminationSignals.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
+#include "program/CommandLineUpload.h"
+#include "program/ConsoleCommand.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "ui/common/WidgetUiPort.h"
@@ -55,6 +57,9 @@ QStringList PictureArguments(const QStringList& names) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An upload, the list of destinations or an import from the command line needs no display.
+    if (IsConsoleCommand(argc, argv))
+        return RunConsoleCommand(argc, argv);
     QApplication app(argc, argv);
     outside::SetupApplication();
     // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
@@ -90,6 +95,9 @@ int main(int argc, char** argv) {
                          if (!pictures.isEmpty())
                              window.UploadImages(pictures);
                      });
+    QObject::connect(
+        state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded, &window,
+        [&state](const QByteArray& entries, bool& taken) { taken = TakeHandedEntries(state, entries); });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
     if (!state.InstanceGuard->Arguments.isEmpty())
