@@ -213,7 +213,7 @@ int RunConsoleCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     outside::SetupApplication();
     // The debug lines of an upload are for the window's runs; QT_LOGGING_RULES can still ask for them.
-    QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug.debug=false"));
     const ConsoleCommand command = ParseConsoleCommand(QCoreApplication::arguments());
     switch (command.Do) {
     case ConsoleCommand::Action::Upload:

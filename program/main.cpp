@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     state.SetUi(&ui);
     state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
     state.InstanceGuard->Arguments = PictureArguments(line.Pictures);
+    // A windowless upload beside this copy hands its entries here once the base is loaded.
+    QObject::connect(
+        state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,
+        [&state](const QByteArray& entries, bool& taken) { taken = TakeHandedEntries(state, entries); });
     if (!modMain::Main(state, SetProgramIcon))
         return 0;
 
@@ -95,9 +99,6 @@ int main(int argc, char** argv) {
                          if (!pictures.isEmpty())
                              window.UploadImages(pictures);
                      });
-    QObject::connect(
-        state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded, &window,
-        [&state](const QByteArray& entries, bool& taken) { taken = TakeHandedEntries(state, entries); });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
     if (!state.InstanceGuard->Arguments.isEmpty())
