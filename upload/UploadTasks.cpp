@@ -521,12 +521,15 @@ void UploadTasks::EndCacheCopy() {
     outside::qsDebugPrint(QStringLiteral("   RC:             ") + QString::number(rc));
 }
 
-void UploadTasks::MergeUploadedLinks() {
+bool UploadTasks::MergeUploadedLinks() {
+    bool saved = true;
     if (UploadedLinks->Count() > 0 && state_.BaseLinks) {
         UploadedLinks->SetCurrentLocation();
         // Until the base is on disk the journal keeps the entries for the next start.
-        if (BaseMerge::Merge(state_, *UploadedLinks, QString()).Saved)
+        saved = BaseMerge::Merge(state_, *UploadedLinks, QString()).Saved;
+        if (saved)
             UploadJournal::Remove(state_);
     }
     UploadedLinks = std::make_shared<CLinks>();
+    return saved;
 }

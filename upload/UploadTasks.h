@@ -78,8 +78,9 @@ public:
     void Stop() { Stop_.Request(); }
     // Copies a picture into the cache under the name of its address, and says so in the debug output.
     void CopyLocalImageToBase(const QString& FileName, const QString& URL);
-    // The last step of closing the window: the uploaded entries join the link base.
-    void MergeUploadedLinks();
+    // The last step of closing the window: the uploaded entries join the link base. False when the base
+    // could not be saved; the journal then keeps them for the next start.
+    bool MergeUploadedLinks();
 
     void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
