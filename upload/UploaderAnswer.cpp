@@ -35,11 +35,11 @@ QString UploadFailed(const QString& name) {
 
 outside::Result Read(const UploaderDefinition& definition, const UploaderTemplates& templates,
                      UploaderSyntax::Evaluation& evaluation, const outside::HttpRequest& request,
-                     const QString& address, const QString& fileName, CLinks& Links) {
+                     const QString& fileName, CLinks& Links) {
     const QString failed = UploadFailed(definition.Name);
     if (request.CompletionCode() != outside::HttpRequest::Completed)
         return outside::Result::Failure(failed, request.ErrorText());
-    evaluation.SetResponse(request.ResponseBody(), request.ResponseHeaders(), address);
+    evaluation.SetResponse(request.ResponseBody(), request.ResponseHeaders(), request.ResponseUrl());
     const QString hostMessage = Quoted(evaluation.Evaluate(templates.ErrorMessage));
     const auto fail = [&](const QString& why) {
         const QString text = hostMessage.isEmpty()

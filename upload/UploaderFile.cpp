@@ -83,12 +83,13 @@ bool HasLineBreak(const QString& text) {
 void TakeQuery(UploaderDefinition& definition, QList<SentValue>& parameters) {
     const qsizetype fragment = definition.RequestURL.indexOf(u'#');
     if (fragment >= 0)
-        definition.RequestURL.truncate(fragment);
+        definition.RequestURL = definition.RequestURL.left(fragment).trimmed();
     const qsizetype question = definition.RequestURL.indexOf(u'?');
     if (question < 0)
         return;
     const QString query = definition.RequestURL.mid(question + 1);
     definition.RequestURL.truncate(question);
+    definition.RequestURL = definition.RequestURL.trimmed();
     const auto decoded = [](QString text) {
         return QString::fromUtf8(QByteArray::fromPercentEncoding(text.replace(u'+', u' ').toUtf8()));
     };

@@ -425,7 +425,10 @@ QString Evaluation::Result(const Call& call) {
     if (name == u"random")
         return arg(QRandomGenerator::global()->bounded(call.args.size()));
     if (name == u"regex") {
+        // A pattern that calls make is known only now.
         const QRegularExpression pattern(arg(0));
+        if (!pattern.isValid())
+            return QString();
         const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(Body_));
         if (!match.hasMatch())
             return QString();

@@ -229,7 +229,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("secret");
         QTest::newRow("multipart with an API key header")
-            << QStringLiteral("multipart-api-key.sxcu") << QStringLiteral("Snapdrop test host")
+            << QStringLiteral("multipart-api-key.sxcu") << QStringLiteral("Picture drop test host")
             << QStringLiteral("k3y-s3cr3t-multipart");
         QTest::newRow("older form, key in the address")
             << QStringLiteral("older-dollars.sxcu") << QStringLiteral("Old style host")
@@ -376,6 +376,22 @@ private Q_SLOTS:
         QCOMPARE(links.Item(0)->image_link,
                  QString(link).replace(QStringLiteral("@HOST@"), host->HostName()));
         QCOMPARE(links.Item(0)->image_name, QStringLiteral("cat.png"));
+    }
+
+    void redirectionAddressIsTheAnswer() {
+        HostStandIn::Answer moved = HostStandIn::Status(303);
+        moved.With("Location", "/pictures/p1");
+        host->SetDefault("/up", moved);
+        host->SetDefault("/pictures/p1", HostStandIn::Ok("<html>page</html>", "text/html"));
+        const auto destination =
+            DestinationOf(Definition(Fields({{"Version", QJsonValue()},
+                                             {"URL", QJsonValue()},
+                                             {"ResponseType", QStringLiteral("RedirectionURL")}})));
+        QVERIFY(destination);
+        CLinks links;
+        QVERIFY2(SendPicture(*destination, links), qPrintable(ui->Texts().join(u'\n')));
+        QCOMPARE(links.Item(0)->image_link,
+                 QStringLiteral("http://") + host->HostName() + QStringLiteral("/pictures/p1"));
     }
 
     void questionsAreAskedOnceARun() {
