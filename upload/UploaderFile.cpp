@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QVersionNumber>
 
@@ -313,8 +314,10 @@ std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& resu
         return std::nullopt;
     }
     QJsonParseError error;
-    // A byte-order mark is no part of JSON, but editors write one.
-    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    // A byte-order mark is no part of JSON, but editors write one, some with the file in UTF-16.
+    QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringDecoder::Utf16)(bytes).operator QString().toUtf8();
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
         result =

@@ -458,6 +458,8 @@ QString Evaluation::Json(const QString& path) {
     for (const PathStep& step : *steps) {
         if (step.index >= 0)
             value = value.isArray() ? value.toArray().at(step.index) : QJsonValue(QJsonValue::Undefined);
+        else if (value.isArray() && IsNumber(step.key)) // "files.0.url", as some files write it
+            value = value.toArray().at(step.key.toLongLong());
         else
             value = value.isObject() ? value.toObject().value(step.key) : QJsonValue(QJsonValue::Undefined);
     }

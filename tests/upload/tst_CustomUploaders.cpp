@@ -260,6 +260,17 @@ private Q_SLOTS:
         }
     }
 
+    void fileInUtf16Reads() {
+        const QByteArray utf8 = Definition(Fields({{"Name", QStringLiteral("Хост")}}));
+        const QString text = QString::fromUtf8(utf8);
+        QByteArray utf16("\xFF\xFE");
+        utf16 += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        outside::Result result;
+        const auto imported = CustomUploaders::Read(utf16, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        QCOMPARE(imported->Name, QStringLiteral("Хост"));
+    }
+
     void nameDefaultsToTheHost() {
         outside::Result result;
         const auto imported = CustomUploaders::Read(
@@ -293,6 +304,10 @@ private Q_SLOTS:
             << url(QStringLiteral("{json:data.files[1].url}"))
             << QByteArray("{\"data\":{\"files\":[{\"url\":\"x\"},{\"url\":\"http://i.example/j.png\"}]}}")
             << QByteArray() << none << QStringLiteral("http://i.example/j.png");
+        QTest::newRow("json with a number for a step")
+            << url(QStringLiteral("{json:files.0.url}"))
+            << QByteArray("{\"files\":[{\"url\":\"http://i.example/0.png\"}]}") << QByteArray() << none
+            << QStringLiteral("http://i.example/0.png");
         QTest::newRow("json with a leading $.")
             << url(QStringLiteral("{json:$.link}")) << QByteArray("{\"link\":\"http://i.example/d.png\"}")
             << QByteArray() << none << QStringLiteral("http://i.example/d.png");
