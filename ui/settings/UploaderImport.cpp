@@ -56,8 +56,15 @@ UploaderImportDialog::UploaderImportDialog(ProgramState& state, CustomUploaders:
     lblValues->setBuddy(lstValues);
     for (const CustomUploaders::SentValue& value : imported_.Values) {
         auto* item = new QListWidgetItem(WhereText(value.Where) + QLatin1Char(' ') + value.Name, lstValues);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(value.Secret ? Qt::Checked : Qt::Unchecked);
+        // A value that names itself a key, a token or a password never goes to a plain file: its mark
+        // stays. The person may mark more.
+        if (value.Secret) {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setToolTip(QStringLiteral("Ключ, токен или пароль: хранится только в хранилище паролей"));
+        } else {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        }
     }
     lblValues->setVisible(!imported_.Values.isEmpty());
     lstValues->setVisible(!imported_.Values.isEmpty());

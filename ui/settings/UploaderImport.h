@@ -12,8 +12,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The question before a custom uploader file is added: what it will send and where, its secret values
-// masked, with a check box for each value that the person may mark secret. "Добавить" adds it as it
-// is shown.
+// masked, with a check box for each value that the person may mark secret (a value that the file's
+// names show to be one stays marked). "Добавить" adds it as it is shown.
 class UploaderImportDialog : public QDialog {
     Q_OBJECT
 public:

@@ -185,7 +185,11 @@ private Q_SLOTS:
         QCOMPARE(dialog.lstValues->item(1)->checkState(), Qt::Unchecked);
         QVERIFY(dialog.txtSummary->toPlainText().contains(QStringLiteral("album = cats")));
         QVERIFY(dialog.lblReplaces->isHidden());
+        // The key stays secret; the person cannot take the mark away.
+        QVERIFY(!(dialog.lstValues->item(0)->flags() & Qt::ItemIsUserCheckable));
+        QVERIFY(dialog.lstValues->item(1)->flags() & Qt::ItemIsUserCheckable);
         dialog.lstValues->item(1)->setCheckState(Qt::Checked);
+        QVERIFY(dialog.Marked().Values[0].Secret);
         QVERIFY(dialog.Marked().Values[1].Secret);
         QVERIFY(!dialog.txtSummary->toPlainText().contains(QStringLiteral("cats")));
         dialog.cmdAdd->click();
