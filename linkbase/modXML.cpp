@@ -136,6 +136,8 @@ pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView
 pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link) {
     pugi::xml_node element = document.append_child("Link");
     for (const QLatin1StringView name : FieldNames) {
+        if (name == FieldNames[DeleteLinkPosition] && link.delete_link.isEmpty())
+            continue;
         AddIndent(document, element, 2);
         element.append_move(BuildFieldElement(document, name, link));
     }

@@ -2,8 +2,9 @@
 #pragma once
 
 // What an operation of the core came to: done, or the Russian text of what went wrong with, where one
-// is known, a Russian description of the cause (the system's, SystemErrorText, or the network's). The core never shows it; the
-// command that started the operation shows it to the person (ErrorReporter::Show) or passes it on.
+// is known, a Russian description of the cause (the system's, SystemErrorText, or the network's). The core
+// never shows it; the command that started the operation shows it to the person (ErrorReporter::Show) or
+// passes it on.
 
 #include <QString>
 

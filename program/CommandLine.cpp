@@ -2,6 +2,7 @@
 #include "program/CommandLine.h"
 
 #include "platform/Application.h"
+#include "program/ConsoleCommand.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,9 @@ QString Usage() {
                           "\n"
                           "  -h, --help   показать эту справку и выйти\n"
                           "  --version    показать версию и выйти\n"
-                          "  --debug      выводить отладочные строки в стандартный поток ошибок\n");
+                          "  --debug      выводить отладочные строки в стандартный поток ошибок\n"
+                          "\n") +
+           ConsoleCommandUsage();
 }
 
 enum class ToolkitOption { None, WithValue, Alone };

@@ -5,6 +5,9 @@
 #include "platform/TerminationSignals.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
+#include "program/CommandLineUpload.h"
+#include "program/ConsoleCommand.h"
+#include "program/OpenedFiles.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "ui/common/WidgetUiPort.h"
@@ -87,6 +90,9 @@ QStringList PictureArguments(const QStringList& names) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An upload, the list of destinations or an import from the command line needs no display.
+    if (IsConsoleCommand(argc, argv))
+        return RunConsoleCommand(argc, argv);
     const CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     if (line.Do != CommandLine::Action::Run) {
         const bool refused = line.Do == CommandLine::Action::Refuse;
@@ -111,23 +117,26 @@ int main(int argc, char** argv) {
     state.SetUi(&ui);
     state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
     state.InstanceGuard->Arguments = PictureArguments(line.Pictures);
+    // A windowless upload beside this copy hands its entries here once the base is loaded.
+    QObject::connect(
+        state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,
+        [&state](const QByteArray& entries, bool& taken) { taken = TakeHandedEntries(state, entries); });
     if (!modMain::Main(state, SetProgramIcon))
         return 0;
 
     frmMain window(state);
     QObject::connect(state.InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested, &window,
-                     [&window](const QStringList& pictures) {
+                     [&state, &window](const QStringList& files) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
-                         if (!pictures.isEmpty())
-                             window.UploadImages(pictures);
+                         OpenFiles(state, window, files);
                      });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
     if (!state.InstanceGuard->Arguments.isEmpty())
-        QTimer::singleShot(0, &window, [&] { window.UploadImages(state.InstanceGuard->Arguments); });
+        QTimer::singleShot(0, &window, [&] { OpenFiles(state, window, state.InstanceGuard->Arguments); });
     // For start-up measurements and the installed program's smoke run: close as soon as shown.
     if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
         cleanEnd.Request();

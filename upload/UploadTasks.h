@@ -20,6 +20,7 @@
 #include <memory>
 
 class CLinks;
+class Destination;
 class ProgramState;
 class QMimeData;
 
@@ -69,14 +70,17 @@ public:
     void LoadTaskList();
     void SaveTaskList();
 
-    void RunUpload();
+    // Sends the tasks through the destination of that name, the chosen one when it is empty. A sent task
+    // leaves the list; the run stops at the first that fails, unless KeepGoing.
+    void RunUpload(const QString& DestinationName = QString());
     // Esc or the stop button during a run: the request that runs is aborted, a pause ends, and the run
     // stops.
     void Stop() { Stop_.Request(); }
     // Copies a picture into the cache under the name of its address, and says so in the debug output.
     void CopyLocalImageToBase(const QString& FileName, const QString& URL);
-    // The last step of closing the window: the uploaded entries join the link base.
-    void MergeUploadedLinks();
+    // The last step of closing the window: the uploaded entries join the link base. False when the base
+    // could not be saved; the journal then keeps them for the next start.
+    bool MergeUploadedLinks();
 
     void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
@@ -86,6 +90,10 @@ public:
 
     bool Uploading = false;
     std::shared_ptr<CLinks> UploadedLinks;
+    // A failed task stays in the list and the run goes on with the next one.
+    bool KeepGoing = false;
+    // Each accepted entry goes to the upload journal; off where another process owns the base.
+    bool KeepJournal = true;
 
 Q_SIGNALS:
     void taskAdded(qint32 row);
@@ -93,6 +101,8 @@ Q_SIGNALS:
     void taskFlagsChanged(qint32 row);
     void taskSelected(qint32 row);
     void statusChanged(const QString& text);
+    // A task of the run is done: entry is the index of its new entry in UploadedLinks, -1 when it failed.
+    void taskSent(const QString& FullName, qint32 entry);
     // EnableTaskEditing of the window: false while a run lasts.
     void taskEditingEnabled(bool enabled);
 
@@ -107,6 +117,7 @@ private:
     bool AddFileTask(const QString& path, bool tellRefusal);
     // One line of the list file.
     bool AddStoredTask(const QString& piece);
+    void SendTasks(Destination& destination);
     void SetStatus(const QString& text);
     // Whether a piece of a transfer is shown: at most every ProgressMs, and always the last one.
     bool ShowProgress(qint64 done, qint64 total);

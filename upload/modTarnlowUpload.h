@@ -51,5 +51,7 @@ QByteArray WithoutCookies(const QByteArray& headerText);
 QString MainHost();
 QString AccountHost();
 QString Domain();
+// What both hosts speak: "http" or "https", read afresh at each call.
+QString Scheme();
 
 } // namespace modTarnlowUpload

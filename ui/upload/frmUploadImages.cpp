@@ -4,10 +4,13 @@
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "ui/common/WindowSupport.h"
+#include "ui/settings/UploaderImport.h"
+#include "upload/Destinations.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -17,6 +20,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,8 +50,8 @@ QIcon ButtonPicture(const QString& resource) {
 frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , Tasks(state) {
-    setWindowTitle(QStringLiteral("Загрузка на Tarnlow"));
+    , Tasks(state)
+    , state_(state) {
     setFont(outside::WindowFont());
     setFixedSize(529, 349);
     if (!outside::qsIsInIDE())
@@ -69,6 +73,7 @@ frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
     outside::qsCenterFormEx(this);
     SetupTaskColumns();
     SetupToolbar();
+    SetupDestinations();
     ConnectTasks();
     Tasks.LoadTaskList();
 
@@ -149,6 +154,57 @@ void frmUploadImages::SetupToolbar() {
     connect(mnuAddItems[2], &QAction::triggered, this, [this] { AddTaskFromText(QString()); });
 }
 
+void frmUploadImages::SetupDestinations() {
+    tbMain->addSeparator();
+    cboDestination = new QComboBox(tbMain);
+    cboDestination->setObjectName(QStringLiteral("cboDestination"));
+    cboDestination->setToolTip(QStringLiteral("Сервер, на который закачиваются картинки (F4)"));
+    // What is left of the toolbar's width; a longer name shows whole in the open list.
+    cboDestination->setFixedWidth(98);
+    tbMain->addWidget(cboDestination);
+    connect(cboDestination, &QComboBox::activated, this, [this](int index) {
+        Destinations::Choose(cboDestination->itemText(index));
+        ShowTitle();
+    });
+    ShowDestinations();
+}
+
+void frmUploadImages::ShowDestinations() {
+    const QSignalBlocker quiet(cboDestination);
+    cboDestination->clear();
+    cboDestination->addItems(Destinations::Names(state_));
+    cboDestination->setCurrentText(Destinations::Chosen(state_));
+    ShowTitle();
+}
+
+void frmUploadImages::ShowTitle() {
+    setWindowTitle(QStringLiteral("Загрузка на ") + cboDestination->currentText());
+}
+
+void frmUploadImages::ImportUploaders(const QStringList& paths) {
+    QString added;
+    for (const QString& path : paths) {
+        const QString name = ImportUploader(state_, path, this);
+        if (!name.isEmpty())
+            added = name;
+    }
+    if (!added.isEmpty())
+        Destinations::Choose(added);
+    ShowDestinations();
+}
+
+void frmUploadImages::TakeDroppedFiles(const QStringList& files) {
+    QStringList uploaders;
+    QStringList pictures;
+    for (const QString& file : files)
+        (IsUploaderFile(file) ? uploaders : pictures) << file;
+    if (!pictures.isEmpty())
+        AddTaskFiles(pictures);
+    // Asked once the drop is over: the program that the files came from waits for its end.
+    if (!uploaders.isEmpty())
+        QTimer::singleShot(0, this, [this, uploaders] { ImportUploaders(uploaders); });
+}
+
 void frmUploadImages::ConnectTasks() {
     connect(&Tasks, &UploadTasks::taskAdded, this, [this](qint32 row) {
         const UploadTasks::Task& task = Tasks.At(row);
@@ -195,6 +251,8 @@ void frmUploadImages::EnableTaskEditing(bool enabled) {
     tbButtons[2]->setEnabled(enabled);
     tbButtons[4]->setEnabled(enabled);
     tbButtons[5]->setEnabled(!enabled);
+    // The run keeps the destination it opened.
+    cboDestination->setEnabled(enabled);
 }
 
 bool frmUploadImages::KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onList) {
@@ -217,6 +275,10 @@ bool frmUploadImages::KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onL
             return true;
         case Qt::Key_F5:
             RunUpload();
+            return true;
+        case Qt::Key_F4:
+            cboDestination->setFocus(Qt::ShortcutFocusReason);
+            cboDestination->showPopup();
             return true;
         case Qt::Key_P:
         case Qt::Key_B:
@@ -278,7 +340,7 @@ bool frmUploadImages::eventFilter(QObject* watched, QEvent* event) {
             }
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            AddTaskFiles(files);
+            TakeDroppedFiles(files);
             return true;
         }
         return false;

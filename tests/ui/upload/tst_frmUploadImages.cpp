@@ -10,21 +10,28 @@
 #include "program/Startup.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "tests/ui/ImportAnswers.h"
 #include "ui/main/frmMain.h"
+#include "upload/CustomUploaders.h"
+#include "upload/Destinations.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +40,8 @@
 #include <QUrl>
 
 using skellion::test::HostStandIn;
+using skellion::test::ImportAnswer;
+using skellion::test::SampleUploader;
 using skellion::test::ScriptedUi;
 using skellion::test::WriteFile;
 
@@ -41,6 +50,13 @@ namespace {
 QByteArray Answer(int n) {
     return "<links><image_link>http://i.tarnlow.example/" + QByteArray::number(n) +
            ".png</image_link></links>";
+}
+
+QStringList Items(const QComboBox& box) {
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts << box.itemText(i);
+    return texts;
 }
 
 QStringList Column(const QTreeWidget& list, int column) {
@@ -92,11 +108,90 @@ private Q_SLOTS:
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("Domain"), 0,
                               QStringLiteral("pics.example"));
         ui = std::make_unique<ScriptedUi>(state);
+        for (const QString& name : CustomUploaders::Names(state))
+            QVERIFY(CustomUploaders::Remove(state, name));
+        settings.RemoveSetting(QStringLiteral("Upload"), QStringLiteral("Destination"));
     }
 
     void cleanup() {
         ui.reset();
         host.reset();
+    }
+
+    void destinationSelectorRemembersTheChoice() {
+        SKELLION_NEED_SECRET_SERVICE();
+        outside::Result result;
+        const std::optional<CustomUploaders::Imported> imported =
+            CustomUploaders::Read(SampleUploader(QStringLiteral("Кошки")), result);
+        QVERIFY(imported);
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        {
+            frmUploadImages window(state);
+            window.show();
+            QCOMPARE(Items(*window.cboDestination),
+                     (QStringList{QStringLiteral("Tarnlow"), QStringLiteral("Кошки")}));
+            QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Tarnlow"));
+            // In the toolbar itself, not behind its extension button.
+            QVERIFY(window.cboDestination->isVisible());
+            QVERIFY(window.tbMain->rect().contains(window.cboDestination->geometry()));
+            // With the keyboard, as the person chooses: F4 opens the list.
+            window.lvTasks->setFocus();
+            Key(window.lvTasks, Qt::Key_F4);
+            QCOMPARE(window.focusWidget(), window.cboDestination);
+            window.cboDestination->hidePopup();
+            QTest::keyClick(window.cboDestination, Qt::Key_Down);
+            QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Кошки"));
+            QCOMPARE(window.windowTitle(), QStringLiteral("Загрузка на Кошки"));
+            QCOMPARE(Destinations::Chosen(state), QStringLiteral("Кошки"));
+        }
+        frmUploadImages again(state);
+        QCOMPARE(again.cboDestination->currentText(), QStringLiteral("Кошки"));
+        QCOMPARE(again.windowTitle(), QStringLiteral("Загрузка на Кошки"));
+
+        // A destination that went is no longer chosen.
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("Кошки")));
+        frmUploadImages without(state);
+        QCOMPARE(Items(*without.cboDestination), QStringList{QStringLiteral("Tarnlow")});
+        QCOMPARE(without.windowTitle(), QStringLiteral("Загрузка на Tarnlow"));
+    }
+
+    void dropOfACustomUploaderFileImportsIt_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("the person adds it") << true;
+        QTest::newRow("the person cancels") << false;
+    }
+
+    void dropOfACustomUploaderFileImportsIt() {
+        SKELLION_NEED_SECRET_SERVICE();
+        QFETCH(bool, agree);
+        const QString uploader = QDir(pictures).filePath(QStringLiteral("Кошки.SXCU"));
+        WriteFile(uploader, SampleUploader(QStringLiteral("Кошки")));
+        frmUploadImages window(state);
+        window.show();
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(uploader), QUrl::fromLocalFile(Picture(QStringLiteral("1.png")))});
+        QWidget* viewport = window.lvTasks->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        ImportAnswer answer(
+            [agree](UploaderImportDialog& import) { (agree ? import.cmdAdd : import.cmdCancel)->click(); });
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        // The picture is a task at once; the file of the host is no task, and is asked about once the
+        // drop is over.
+        QCOMPARE(Column(*window.lvTasks, frmUploadImages::ColName), QStringList{QStringLiteral("1.png")});
+        QTRY_VERIFY(answer.Shown());
+        QVERIFY(ui->boxes.isEmpty());
+        if (agree) {
+            QTRY_COMPARE(Items(*window.cboDestination),
+                         (QStringList{QStringLiteral("Tarnlow"), QStringLiteral("Кошки")}));
+            QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Кошки"));
+            QCOMPARE(Destinations::Chosen(state), QStringLiteral("Кошки"));
+        } else {
+            QCOMPARE(Items(*window.cboDestination), QStringList{QStringLiteral("Tarnlow")});
+            QCOMPARE(Destinations::Chosen(state), QStringLiteral("Tarnlow"));
+        }
     }
 
     void windowAsLaidOut() {
