@@ -15,7 +15,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <array>
 #include <csignal>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 using skellion::test::LoadBase;
 using skellion::test::PutFile;
@@ -177,6 +182,37 @@ private Q_SLOTS:
                      .entryList(QDir::Files)
                      .size(),
                  1);
+    }
+
+    // On a terminal the run shows its progress on standard error, each line over the last.
+    void progressGoesToATerminal() {
+        int terminal = -1;
+        int child = -1;
+        QVERIFY(::openpty(&terminal, &child, nullptr, nullptr, nullptr) == 0);
+        const auto close = qScopeGuard([&] {
+            ::close(terminal);
+            ::close(child);
+        });
+        QProcess program;
+        program.setProcessEnvironment(Windowless());
+        program.setChildProcessModifier([child] { ::dup2(child, STDERR_FILENO); });
+        program.start(QStringLiteral(SKELLION_PROGRAM),
+                      {QStringLiteral("--upload"), Picture(QStringLiteral("pic.png"))});
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(program.readAllStandardOutput().endsWith("/pic.png\n"));
+        QByteArray shown;
+        char buffer[4096];
+        while (::poll(std::array{pollfd{terminal, POLLIN, 0}}.data(), 1, 0) > 0) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, n);
+        }
+        QVERIFY2(shown.contains("\rОтправлено: "), shown.constData());
+        QVERIFY2(shown.contains("\rЗагрузка картинок успешно завершена ^_^"), shown.constData());
+        // The last progress line is cleared before the end: only messages stay.
+        QVERIFY2(shown.endsWith("\r\x1b[K"), shown.constData());
     }
 
     void everyFileIsTriedAndAFailureGivesStatusOne() {
