@@ -1125,6 +1125,7 @@ void HttpRequest::Transfer::ExchangeEnded(CURLcode code) {
 
 void HttpRequest::Transfer::Finish() {
     HttpRequest& owner = Owner_;
+    owner.ResponseUrl_ = QString::fromLatin1(Url_.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo));
     if (owner.Completion_ == Completed) {
         owner.Status_ = owner.HeaderStatus_;
         if (owner.Status_ < 200 || owner.Status_ > 299)
@@ -1146,6 +1147,7 @@ void HttpRequest::Start(const HttpMessage& Message, IHTTPRequestCallback* Callba
     Headers_.clear();
     Body_.clear();
     Error_.clear();
+    ResponseUrl_.clear();
     Transfer_ = std::make_unique<Transfer>(*this, Callback);
     if (!Transfer_->Begin(Message))
         QMetaObject::invokeMethod(this, &HttpRequest::Conclude, Qt::QueuedConnection);
