@@ -53,14 +53,6 @@ bool HasLineBreak(const QString& text) {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
-bool HasControlCharacter(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ReplacementCharacter)
-            return true;
-    }
-    return false;
-}
-
 QString WithFileName(const QString& text, const QString& path) {
     return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
 }
@@ -344,9 +336,9 @@ void UploadTasks::LoadTaskList() {
         while (!piece.isEmpty() && (piece.front() == QLatin1Char('\r') || piece.front() == QLatin1Char('\n')))
             piece.remove(0, 1);
         piece = outside::qsTrimCRLF(piece);
-        // An empty line (only an edited file has one) would paste the clipboard; a line with a control
-        // character is no name the window wrote.
-        if (piece.isEmpty() || HasControlCharacter(piece))
+        // An empty line (only an edited file has one) would paste the clipboard. Any other character
+        // but a line break may stand in a name (a tab, for one), and comes back; a NUL stands in none.
+        if (piece.isEmpty() || HasLineBreak(piece) || piece.contains(QChar(0)))
             continue;
         AddStoredTask(piece);
     }

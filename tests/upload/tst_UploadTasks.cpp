@@ -186,6 +186,43 @@ private Q_SLOTS:
         QVERIFY(ui->boxes.isEmpty());
     }
 
+    // A name that the list file can hold comes back from it; only a line break is refused when added.
+    void fileNamesComeBackFromTheListFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("tab inside") << QStringLiteral("a\tb.png") << false;
+        QTest::newRow("name of tabs and a blank") << QStringLiteral("\t \t.png") << false;
+        QTest::newRow("tab at the start") << QStringLiteral("\ttab.png") << false;
+        QTest::newRow("other control characters") << QStringLiteral("c\x01\x1b\x7f.png") << false;
+        QTest::newRow("line feed") << QStringLiteral("line\nfeed.png") << true;
+        QTest::newRow("carriage return") << QStringLiteral("carriage\rreturn.png") << true;
+    }
+    void fileNamesComeBackFromTheListFile() {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        const QString path = Picture(name);
+        const QString other = Picture(QStringLiteral("other.png"));
+        {
+            UploadTasks tasks(state);
+            tasks.AddTaskFiles({path, other});
+            QCOMPARE(FullNames(tasks), refused ? QStringList{other} : (QStringList{path, other}));
+            tasks.SaveTaskList();
+        }
+        QCOMPARE(ui->boxes.size(), refused ? 1 : 0);
+        if (refused)
+            QCOMPARE(ui->boxes.at(0).text,
+                     QStringLiteral("Имя файла с переводом строки не может попасть в список закачек.\r\n\r\n"
+                                    "Имя файла: ") +
+                         path);
+        for (int round = 0; round < 2; ++round) {
+            UploadTasks tasks(state);
+            tasks.LoadTaskList();
+            QCOMPARE(FullNames(tasks), refused ? QStringList{other} : (QStringList{path, other}));
+            tasks.SaveTaskList();
+        }
+        QCOMPARE(ui->boxes.size(), refused ? 1 : 0);
+    }
+
     void listFileIsTakenAsWrittenNameTwiceIncluded() {
         const QString a = Picture(QStringLiteral("a.png"));
         const QByteArray content = (a + QStringLiteral("\r\nhttp://a.example/1.png\r\n") + a +
