@@ -365,13 +365,37 @@ void UploadTasks::RunUpload() {
         return;
     // A stop that came after an earlier run ended is no stop of this one.
     Stop_.Clear();
+    uncached_.clear();
+    // A picture that the host took keeps its entry, as the host has it, when its cache copy failed; the
+    // run then ends with errors, and the person learns which pictures are not in the cache.
+    const auto tellUncached = [this] {
+        if (uncached_.isEmpty())
+            return false;
+        const QString text =
+            uncached_.size() == 1
+                ? WithFileName(
+                      QStringLiteral("Картинка закачана на сервер, но её копию не удалось сохранить в "
+                                     "кэше. Ссылка на неё попадёт в базу."),
+                      uncached_.constFirst())
+                : QStringLiteral(
+                      "Картинки закачаны на сервер, но их копии не удалось сохранить в кэше. Ссылки "
+                      "на них попадут в базу.\r\n\r\nИмена файлов:\r\n") +
+                      uncached_.join(QStringLiteral("\r\n"));
+        outside::ErrorReporter::ShowSystemError(state_.Ui(), uncachedError_, outside::mb::Critical, text);
+        uncached_.clear();
+        return true;
+    };
     Q_EMIT taskEditingEnabled(false);
     Uploading = true;
     for (;;) {
         if (tasks_.isEmpty()) {
             EndCacheCopy();
-            SetStatus(Succeeded());
-            state_.Ui().Beep();
+            if (tellUncached()) {
+                SetStatus(FailedWithErrors());
+            } else {
+                SetStatus(Succeeded());
+                state_.Ui().Beep();
+            }
             break;
         }
         Select(0);
@@ -401,6 +425,7 @@ void UploadTasks::RunUpload() {
         Q_EMIT taskRemoved(0);
     }
     EndCacheCopy();
+    tellUncached();
     Q_EMIT taskEditingEnabled(true);
     Uploading = false;
 }
@@ -478,6 +503,12 @@ void UploadTasks::EndCacheCopy() {
         });
         WaitRunningEvents(QFuture<void>(rest));
         result = rest.result();
+    }
+    // The full name of an address task is no file: it has nothing to copy.
+    if (result != 0 && QFileInfo(ended.FileName).isFile()) {
+        if (uncached_.isEmpty())
+            uncachedError_ = result;
+        uncached_ << ended.FileName;
     }
     const int rc = result == 0 ? 1 : 0;
     outside::qsDebugPrint(QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"));

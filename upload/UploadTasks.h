@@ -127,6 +127,9 @@ private:
     void EndCacheCopy();
     CacheCopy copy_;
     QThreadPool copyPool_;
+    // The pictures of a run whose cache copy failed, and the errno value of the first failure.
+    QStringList uncached_;
+    int uncachedError_ = 0;
 
     ProgramState& state_;
     outside::StopRequest Stop_;

@@ -8,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "program/Startup.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
@@ -741,6 +742,42 @@ private Q_SLOTS:
             QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.")));
     }
 
+    // On a full disk the cache copy of an accepted picture fails: its entry stays, as the host has it,
+    // and the run ends with errors and names the picture.
+    void cacheCopyOntoFullDisk() {
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
+        const QString large =
+            Picture(QStringLiteral("large.png"), "\x89PNG\r\n\x1a\n" + QByteArray(64 * 1024, 'p'));
+        const QString small = Picture(QStringLiteral("small.png"));
+        UploadTasks tasks(state);
+        tasks.AddTaskFiles({large, small});
+        {
+            // The disk fills up 8 KB into every file.
+            const skellion::test::FullDiskHere full(8192);
+            QVERIFY(full.Set());
+            tasks.RunUpload();
+        }
+        QCOMPARE(tasks.StatusText(), FailedWithErrors);
+        QCOMPARE(tasks.Count(), 0);
+        QCOMPARE(tasks.UploadedLinks->Count(), 2);
+        QCOMPARE(ui->beeps, 0);
+        QCOMPARE(ui->boxes.size(), 1);
+        const QString told = QStringLiteral("Картинка закачана на сервер, но её копию не удалось сохранить в "
+                                            "кэше. Ссылка на неё попадёт в базу.\r\n\r\nИмя файла: ") +
+                             large + QStringLiteral("\r\n\r\n");
+        QVERIFY2(ui->boxes.at(0).text.startsWith(told) && ui->boxes.at(0).text.size() > told.size(),
+                 qPrintable(ui->boxes.at(0).text));
+        QCOMPARE(ui->boxes.at(0).style, outside::mb::Critical);
+        QVERIFY(!QFile::exists(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png"))));
+        QCOMPARE(ReadFile(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/2.png"))),
+                 ReadFile(small));
+
+        // The entries join the base at the close, the one without its cache copy too.
+        tasks.MergeUploadedLinks();
+        QCOMPARE(state.BaseLinks->Count(), 2);
+    }
+
     void lateStopDoesNotCancelTheNextRun() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         UploadTasks tasks(state);
@@ -846,6 +883,27 @@ private Q_SLOTS:
             QCOMPARE(ReadFile(QDir(state.XmlFolder).filePath(aside[0])), journal);
             QCOMPARE(ui->boxes.at(0).text, DamagedJournal(state, aside[0], taken));
         }
+    }
+
+    // An append that a full disk cut short is taken back: the journal still reads whole.
+    void journalAppendOntoFullDisk() {
+        CLinks entries;
+        entries.AddEntry(QStringLiteral("history(1).image_link"),
+                         QStringLiteral("http://i.tarnlow.example/1.png"));
+        QVERIFY(UploadJournal::Record(state, entries, 0));
+        const QByteArray journal = ReadFile(UploadJournal::Path(state));
+        entries.AddEntry(QStringLiteral("history(2).image_link"),
+                         QStringLiteral("http://i.tarnlow.example/2.png"));
+        entries.AddEntry(QStringLiteral("history(2).image_name"), QString(16 * 1024, u'x'));
+        {
+            const skellion::test::FullDiskHere full(static_cast<rlim_t>(journal.size()) + 100);
+            QVERIFY(full.Set());
+            QVERIFY(!UploadJournal::Record(state, entries, 1));
+        }
+        QCOMPARE(ReadFile(UploadJournal::Path(state)), journal);
+        UploadJournal::MergeLeftOver(state);
+        QCOMPARE(state.BaseLinks->Count(), 1);
+        QVERIFY(ui->boxes.isEmpty());
     }
 
     // A journal cut at every byte of its head and its first two entries, as a power loss during the
