@@ -227,6 +227,12 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
 }
 
 outside::Result BackupLinksFile(const ProgramState& state) {
+    QString made;
+    return BackupLinksFile(state, made);
+}
+
+outside::Result BackupLinksFile(const ProgramState& state, QString& made) {
+    made.clear();
     const QString& path = state.LinksXmlPath;
     if (!outside::qsIsFileExist(path))
         return {};
@@ -242,6 +248,7 @@ outside::Result BackupLinksFile(const ProgramState& state) {
             return outside::Result::Failure(failed, source.errorString());
         if (const int error = outside::FileServices::ReplaceFileFrom(candidate, source.handle()); error != 0)
             return outside::Result::SystemFailure(failed, error);
+        made = candidate;
         return {};
     }
     return {};
