@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/LinksMarkup.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace LinksMarkup {
@@ -34,6 +35,43 @@ const char* TagEnd(const char* from, const char* end) {
         }
     }
     return nullptr;
+}
+
+// What the markup at at, which begins with "<!" or "<?" and is no element's tag, is, and the first byte
+// after it: a comment, a processing instruction or a CDATA section, which hold text that may look like
+// tags. A document type declaration or anything else is Unusual.
+struct Markup {
+    Found found = Found::NeedMore;
+    const char* end = nullptr;
+};
+Markup SkipMarkup(const char* at, const char* end) {
+    constexpr char comment[] = "<!--";
+    constexpr char cdata[] = "<![CDATA[";
+    const auto starts = [at, end](const char* opening, size_t length) {
+        const size_t have = std::min(length, static_cast<size_t>(end - at));
+        return std::memcmp(at, opening, have) == 0 ? (have == length ? Found::Yes : Found::NeedMore)
+                                                   : Found::Unusual;
+    };
+    const char* closing = nullptr;
+    size_t opened = 0;
+    if (at[1] == '?') {
+        closing = "?>";
+        opened = 2;
+    } else if (const Found c = starts(comment, sizeof comment - 1); c != Found::Unusual) {
+        if (c == Found::NeedMore)
+            return {};
+        closing = "-->";
+        opened = sizeof comment - 1;
+    } else if (const Found d = starts(cdata, sizeof cdata - 1); d != Found::Unusual) {
+        if (d == Found::NeedMore)
+            return {};
+        closing = "]]>";
+        opened = sizeof cdata - 1;
+    } else {
+        return {Found::Unusual, nullptr};
+    }
+    const char* const after = After(at + opened, end, closing);
+    return after ? Markup{Found::Yes, after} : Markup{};
 }
 
 // Whether the tag name that begins at from is name, as a whole.
@@ -94,7 +132,12 @@ Children ScanChildren(const char* text, size_t size) {
             at = close + 1;
             --depth;
         } else if (at[1] == '!' || at[1] == '?') {
-            return {Found::Unusual, 0, 0, 0};
+            const Markup markup = SkipMarkup(at, end);
+            if (markup.found == Found::Unusual)
+                return {Found::Unusual, 0, 0, 0};
+            if (markup.found == Found::NeedMore)
+                return scan;
+            at = markup.end;
         } else {
             const char* const close = TagEnd(at + 1, end);
             if (!close)
