@@ -66,9 +66,9 @@ bool SameBytes(const QString& a, const QString& b) {
     return true;
 }
 
-// The backup that an import made as it began, taken back when the import ends before its merge: it
-// would hold the very base that Links.XML holds. One that differs from it (the save in between wrote
-// other bytes) is kept.
+// The backup that an import made as it began goes again when the import ends before its merge, so
+// that failed imports do not fill the disk with copies of the base. One that differs from Links.XML
+// (the save in between wrote other bytes) is kept: it alone holds the old file.
 void TakeBackBackup(const ProgramState& state, const QString& backup) {
     if (!backup.isEmpty() && SameBytes(backup, state.LinksXmlPath))
         QFile::remove(backup);
