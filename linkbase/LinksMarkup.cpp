@@ -45,33 +45,22 @@ struct Markup {
     const char* end = nullptr;
 };
 Markup SkipMarkup(const char* at, const char* end) {
-    constexpr char comment[] = "<!--";
-    constexpr char cdata[] = "<![CDATA[";
-    const auto starts = [at, end](const char* opening, size_t length) {
-        const size_t have = std::min(length, static_cast<size_t>(end - at));
-        return std::memcmp(at, opening, have) == 0 ? (have == length ? Found::Yes : Found::NeedMore)
-                                                   : Found::Unusual;
+    struct Kind {
+        const char* opening;
+        const char* closing;
     };
-    const char* closing = nullptr;
-    size_t opened = 0;
-    if (at[1] == '?') {
-        closing = "?>";
-        opened = 2;
-    } else if (const Found c = starts(comment, sizeof comment - 1); c != Found::Unusual) {
-        if (c == Found::NeedMore)
+    static constexpr Kind kinds[] = {{"<?", "?>"}, {"<!--", "-->"}, {"<![CDATA[", "]]>"}};
+    for (const Kind& kind : kinds) {
+        const size_t length = std::strlen(kind.opening);
+        const size_t have = std::min(length, static_cast<size_t>(end - at));
+        if (std::memcmp(at, kind.opening, have) != 0)
+            continue;
+        if (have < length)
             return {};
-        closing = "-->";
-        opened = sizeof comment - 1;
-    } else if (const Found d = starts(cdata, sizeof cdata - 1); d != Found::Unusual) {
-        if (d == Found::NeedMore)
-            return {};
-        closing = "]]>";
-        opened = sizeof cdata - 1;
-    } else {
-        return {Found::Unusual, nullptr};
+        const char* const after = After(at + length, end, kind.closing);
+        return after ? Markup{Found::Yes, after} : Markup{};
     }
-    const char* const after = After(at + opened, end, closing);
-    return after ? Markup{Found::Yes, after} : Markup{};
+    return {Found::Unusual, nullptr};
 }
 
 // Whether the tag name that begins at from is name, as a whole.
