@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The link base at 100,000 entries. Goals: LoadLinks within 1.5 times a raw pugixml parse of the same
-// file; SaveLinks within 2 times a raw atomic write of the same bytes; Update of 100,000 new entries
-// into 100,000 within 50 ms.
+// file; LoadLinks of the file with a comment, a processing instruction and a CDATA section inside Links
+// within 1.3 times the time and the peak memory of the same file without them; SaveLinks within 2
+// times a raw atomic write of the same bytes; Update of 100,000 new entries into 100,000 within 50 ms.
 
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <map>
@@ -35,6 +37,12 @@ constexpr int Entries = 100000;
 // The fastest run of each measurement, in seconds: the ratios compare the best runs, since other
 // work on the machine only ever makes a run slower.
 std::map<std::string, double> seconds;
+// The least memory that a run of each took at its peak, in bytes.
+std::map<std::string, double> peakBytes;
+
+// The base of program.LinksXmlPath with a comment, a processing instruction and a CDATA section inside
+// Links.
+QString markedUpPath;
 
 using Clock = std::chrono::steady_clock;
 
@@ -102,6 +110,43 @@ bool RawAtomicWrite(const QByteArray& path, const QByteArray& bytes) {
     return ok;
 }
 
+// A field of /proc/self/status in bytes ("VmRSS:" resident now, "VmHWM:" the peak since the last
+// ResetPeakMemory).
+double StatusBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                       .trimmed()
+                       .split(' ')
+                       .first()
+                       .toDouble() *
+                   1024;
+    return 0;
+}
+
+void ResetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The bytes of a base with one comment before its first entry, one processing instruction between two
+// entries in the middle and a CDATA section in a field of its last entry: the same entries.
+QByteArray MarkedUp(QByteArray bytes) {
+    const qsizetype cdataAt = bytes.lastIndexOf("<image_name>") + 12;
+    const qsizetype cdataEnd = bytes.indexOf("</image_name>", cdataAt);
+    bytes.insert(cdataEnd, "]]>");
+    bytes.insert(cdataAt, "<![CDATA[");
+    const qsizetype middle = bytes.indexOf("</Link>", bytes.size() / 2) + 7;
+    bytes.insert(middle, "\r\n  <?note the middle?>");
+    const qsizetype first = bytes.indexOf("<Links>") + 7;
+    bytes.insert(first, "\r\n  <!-- written by hand -->");
+    return bytes;
+}
+
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -160,6 +205,33 @@ void BM_LoadLinks(benchmark::State& state) {
         });
 }
 
+// The same file with and without markup that a person or another tool may add inside Links, read in
+// turn; the peak is what the process took beyond what it held before the load.
+void BM_LoadLinksMarkedUp(benchmark::State& state) {
+    std::shared_ptr<CLinks> links;
+    double before = 0;
+    const auto load = [&](benchmark::State& s, const QString& path, const std::string& name) {
+        outside::Result failure;
+        links = modXML::LoadLinks(path, failure);
+        const double peak = StatusBytes("VmHWM:") - before;
+        peakBytes[name] = peakBytes.count(name) ? std::min(peakBytes[name], peak) : peak;
+        if (!links || links->Count() != Entries)
+            s.SkipWithError("LoadLinks failed");
+    };
+    Compare(
+        state, "LoadLinksMarkedUp", "LoadLinksPlain",
+        [&] {
+            links.reset();
+            ::malloc_trim(0);
+            ResetPeakMemory();
+            before = StatusBytes("VmRSS:");
+        },
+        [&](benchmark::State& s) { load(s, program.LinksXmlPath, "LoadLinksPlain"); },
+        [&](benchmark::State& s) { load(s, markedUpPath, "LoadLinksMarkedUp"); });
+    state.counters["plain_MB"] = peakBytes["LoadLinksPlain"] / 1e6;
+    state.counters["marked_up_MB"] = peakBytes["LoadLinksMarkedUp"] / 1e6;
+}
+
 void BM_SaveLinks(benchmark::State& state) {
     const QByteArray bytes = ReadAll(program.LinksXmlPath);
     const QByteArray path = QFile::encodeName(program.LinksXmlPath);
@@ -210,6 +282,7 @@ void BM_Update(benchmark::State& state) {
 
 // Several runs each, so that the best of them is a fair one.
 BENCHMARK(BM_LoadLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_LoadLinksMarkedUp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_SaveLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
@@ -228,6 +301,14 @@ int main(int argc, char** argv) {
     }
     std::printf("Links.XML of %d entries: %.1f MB\n", Entries,
                 static_cast<double>(QFileInfo(program.LinksXmlPath).size()) / 1e6);
+    markedUpPath = home.DataHome() + QStringLiteral("/MarkedUp.XML");
+    {
+        QFile marked(markedUpPath);
+        if (!marked.open(QIODevice::WriteOnly) || marked.write(MarkedUp(ReadAll(program.LinksXmlPath))) < 0) {
+            std::fprintf(stderr, "cannot write the marked-up base\n");
+            return 1;
+        }
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -246,6 +327,16 @@ int main(int argc, char** argv) {
     const QByteArray onCores = QByteArray::number(cores) + (cores == 1 ? " core" : " cores");
     bool met = goal(("LoadLinks 100,000 entries, " + onCores + ", best run / raw parse"),
                     ratio("LoadLinks", "RawParse"), "x", 1.5);
+    met = goal(("LoadLinks 100,000 entries with a comment, an instruction and CDATA inside Links, " +
+                onCores + ", best run / the same file without them"),
+               ratio("LoadLinksMarkedUp", "LoadLinksPlain"), "x", 1.3) &&
+          met;
+    const double memory =
+        peakBytes["LoadLinksPlain"] > 0 ? peakBytes["LoadLinksMarkedUp"] / peakBytes["LoadLinksPlain"] : 0.0;
+    met = goal(("LoadLinks 100,000 entries with a comment, an instruction and CDATA inside Links, " +
+                onCores + ", peak memory / the same file without them"),
+               memory, "x", 1.3) &&
+          met;
     met = goal(("SaveLinks 100,000 entries, " + onCores + ", best run / raw atomic write"),
                ratio("SaveLinks", "RawAtomicWrite"), "x", 2) &&
           met;

@@ -10,10 +10,12 @@
 
 namespace BaseMerge {
 
-void BackUp(ProgramState& state) {
-    const outside::Result backedUp = modXML::BackupLinksFile(state);
+QString BackUp(ProgramState& state) {
+    QString made;
+    const outside::Result backedUp = modXML::BackupLinksFile(state, made);
     if (!backedUp)
         outside::ErrorReporter::Show(state.Ui(), backedUp, outside::mb::Critical | outside::mb::OkOnly);
+    return made;
 }
 
 bool SaveBase(ProgramState& state) {

@@ -32,8 +32,9 @@ enum class Steps {
     SaveWhenAdded,
 };
 
-// Backs up Links.XML (modXML::BackupLinksFile), and tells the person when that failed.
-void BackUp(ProgramState& state);
+// Backs up Links.XML (modXML::BackupLinksFile), and tells the person when that failed. The path of
+// the copy made; empty when none was.
+QString BackUp(ProgramState& state);
 
 // Saves the base; after each failure the person is shown why and may retry. False when the person
 // gave up, or there is no base to write.

@@ -406,6 +406,10 @@ int FileServices::WriteAll(int fd, QByteArrayView data) {
     return 0;
 }
 
+bool FileServices::IsOutOfSpace(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 bool FileServices::IsTemporaryName(const QString& name) {
     return HasTemporaryEnd(QFile::encodeName(name));
 }

@@ -82,6 +82,10 @@ public:
     // Writes all of data at the descriptor's position.
     static int WriteAll(int fd, QByteArrayView data);
 
+    // Whether a write failed for want of room: a full disk or quota, or a file larger than the file
+    // system or the process may write.
+    static bool IsOutOfSpace(int error);
+
     // The name of a temporary file of a replacement: "." + the target's name + "." + six letters or
     // digits + ".tmp".
     static bool IsTemporaryName(const QString& name);

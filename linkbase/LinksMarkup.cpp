@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/LinksMarkup.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace LinksMarkup {
@@ -34,6 +35,32 @@ const char* TagEnd(const char* from, const char* end) {
         }
     }
     return nullptr;
+}
+
+// What the markup at at, which begins with "<!" or "<?" and is no element's tag, is, and the first byte
+// after it: a comment, a processing instruction or a CDATA section, which hold text that may look like
+// tags. A document type declaration or anything else is Unusual.
+struct Markup {
+    Found found = Found::NeedMore;
+    const char* end = nullptr;
+};
+Markup SkipMarkup(const char* at, const char* end) {
+    struct Kind {
+        const char* opening;
+        const char* closing;
+    };
+    static constexpr Kind kinds[] = {{"<?", "?>"}, {"<!--", "-->"}, {"<![CDATA[", "]]>"}};
+    for (const Kind& kind : kinds) {
+        const size_t length = std::strlen(kind.opening);
+        const size_t have = std::min(length, static_cast<size_t>(end - at));
+        if (std::memcmp(at, kind.opening, have) != 0)
+            continue;
+        if (have < length)
+            return {};
+        const char* const after = After(at + length, end, kind.closing);
+        return after ? Markup{Found::Yes, after} : Markup{};
+    }
+    return {Found::Unusual, nullptr};
 }
 
 // Whether the tag name that begins at from is name, as a whole.
@@ -94,7 +121,12 @@ Children ScanChildren(const char* text, size_t size) {
             at = close + 1;
             --depth;
         } else if (at[1] == '!' || at[1] == '?') {
-            return {Found::Unusual, 0, 0, 0};
+            const Markup markup = SkipMarkup(at, end);
+            if (markup.found == Found::Unusual)
+                return {Found::Unusual, 0, 0, 0};
+            if (markup.found == Found::NeedMore)
+                return scan;
+            at = markup.end;
         } else {
             const char* const close = TagEnd(at + 1, end);
             if (!close)

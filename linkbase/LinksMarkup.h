@@ -2,9 +2,10 @@
 #pragma once
 
 // Where the elements of a Links file begin and end, found from its markup alone, so that the file can
-// be parsed a portion of whole Link elements at a time. The scans understand only what the base's own
-// files hold: a prolog of the declaration, comments and processing instructions, then the document
-// element holding elements and text. Anything else is Unusual, and such a file is parsed whole.
+// be parsed a portion of whole Link elements at a time. The scans understand a prolog of the
+// declaration, comments and processing instructions, then the document element holding elements, text,
+// comments, processing instructions and CDATA sections, at any depth. Anything else (a document type
+// declaration, say) is Unusual, and such a file is parsed whole.
 
 #include <cstddef>
 #include <cstdint>

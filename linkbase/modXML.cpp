@@ -229,6 +229,12 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
 }
 
 outside::Result BackupLinksFile(const ProgramState& state) {
+    QString made;
+    return BackupLinksFile(state, made);
+}
+
+outside::Result BackupLinksFile(const ProgramState& state, QString& made) {
+    made.clear();
     const QString& path = state.LinksXmlPath;
     if (!outside::qsIsFileExist(path))
         return {};
@@ -246,6 +252,7 @@ outside::Result BackupLinksFile(const ProgramState& state) {
         ::close(source);
         if (error != 0)
             return outside::Result::SystemFailure(failed, error);
+        made = candidate;
         return {};
     }
     return {};

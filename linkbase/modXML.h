@@ -53,6 +53,8 @@ void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pu
 // Copies LinksXmlPath to the first free name of LinksXmlPath.BAK00 to .BAK99; shows nothing
 // (BaseMerge::BackUp tells the person of a failure). With every name taken nothing is copied.
 outside::Result BackupLinksFile(const ProgramState& state);
+// The same; made is the path of the copy, empty when none was made.
+outside::Result BackupLinksFile(const ProgramState& state, QString& made);
 // nullptr when the text is no well-formed XML document; shows nothing. As on loading, a document with
 // a document type declaration is refused, and UTF-16, a byte-order mark or a declared encoding is read.
 std::shared_ptr<pugi::xml_document> ParseXmlText(const QByteArray& text);

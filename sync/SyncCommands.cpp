@@ -2,6 +2,7 @@
 #include "sync/SyncCommands.h"
 
 #include "commands/BaseMerge.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/Application.h"
@@ -12,6 +13,7 @@
 #include "state/ProgramState.h"
 #include "sync/modSyncFileWorks.h"
 
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -48,14 +50,39 @@ private:
     SyncCommandsWindow& window_;
 };
 
-// Loads the unpacked base and merges it with its cache files into the base in memory.
-void MergeUnpacked(ProgramState& state, const QString& tempFolder, const QString& unpackedLinks,
+// Whether two files hold the same bytes.
+bool SameBytes(const QString& a, const QString& b) {
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) ||
+        first.size() != second.size())
+        return false;
+    constexpr qint64 step = 1024 * 1024;
+    while (!first.atEnd()) {
+        const QByteArray piece = first.read(step);
+        if (piece.isEmpty() || piece != second.read(step))
+            return false;
+    }
+    return true;
+}
+
+// The backup that an import made as it began goes again when the import ends before its merge, so
+// that failed imports do not fill the disk with copies of the base. One that differs from Links.XML
+// (the save in between wrote other bytes) is kept: it alone holds the old file.
+void TakeBackBackup(const ProgramState& state, const QString& backup) {
+    if (!backup.isEmpty() && SameBytes(backup, state.LinksXmlPath))
+        QFile::remove(backup);
+}
+
+// Loads the unpacked base and merges it with its cache files into the base in memory; false when it
+// could not be loaded, which the person is told.
+bool MergeUnpacked(ProgramState& state, const QString& tempFolder, const QString& unpackedLinks,
                    SyncCommandsWindow& window) {
     outside::Result failure;
     const std::shared_ptr<CLinks> tempLinks = modXML::LoadLinks(unpackedLinks, failure);
     if (!tempLinks) {
         outside::ErrorReporter::Show(state.Ui(), failure, outside::mb::Critical | outside::mb::OkOnly);
-        return;
+        return false;
     }
     // Links.XML follows the base at once: an export made before the program closes packs the file as it
     // lies on disk, and would otherwise leave out the links just merged; a crash would lose them too.
@@ -75,6 +102,7 @@ void MergeUnpacked(ProgramState& state, const QString& tempFolder, const QString
             state.Ui().MessageBox(QStringLiteral("Ни чего не добавилось."), InformationBox);
     }
     window.FocusPictureList();
+    return true;
 }
 
 } // namespace
@@ -111,12 +139,13 @@ void SyncImport(ProgramState& state, SyncCommandsWindow& window) {
     const QString path = modSyncFileWorks::AskOpenSyncFileName(state.Ui());
     if (path.isEmpty())
         return;
-    BaseMerge::BackUp(state);
+    const QString backup = BaseMerge::BackUp(state);
     BaseMerge::SaveBase(state);
 
     const BusyPointer busy(window);
     if (!modSyncFileWorks::CheckSyncFile(path)) {
         TellCannotOpen(state.Ui(), path);
+        TakeBackBackup(state, backup);
         return;
     }
     if (state.Ui().MessageBox(QStringLiteral("Файл синхронизации ") + Quoted(path) +
@@ -128,17 +157,25 @@ void SyncImport(ProgramState& state, SyncCommandsWindow& window) {
 
     const QString& tempFolder = state.TempFolder;
     const QString unpackedLinks = outside::qsBuildFileName(tempFolder, state.LinksFileName);
-    if (!modSyncFileWorks::UnpackSyncFile(path, tempFolder))
-        state.Ui().MessageBox(QStringLiteral("Не удаётся распаковать файл синхронизации ") + Quoted(path) +
-                                  QStringLiteral(". Возможно он повреждён."),
-                              ErrorBox);
+    int writeError = 0;
+    bool merged = false;
+    if (!modSyncFileWorks::UnpackSyncFile(path, tempFolder, writeError))
+        state.Ui().MessageBox(
+            QStringLiteral("Не удаётся распаковать файл синхронизации ") + Quoted(path) +
+                (outside::FileServices::IsOutOfSpace(writeError)
+                     ? QStringLiteral(": на диске не хватает места для распакованных файлов в каталоге ") +
+                           Quoted(tempFolder) + QStringLiteral(". Освободите место и повторите импорт.")
+                     : QStringLiteral(". Возможно он повреждён.")),
+            ErrorBox);
     else if (!outside::qsIsFileExist(unpackedLinks))
         state.Ui().MessageBox(
             QStringLiteral(
                 "Файл синхронизации успешно распаковался, но XML файл с самими ссылками не был найден."),
             ErrorBox);
     else
-        MergeUnpacked(state, tempFolder, unpackedLinks, window);
+        merged = MergeUnpacked(state, tempFolder, unpackedLinks, window);
+    if (!merged)
+        TakeBackBackup(state, backup);
 
     if (!modSyncFileWorks::ClearFolder(tempFolder))
         state.Ui().MessageBox(QStringLiteral("Не удалось отчистить каталог временных файлов ") +

@@ -24,7 +24,9 @@ void SyncExport(ProgramState& state);
 // Says whether a sync file the person names is sound.
 void SyncCheck(ProgramState& state);
 // Backs up and saves the base, checks and unpacks a sync file into the temporary folder, merges its
-// links, pictures and thumbnails into the base, and empties the temporary folder again.
+// links, pictures and thumbnails into the base, and empties the temporary folder again. An import
+// that ends before its merge (an unsound file, one that cannot be unpacked or read) takes its backup
+// back; a disk too full for the unpacked files is told as such.
 // The hourglass is shown from after the dialog to the end, message boxes included.
 void SyncImport(ProgramState& state, SyncCommandsWindow& window);
 

@@ -322,14 +322,23 @@ bool CheckSyncEntry(SyncFileHandle& SyncFile) {
 }
 
 bool UnpackSyncFile(const QString& path, const QString& TargetFolder) {
+    int writeError = 0;
+    return UnpackSyncFile(path, TargetFolder, writeError);
+}
+
+bool UnpackSyncFile(const QString& path, const QString& TargetFolder, int& WriteError) {
+    WriteError = 0;
     if (!outside::qsIsFileExist(path) || outside::qsGetFileSize(path) == 0)
         return false;
     if (!outside::qsIsDirectoryExist(TargetFolder))
         ::mkdir(QFile::encodeName(TargetFolder).constData(), 0700);
     if (!outside::qsIsDirectoryExist(TargetFolder) || !ClearFolder(TargetFolder))
         return false;
-    return ReadEntries(path,
-                       [&TargetFolder](SyncFileHandle& file) { return UnpackSyncEntry(file, TargetFolder); });
+    return ReadEntries(path, [&TargetFolder, &WriteError](SyncFileHandle& file) {
+        const bool unpacked = UnpackSyncEntry(file, TargetFolder);
+        WriteError = file.WriteError;
+        return unpacked;
+    });
 }
 
 bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
@@ -359,16 +368,25 @@ bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
     if (::unlinkat(folder.get(), outName.constData(), 0) != 0 && errno != ENOENT)
         return false;
     Fd out(outside::FileServices::CreateNewFileAt(folder.get(), outName, 0666));
-    if (!out.valid())
+    if (!out.valid()) {
+        SyncFile.WriteError = errno;
         return false;
+    }
     // Reserving the blocks at once spares the file system a reservation for every block the copy
     // writes. Only a hint: the size stays as copied, so a failed copy leaves the same file as without.
     if (dataLength > 0)
         ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, dataLength);
-    if (SyncFile.copier.Copy(SyncFile.fd, SyncFile.position, out.get(), dataLength) != 0)
+    if (const int error = SyncFile.copier.Copy(SyncFile.fd, SyncFile.position, out.get(), dataLength);
+        error != 0) {
+        SyncFile.WriteError = error;
         return false;
+    }
     PassedData(SyncFile, dataLength);
-    return out.close();
+    if (!out.close()) {
+        SyncFile.WriteError = errno;
+        return false;
+    }
+    return true;
 }
 
 bool ClearFolder(const QString& folder) {

@@ -40,6 +40,8 @@ struct SyncFileHandle {
     outside::SpliceCopier copier; // what file data passes through, kept from one entry to the next
     // Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
     bool LinkBaseEntrySeen = false;
+    // The errno value of an unpacked file that could not be written; 0 while none failed.
+    int WriteError = 0;
 };
 
 // Full paths of the files directly inside folder, hidden ones included, subfolders left out.
@@ -57,6 +59,9 @@ bool CheckSyncEntry(SyncFileHandle& SyncFile);
 // Empties TargetFolder (creating it when its parent exists) and writes every entry into it.
 // Nothing is ever written outside TargetFolder, whatever the file holds.
 bool UnpackSyncFile(const QString& path, const QString& TargetFolder);
+// The same; WriteError is the errno value of an unpacked file that could not be written, 0 when the
+// unpacking failed for another reason or did not fail.
+bool UnpackSyncFile(const QString& path, const QString& TargetFolder, int& WriteError);
 bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder);
 
 // Deletes everything directly inside folder except subfolders; links are removed, never followed.

@@ -11,6 +11,7 @@
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,39 +22,64 @@ namespace UploadJournal {
 
 namespace {
 
+constexpr QByteArrayView EntryStart("<Link>");
 constexpr QByteArrayView EntryEnd("</Link>");
 
-QString UnreadableMessage(const QString& path) {
-    return QStringLiteral("Не удаётся прочитать журнал закачки \"") + path +
-           QStringLiteral("\": он испорчен. Картинки, закачанные в прошлый раз, не добавлены в базу; журнал "
-                          "оставлен на месте.");
+QString DamagedMessage(const QString& path, const QString& kept, qint32 taken) {
+    return QStringLiteral("Журнал закачки \"") + path + QStringLiteral("\" повреждён. ") +
+           (taken > 0 ? QStringLiteral("Целые записи из него (%1) добавлены в базу. ").arg(taken)
+                      : QStringLiteral("Целых записей в нём не нашлось. ")) +
+           QStringLiteral("Сам журнал сохранён под именем \"") + kept + QStringLiteral("\".");
 }
 
-QString CutShortMessage(const QString& path) {
+QString NotSetAsideMessage(const QString& path) {
     return QStringLiteral("Журнал закачки \"") + path +
-           QStringLiteral("\" оборван: последняя запись в нём потеряна, остальные добавлены в базу.");
+           QStringLiteral("\" повреждён, и его не удалось переименовать. Картинки, закачанные в прошлый раз, "
+                          "не добавлены в базу; журнал оставлен на месте.");
 }
 
-// The entries of a journal's text; cutShort tells that its last entry was not whole.
-std::shared_ptr<CLinks> Read(QByteArray text, bool& cutShort) {
-    cutShort = false;
+// The entries of a journal that reads whole as it stands; nullptr for any other.
+std::shared_ptr<CLinks> ReadWhole(QByteArray text) {
     // A journal is written entry by entry and only gets its end when it is read.
     if (!text.trimmed().endsWith(modXML::LinksFileTail().trimmed()))
         text += modXML::LinksFileTail();
-    std::shared_ptr<pugi::xml_document> document = modXML::ParseXmlText(text);
-    if (!document) {
-        // A power loss can cut the last append short: what comes before it is whole.
-        const qsizetype end = text.lastIndexOf(EntryEnd);
-        if (end < 0)
-            return nullptr;
-        text = text.left(end + EntryEnd.size()) + modXML::LinksFileTail();
-        document = modXML::ParseXmlText(text);
-        cutShort = true;
-    }
+    const std::shared_ptr<pugi::xml_document> document = modXML::ParseXmlText(text);
     const pugi::xml_node root = document ? document->document_element() : pugi::xml_node();
     if (!root || std::strcmp(root.name(), "Links") != 0)
         return nullptr;
     return LinksReader::Read(root, text.size());
+}
+
+// Every entry of a damaged journal that is whole: a Link element that reads on its own, wherever the
+// damage lies (a cut head, a cut entry with whole ones appended behind it).
+std::shared_ptr<CLinks> WholeEntries(const QByteArray& text) {
+    QByteArray whole = modXML::LinksFileHead();
+    for (qsizetype from = text.indexOf(EntryStart); from >= 0;) {
+        const qsizetype next = text.indexOf(EntryStart, from + 1);
+        const qsizetype end = text.indexOf(EntryEnd, from);
+        if (end >= 0 && (next < 0 || end < next)) {
+            const QByteArrayView entry(text.constData() + from, end + EntryEnd.size() - from);
+            if (modXML::ParseXmlText(modXML::LinksFileHead() + entry + modXML::LinksFileTail()))
+                whole += entry;
+        }
+        from = next;
+    }
+    const std::shared_ptr<CLinks> links = ReadWhole(whole);
+    return links ? links : std::make_shared<CLinks>();
+}
+
+// A name beside the journal for a damaged one, from the moment it was found.
+bool SetAside(const QString& path, QString& kept) {
+    const QString stem = path + QLatin1Char('.') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    for (int number = 1; number < 100; ++number) {
+        kept =
+            stem + (number == 1 ? QString() : QStringLiteral("_%1").arg(number)) + QStringLiteral(".damaged");
+        if (QFileInfo(kept).exists() || QFileInfo(kept).isSymLink())
+            continue;
+        return QFile::rename(path, kept);
+    }
+    return false;
 }
 
 } // namespace
@@ -70,8 +96,14 @@ bool Record(const ProgramState& state, const CLinks& links, qint32 from) {
     // cost more than the picture's upload on a fast link. Appended, so that a picture costs only its
     // own entry; a new journal is written whole, so that it never lacks its head.
     const QString path = Path(state);
-    if (QFileInfo(path).size() > 0)
-        return outside::FileServices::AppendToFile(path, entries, 0666) == 0;
+    if (const qint64 size = QFileInfo(path).size(); size > 0) {
+        if (outside::FileServices::AppendToFile(path, entries, 0666) == 0)
+            return true;
+        // What a full disk let through is cut off again: a journal that ends inside an entry is never
+        // appended to.
+        QFile::resize(path, size);
+        return false;
+    }
     return outside::FileServices::ReplaceFile(path, QByteArrayList{modXML::LinksFileHead(), entries},
                                               outside::FileServices::KeepMode,
                                               outside::Durability::Unflushed) == 0;
@@ -95,22 +127,30 @@ std::shared_ptr<CLinks> Entries(const QByteArray& text) {
 }
 
 void MergeLeftOver(ProgramState& state) {
-    if (!state.BaseLinks || !QFileInfo::exists(Path(state)))
+    const QString path = Path(state);
+    if (!state.BaseLinks || !QFileInfo::exists(path))
         return;
-    const QByteArray text = outside::FileServices::LoadFile(Path(state));
+    const QByteArray text = outside::FileServices::LoadFile(path);
     // A journal that a power loss left empty holds nothing to take.
-    if (text.trimmed().isEmpty() && QFileInfo(Path(state)).size() == text.size()) {
+    if (text.trimmed().isEmpty() && QFileInfo(path).size() == text.size()) {
         Remove(state);
         return;
     }
-    bool cutShort = false;
-    const std::shared_ptr<CLinks> links = Read(text, cutShort);
+    std::shared_ptr<CLinks> links = ReadWhole(text);
     if (!links) {
-        state.Ui().MessageBox(UnreadableMessage(Path(state)), outside::mb::Critical | outside::mb::OkOnly);
-        return;
+        // A damaged journal is never appended to: it goes aside as it is, and its whole entries begin a
+        // new journal, which keeps them should the base not be saved.
+        links = WholeEntries(text);
+        QString kept;
+        if (!SetAside(path, kept)) {
+            state.Ui().MessageBox(NotSetAsideMessage(path), outside::mb::Critical | outside::mb::OkOnly);
+            return;
+        }
+        if (links->Count() > 0)
+            Record(state, *links, 0);
+        state.Ui().MessageBox(DamagedMessage(path, kept, links->Count()),
+                              outside::mb::Information | outside::mb::OkOnly);
     }
-    if (cutShort)
-        state.Ui().MessageBox(CutShortMessage(Path(state)), outside::mb::Information | outside::mb::OkOnly);
     if (links->Count() > 0) {
         links->SetCurrentLocation();
         if (!BaseMerge::Merge(state, *links, QString()).Saved)

@@ -19,7 +19,7 @@ namespace UploadJournal {
 
 QString Path(const ProgramState& state);
 // Adds the entries of links from index from on to the journal, unflushed; false when they could not
-// be written.
+// be written, and then the journal is as it was.
 bool Record(const ProgramState& state, const CLinks& links, qint32 from);
 void Remove(const ProgramState& state);
 // The entries in the journal's layout, whole: what a windowless upload hands to the running copy.
@@ -28,8 +28,9 @@ QByteArray Text(const CLinks& links);
 std::shared_ptr<CLinks> Entries(const QByteArray& text);
 // After the base is loaded at start: the entries of a journal left behind join the base, which is
 // backed up and saved, and the journal goes. An empty journal (what a power loss can leave) goes
-// too. Of one whose last entry was cut short the whole entries are taken, after a message; one that
-// cannot be read stays where it is, after a message.
+// too. One that does not read whole (cut by a power loss, even in its head) is renamed beside itself
+// under the date and time it was found, and every whole entry in it is taken, after one message; one
+// that cannot be renamed stays where it is, after a message.
 void MergeLeftOver(ProgramState& state);
 
 } // namespace UploadJournal

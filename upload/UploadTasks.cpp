@@ -54,14 +54,6 @@ bool HasLineBreak(const QString& text) {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
-bool HasControlCharacter(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ReplacementCharacter)
-            return true;
-    }
-    return false;
-}
-
 QString WithFileName(const QString& text, const QString& path) {
     return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
 }
@@ -347,9 +339,9 @@ void UploadTasks::LoadTaskList() {
         while (!piece.isEmpty() && (piece.front() == QLatin1Char('\r') || piece.front() == QLatin1Char('\n')))
             piece.remove(0, 1);
         piece = outside::qsTrimCRLF(piece);
-        // An empty line (only an edited file has one) would paste the clipboard; a line with a control
-        // character is no name the window wrote.
-        if (piece.isEmpty() || HasControlCharacter(piece))
+        // An empty line (only an edited file has one) would paste the clipboard. Any other character
+        // but a line break may stand in a name (a tab, for one), and comes back; a NUL stands in none.
+        if (piece.isEmpty() || HasLineBreak(piece) || piece.contains(QChar(0)))
             continue;
         AddStoredTask(piece);
     }
@@ -376,6 +368,7 @@ void UploadTasks::RunUpload(const QString& DestinationName) {
         return;
     // A stop that came after an earlier run ended is no stop of this one.
     Stop_.Clear();
+    uncached_.clear();
     Q_EMIT taskEditingEnabled(false);
     Uploading = true;
     outside::Result opened;
@@ -388,8 +381,27 @@ void UploadTasks::RunUpload(const QString& DestinationName) {
     else
         SetStatus(FailedWithErrors());
     EndCacheCopy();
+    TellUncached();
     Q_EMIT taskEditingEnabled(true);
     Uploading = false;
+}
+
+// A picture that the host took keeps its entry, as the host has it, when its cache copy failed; the
+// run then ends with errors, and the person learns which pictures are not in the cache.
+bool UploadTasks::TellUncached() {
+    if (uncached_.isEmpty())
+        return false;
+    const QString text =
+        uncached_.size() == 1
+            ? WithFileName(QStringLiteral("Картинка закачана на сервер, но её копию не удалось сохранить в "
+                                          "кэше. Ссылка на неё попадёт в базу."),
+                           uncached_.constFirst())
+            : QStringLiteral("Картинки закачаны на сервер, но их копии не удалось сохранить в кэше. Ссылки "
+                             "на них попадут в базу.\r\n\r\nИмена файлов:\r\n") +
+                  uncached_.join(QStringLiteral("\r\n"));
+    outside::ErrorReporter::ShowSystemError(state_.Ui(), uncachedError_, outside::mb::Critical, text);
+    uncached_.clear();
+    return true;
 }
 
 void UploadTasks::SendTasks(Destination& destination) {
@@ -398,7 +410,7 @@ void UploadTasks::SendTasks(Destination& destination) {
     for (;;) {
         if (row >= Count()) {
             EndCacheCopy();
-            if (failed) {
+            if (TellUncached() || failed) {
                 SetStatus(FailedWithErrors());
             } else {
                 SetStatus(Succeeded());
@@ -514,6 +526,12 @@ void UploadTasks::EndCacheCopy() {
         });
         WaitRunningEvents(QFuture<void>(rest));
         result = rest.result();
+    }
+    // The full name of an address task is no file: it has nothing to copy.
+    if (result != 0 && QFileInfo(ended.FileName).isFile()) {
+        if (uncached_.isEmpty())
+            uncachedError_ = result;
+        uncached_ << ended.FileName;
     }
     const int rc = result == 0 ? 1 : 0;
     outside::qsDebugPrint(QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"));

@@ -119,6 +119,8 @@ private:
     bool AddStoredTask(const QString& piece);
     void SendTasks(Destination& destination);
     void SetStatus(const QString& text);
+    // Tells the person of the pictures whose cache copy failed in this run; true when there were any.
+    bool TellUncached();
     // Whether a piece of a transfer is shown: at most every ProgressMs, and always the last one.
     bool ShowProgress(qint64 done, qint64 total);
     static constexpr qint64 ProgressMs = 40;
@@ -138,6 +140,9 @@ private:
     void EndCacheCopy();
     CacheCopy copy_;
     QThreadPool copyPool_;
+    // The pictures of a run whose cache copy failed, and the errno value of the first failure.
+    QStringList uncached_;
+    int uncachedError_ = 0;
 
     ProgramState& state_;
     outside::StopRequest Stop_;

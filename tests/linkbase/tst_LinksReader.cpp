@@ -114,10 +114,44 @@ void tst_LinksReader::portionsGiveWhatTheWholeGives_data() {
                                                               longName + "</image_name></Link>" + Link("b"))
                                                    << true;
     QTest::newRow("empty document element") << QByteArray("<Links></Links>") << true;
-
-    QTest::newRow("comment inside") << InLinks(Link("a") + "<!-- x -->" + Link("b")) << false;
-    QTest::newRow("CDATA inside") << Fixture("control-references.xml") << false;
-    QTest::newRow("instruction inside") << InLinks("<?x y?>" + Link("a")) << false;
+    QTest::newRow("comment between entries") << InLinks(Link("a") + "<!-- x -->" + Link("b")) << true;
+    QTest::newRow("comment first and last inside Links")
+        << Declaration + "<Links><!-- first -->" + Link("a") + "<!-- last --></Links>" << true;
+    QTest::newRow("comment inside a Link")
+        << InLinks("<Link><!-- c --><image_link>a</image_link><!-- d --></Link>" + Link("b")) << true;
+    QTest::newRow("comment inside a field")
+        << InLinks("<Link><image_link>a<!-- c -->b</image_link><Location><!-- x -->y</Location></Link>")
+        << true;
+    QTest::newRow("comment that holds </Link>")
+        << InLinks(Link("a") + "<!-- </Link></Links> <Link> -->" + Link("b")) << true;
+    QTest::newRow("comment that holds <Link> inside a Link")
+        << InLinks("<Link><!-- <Link><image_link>x</image_link> --><image_link>a</image_link></Link>" +
+                   Link("b"))
+        << true;
+    QTest::newRow("comments of dashes")
+        << InLinks("<!---->" + Link("a") + "<!---> -- -->" + Link("b")) << true;
+    QTest::newRow("comment larger than a portion")
+        << InLinks(Link("a") + "<!--" + longName + "</Link>-->" + Link("b")) << true;
+    QTest::newRow("comment after the document element") << InLinks(Link("a")) + "<!-- </Links> -->\r\n"
+                                                        << true;
+    QTest::newRow("instruction between entries")
+        << InLinks("<?x y?>" + Link("a") + "<?x?>" + Link("b")) << true;
+    QTest::newRow("instruction inside a field")
+        << InLinks("<Link><image_link>a<?x </Link> ?>b</image_link></Link>" + Link("c")) << true;
+    QTest::newRow("instruction that holds </Link>")
+        << InLinks(Link("a") + "<?note </Link><Link> ?>" + Link("b")) << true;
+    QTest::newRow("declaration inside Links") << InLinks("<?xml version=\"1.0\"?>" + Link("a")) << true;
+    QTest::newRow("CDATA inside a field") << Fixture("control-references.xml") << true;
+    QTest::newRow("CDATA that holds </Link> and <Link>")
+        << InLinks("<Link><image_link><![CDATA[a</Link><Link>b]]></image_link></Link>" + Link("c")) << true;
+    QTest::newRow("CDATA between entries")
+        << InLinks(Link("a") + "<![CDATA[<Link><image_link>x</image_link></Link>]]>" + Link("b")) << true;
+    QTest::newRow("CDATA that ends in brackets")
+        << InLinks("<Link><image_link><![CDATA[a]]]]><![CDATA[]]></image_link></Link>") << true;
+    QTest::newRow("comment, instruction and CDATA in one entry")
+        << InLinks("<Link><!--c--><?p q?><image_name><![CDATA[<b>]]></image_name>"
+                   "<image_link>a</image_link></Link>")
+        << true;
     QTest::newRow("self-closing document element") << QByteArray("<Links/>") << false;
     QTest::newRow("another document element")
         << QByteArray("<Base><Link><image_link>a</image_link></Link></Base>") << false;
@@ -133,6 +167,14 @@ void tst_LinksReader::portionsGiveWhatTheWholeGives_data() {
     QTest::newRow("NUL in a text") << InLinks(Link(QByteArray("a\0b", 3))) << false;
     QTest::newRow("NUL before the document element") << QByteArray("\0<Links></Links>", 16) << false;
     QTest::newRow("unquoted attribute") << InLinks("<Link a=b>" + Link("a")) << false;
+    QTest::newRow("DOCTYPE inside Links") << InLinks("<!DOCTYPE x>" + Link("a")) << false;
+    QTest::newRow("comment that never ends") << InLinks(Link("a") + "<!-- never ends") << false;
+    QTest::newRow("comment with one dash") << InLinks(Link("a") + "<!-x-->" + Link("b")) << false;
+    QTest::newRow("CDATA misspelt") << InLinks("<Link><image_link><![CDAT[a]]></image_link></Link>") << false;
+    QTest::newRow("CDATA that never ends")
+        << InLinks("<Link><image_link><![CDATA[a</image_link></Link>") << false;
+    QTest::newRow("instruction without a name") << InLinks("<? x?>" + Link("a")) << false;
+    QTest::newRow("instruction that never ends") << InLinks(Link("a") + "<?x </Link>") << false;
 }
 
 void tst_LinksReader::portionsGiveWhatTheWholeGives() {

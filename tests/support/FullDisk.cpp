@@ -6,9 +6,13 @@
 //   skellion_full_disk LIMIT list DATAFOLDER               saves the first sample task list there
 //   skellion_full_disk LIMIT export TARGET LINKS THUMBS PICTURES
 //                                                       the base menu's export of LINKS and the caches
+//   skellion_full_disk LIMIT import SOURCE                 the base menu's import of SOURCE into the
+//                                                       installation of the inherited environment,
+//                                                       the question answered with OK
 
 #include "commands/BaseMerge.h"
 #include "linkbase/modXML.h"
+#include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "sync/SyncCommands.h"
@@ -23,6 +27,16 @@
 #include <cstring>
 
 #include <sys/resource.h>
+
+namespace {
+
+class NoWindow : public SyncCommands::SyncCommandsWindow {
+public:
+    void FocusPictureList() override {}
+    void ShowBusy(bool) override {}
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -47,6 +61,14 @@ int main(int argc, char** argv) {
         state.LinksXmlPath = args[4];
         state.ThumbsFolder = args[5];
         state.PicturesFolder = args[6];
+    } else if (args[2] == QLatin1StringView("import") && args.size() == 4) {
+        if (!modMain::InitDataLocations(state))
+            return 3;
+        state.BaseLinks = skellion::test::LoadBase(state.LinksXmlPath);
+        if (!state.BaseLinks)
+            return 3;
+        ui.fileNames << args[3];
+        ui.answers << outside::mb::Ok;
     } else {
         return 2;
     }
@@ -59,8 +81,12 @@ int main(int argc, char** argv) {
         BaseMerge::SaveBase(state);
     else if (args[2] == QLatin1StringView("list"))
         skellion::test::SampleTaskList(state, 0)->SaveTaskList();
-    else
+    else if (args[2] == QLatin1StringView("export"))
         SyncCommands::SyncExport(state);
+    else {
+        NoWindow window;
+        SyncCommands::SyncImport(state, window);
+    }
 
     for (const QString& text : ui.Texts())
         std::printf("%s\n", text.toUtf8().toPercentEncoding().constData());

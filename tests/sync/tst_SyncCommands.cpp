@@ -453,6 +453,7 @@ private Q_SLOTS:
         QCOMPARE(FolderFiles(state.PicturesFolder), Files{});
         QCOMPARE(FolderFiles(state.TempFolder), Files{});
         QVERIFY(!QFileInfo::exists(QFileInfo(state.TempFolder).path() + QStringLiteral("/escaped")));
+        QVERIFY(!QFileInfo::exists(state.LinksXmlPath + QStringLiteral(".BAK00")));
     }
 
     // The base is backed up and saved as soon as the file is chosen; a bad file stops before the question.
@@ -474,7 +475,9 @@ private Q_SLOTS:
         QCOMPARE(person.boxes[0].style, outside::mb::Critical);
         QCOMPARE(person.busyAtBox, QList<int>{1});
         QCOMPARE(window.busyDepth, 0);
-        QCOMPARE(ReadFile(state.LinksXmlPath + QStringLiteral(".BAK00")), xml);
+        // An import that ends before its merge takes its backup back.
+        QVERIFY(!QFileInfo::exists(state.LinksXmlPath + QStringLiteral(".BAK00")));
+        QCOMPARE(ReadFile(state.LinksXmlPath), xml);
         QCOMPARE(FolderFiles(state.TempFolder), (Files{{QStringLiteral("left over"), "x"}}));
         QCOMPARE(window.focuses, 0);
     }
@@ -632,6 +635,36 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), QByteArray("the earlier export"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Links.Sync")});
+    }
+
+    // The disk fills up while the file is unpacked: the person is told so, the base stays as it was, and
+    // the import leaves no backup behind.
+    void importOntoFullDisk() {
+        QVERIFY(EnterNewHome(QStringLiteral("full disk import")));
+        QVERIFY(Home::SetBase(state, {A}));
+        const QByteArray xml = ReadFile(state.LinksXmlPath);
+        const QString syncPath = Path(QStringLiteral("full disk import.Sync"));
+        QVERIFY(PutFile(syncPath,
+                        SyncFile({SyncEntry(1, S("Links.XML"), "<Links/>"),
+                                  SyncEntry(3, S("http~~~i.example~b.jpg"), QByteArray(64 * 1024, 'p'))})));
+
+        // The disk fills up 8 KB into every file.
+        const skellion::test::FullDiskRun run =
+            skellion::test::RunFullDisk({QStringLiteral("8192"), QStringLiteral("import"), syncPath});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(
+            run.shown,
+            (QStringList{ImportQuestion(syncPath),
+                         QStringLiteral("Не удаётся распаковать файл синхронизации \"") + syncPath +
+                             QStringLiteral("\": на диске не хватает места для распакованных файлов в "
+                                            "каталоге \"") +
+                             state.TempFolder + QStringLiteral("\". Освободите место и повторите импорт.")}));
+        QCOMPARE(ReadFile(state.LinksXmlPath), xml);
+        QCOMPARE(QDir(state.XmlFolder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Links.XML")});
+        QCOMPARE(FolderFiles(state.TempFolder), Files{});
+        QCOMPARE(FolderFiles(state.PicturesFolder), Files{});
     }
 
     void check_data() {

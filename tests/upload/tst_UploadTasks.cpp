@@ -3,10 +3,12 @@
 #include "upload/UploadTasks.h"
 
 #include "linkbase/CLinks.h"
+#include "linkbase/LinksWriter.h"
 #include "linkbase/modXML.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "program/Startup.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
@@ -63,6 +65,20 @@ QStringList FullNames(const UploadTasks& tasks) {
 
 QStringList Backups(const ProgramState& state) {
     return QDir(state.XmlFolder).entryList({QStringLiteral("Links.XML.BAK*")}, QDir::Files);
+}
+
+// The damaged journals set aside beside the journal.
+QStringList SetAside(const ProgramState& state) {
+    return QDir(state.XmlFolder).entryList({QStringLiteral("Uploaded.XML.*.damaged")}, QDir::Files);
+}
+
+QString DamagedJournal(const ProgramState& state, const QString& aside, qint32 taken) {
+    return QStringLiteral("Журнал закачки \"") + UploadJournal::Path(state) +
+           QStringLiteral("\" повреждён. ") +
+           (taken > 0 ? QStringLiteral("Целые записи из него (%1) добавлены в базу. ").arg(taken)
+                      : QStringLiteral("Целых записей в нём не нашлось. ")) +
+           QStringLiteral("Сам журнал сохранён под именем \"") + QDir(state.XmlFolder).filePath(aside) +
+           QStringLiteral("\".");
 }
 
 } // namespace
@@ -169,6 +185,43 @@ private Q_SLOTS:
             QCOMPARE(ReadFile(UploadTasks::TaskListPath(state)), name.toUtf8());
         }
         QVERIFY(ui->boxes.isEmpty());
+    }
+
+    // A name that the list file can hold comes back from it; only a line break is refused when added.
+    void fileNamesComeBackFromTheListFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("tab inside") << QStringLiteral("a\tb.png") << false;
+        QTest::newRow("name of tabs and a blank") << QStringLiteral("\t \t.png") << false;
+        QTest::newRow("tab at the start") << QStringLiteral("\ttab.png") << false;
+        QTest::newRow("other control characters") << QStringLiteral("c\x01\x1b\x7f.png") << false;
+        QTest::newRow("line feed") << QStringLiteral("line\nfeed.png") << true;
+        QTest::newRow("carriage return") << QStringLiteral("carriage\rreturn.png") << true;
+    }
+    void fileNamesComeBackFromTheListFile() {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        const QString path = Picture(name);
+        const QString other = Picture(QStringLiteral("other.png"));
+        {
+            UploadTasks tasks(state);
+            tasks.AddTaskFiles({path, other});
+            QCOMPARE(FullNames(tasks), refused ? QStringList{other} : (QStringList{path, other}));
+            tasks.SaveTaskList();
+        }
+        QCOMPARE(ui->boxes.size(), refused ? 1 : 0);
+        if (refused)
+            QCOMPARE(ui->boxes.at(0).text,
+                     QStringLiteral("Имя файла с переводом строки не может попасть в список закачек.\r\n\r\n"
+                                    "Имя файла: ") +
+                         path);
+        for (int round = 0; round < 2; ++round) {
+            UploadTasks tasks(state);
+            tasks.LoadTaskList();
+            QCOMPARE(FullNames(tasks), refused ? QStringList{other} : (QStringList{path, other}));
+            tasks.SaveTaskList();
+        }
+        QCOMPARE(ui->boxes.size(), refused ? 1 : 0);
     }
 
     void listFileIsTakenAsWrittenNameTwiceIncluded() {
@@ -727,6 +780,42 @@ private Q_SLOTS:
         QCOMPARE(ui->boxes.at(0).style, outside::BoxStyle(16));
     }
 
+    // On a full disk the cache copy of an accepted picture fails: its entry stays, as the host has it,
+    // and the run ends with errors and names the picture.
+    void cacheCopyOntoFullDisk() {
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
+        const QString large =
+            Picture(QStringLiteral("large.png"), "\x89PNG\r\n\x1a\n" + QByteArray(64 * 1024, 'p'));
+        const QString small = Picture(QStringLiteral("small.png"));
+        UploadTasks tasks(state);
+        tasks.AddTaskFiles({large, small});
+        {
+            // The disk fills up 8 KB into every file.
+            const skellion::test::FullDiskHere full(8192);
+            QVERIFY(full.Set());
+            tasks.RunUpload();
+        }
+        QCOMPARE(tasks.StatusText(), FailedWithErrors);
+        QCOMPARE(tasks.Count(), 0);
+        QCOMPARE(tasks.UploadedLinks->Count(), 2);
+        QCOMPARE(ui->beeps, 0);
+        QCOMPARE(ui->boxes.size(), 1);
+        const QString told = QStringLiteral("Картинка закачана на сервер, но её копию не удалось сохранить в "
+                                            "кэше. Ссылка на неё попадёт в базу.\r\n\r\nИмя файла: ") +
+                             large + QStringLiteral("\r\n\r\n");
+        QVERIFY2(ui->boxes.at(0).text.startsWith(told) && ui->boxes.at(0).text.size() > told.size(),
+                 qPrintable(ui->boxes.at(0).text));
+        QCOMPARE(ui->boxes.at(0).style, outside::mb::Critical);
+        QVERIFY(!QFile::exists(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png"))));
+        QCOMPARE(ReadFile(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/2.png"))),
+                 ReadFile(small));
+
+        // The entries join the base at the close, the one without its cache copy too.
+        tasks.MergeUploadedLinks();
+        QCOMPARE(state.BaseLinks->Count(), 2);
+    }
+
     void lateStopDoesNotCancelTheNextRun() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         UploadTasks tasks(state);
@@ -791,31 +880,28 @@ private Q_SLOTS:
     }
 
     // What a power loss can leave of a journal: the base still loads, the whole entries join it, and a
-    // journal that cannot be read stays for the person to look at.
+    // journal that does not read whole goes aside for the person to look at.
     void leftOverJournalAsAPowerLossLeavesIt_data() {
         const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>";
         const QByteArray one = "\r\n  <Link><image_link>http://i.tarnlow.example/1.png</image_link></Link>";
         const QByteArray two = "\r\n  <Link><image_link>http://i.tarnlow.example/2.png</image_link></Link>";
         QTest::addColumn<QByteArray>("journal");
         QTest::addColumn<int>("taken");
-        QTest::addColumn<bool>("kept");
-        QTest::addColumn<QString>("message"); // the start of the one message box, or none
-        QTest::newRow("entries as appended, no end") << head + one + two << 2 << false << QString();
-        QTest::newRow("written whole with its end")
-            << head + one + two + "\r\n</Links>" << 2 << false << QString();
-        QTest::newRow("empty: removed") << QByteArray() << 0 << false << QString();
-        QTest::newRow("last entry cut short: the whole ones taken")
-            << head + one + two.left(30) << 1 << false << QStringLiteral("Журнал закачки \"");
-        QTest::newRow("cut inside its head: kept")
-            << head.left(20) << 0 << true << QStringLiteral("Не удаётся прочитать журнал закачки \"");
-        QTest::newRow("no XML: kept") << QByteArray("\0\0\0\0", 4) << 0 << true
-                                      << QStringLiteral("Не удаётся прочитать журнал закачки \"");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("entries as appended, no end") << head + one + two << 2 << false;
+        QTest::newRow("written whole with its end") << head + one + two + "\r\n</Links>" << 2 << false;
+        QTest::newRow("empty: removed") << QByteArray() << 0 << false;
+        QTest::newRow("last entry cut short: the whole ones taken") << head + one + two.left(30) << 1 << true;
+        QTest::newRow("cut inside its head") << head.left(20) << 0 << true;
+        QTest::newRow("no XML") << QByteArray("\0\0\0\0", 4) << 0 << true;
+        QTest::newRow("a whole entry behind a cut one") << head + one.left(40) + two << 1 << true;
+        QTest::newRow("a damaged entry between whole ones")
+            << head + one + QByteArray(one).replace("</image_link>", "</image>") + two << 2 << true;
     }
     void leftOverJournalAsAPowerLossLeavesIt() {
         QFETCH(QByteArray, journal);
         QFETCH(int, taken);
-        QFETCH(bool, kept);
-        QFETCH(QString, message);
+        QFETCH(bool, setAside);
         QVERIFY(WriteFile(state.LinksXmlPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Links>\r\n  "
                                               "<Link><image_link>http://i.tarnlow.example/0.png</image_link>"
                                               "</Link>\r\n</Links>"));
@@ -827,12 +913,102 @@ private Q_SLOTS:
         QCOMPARE(state.BaseLinks->Count(), 1 + taken);
         QCOMPARE(skellion::test::LoadBase(state.LinksXmlPath)->Count(), 1 + taken);
         QCOMPARE(state.BaseLinks->Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/0.png"));
-        QCOMPARE(QFile::exists(UploadJournal::Path(state)), kept);
-        if (kept)
-            QCOMPARE(ReadFile(UploadJournal::Path(state)), journal);
-        QCOMPARE(ui->boxes.size(), message.isEmpty() ? 0 : 1);
-        if (!message.isEmpty())
-            QVERIFY2(ui->boxes.at(0).text.startsWith(message), qPrintable(ui->boxes.at(0).text));
+        QVERIFY(!QFile::exists(UploadJournal::Path(state)));
+        const QStringList aside = SetAside(state);
+        QCOMPARE(aside.size(), setAside ? 1 : 0);
+        QCOMPARE(ui->boxes.size(), setAside ? 1 : 0);
+        if (setAside) {
+            QCOMPARE(ReadFile(QDir(state.XmlFolder).filePath(aside[0])), journal);
+            QCOMPARE(ui->boxes.at(0).text, DamagedJournal(state, aside[0], taken));
+        }
+    }
+
+    // An append that a full disk cut short is taken back: the journal still reads whole.
+    void journalAppendOntoFullDisk() {
+        CLinks entries;
+        entries.AddEntry(QStringLiteral("history(1).image_link"),
+                         QStringLiteral("http://i.tarnlow.example/1.png"));
+        QVERIFY(UploadJournal::Record(state, entries, 0));
+        const QByteArray journal = ReadFile(UploadJournal::Path(state));
+        entries.AddEntry(QStringLiteral("history(2).image_link"),
+                         QStringLiteral("http://i.tarnlow.example/2.png"));
+        entries.AddEntry(QStringLiteral("history(2).image_name"), QString(16 * 1024, u'x'));
+        {
+            const skellion::test::FullDiskHere full(static_cast<rlim_t>(journal.size()) + 100);
+            QVERIFY(full.Set());
+            QVERIFY(!UploadJournal::Record(state, entries, 1));
+        }
+        QCOMPARE(ReadFile(UploadJournal::Path(state)), journal);
+        UploadJournal::MergeLeftOver(state);
+        QCOMPARE(state.BaseLinks->Count(), 1);
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
+    // A journal cut at every byte of its head and its first two entries, as a power loss during the
+    // first writes leaves it, alone or with a whole entry that a later run appended behind the cut: each
+    // whole entry joins the base, the damaged file goes aside once, and the next run begins a new journal.
+    void journalCutAnywhereLosesNoWholeEntry_data() {
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("nothing behind the cut") << false;
+        QTest::newRow("a whole entry appended behind the cut") << true;
+    }
+    void journalCutAnywhereLosesNoWholeEntry() {
+        QFETCH(bool, appended);
+        CLinks entries;
+        for (int n = 1; n <= 4; ++n)
+            entries.AddEntry(QStringLiteral("history(%1).image_link").arg(n),
+                             QStringLiteral("http://i.tarnlow.example/%1.png").arg(n));
+        const QByteArray head = modXML::LinksFileHead();
+        const QByteArray first = modXML::LinkFileText(*entries.Item(0));
+        const QByteArray second = modXML::LinkFileText(*entries.Item(1));
+        const QByteArray behind = appended ? modXML::LinkFileText(*entries.Item(2)) : QByteArray();
+        const QByteArray written = head + first + second;
+        // Where the head and each entry end: a cut there, or in the blanks after it, leaves a whole journal.
+        const QList<qsizetype> ends{head.size(), head.size() + first.size(), written.size()};
+        const QString path = UploadJournal::Path(state);
+
+        for (qsizetype cut = 0; cut < written.size(); ++cut) {
+            const QString where = QStringLiteral("cut at byte %1").arg(cut);
+            const QByteArray journal = written.left(cut) + behind;
+            QStringList expected{QStringLiteral("http://i.tarnlow.example/0.png")};
+            bool whole = cut == 0 && !appended;
+            for (int i = 0; i < ends.size(); ++i) {
+                if (cut < ends[i])
+                    continue;
+                if (i > 0)
+                    expected << QStringLiteral("http://i.tarnlow.example/%1.png").arg(i);
+                whole = written.mid(ends[i], cut - ends[i]).trimmed().isEmpty();
+            }
+            if (appended)
+                expected << QStringLiteral("http://i.tarnlow.example/3.png");
+            state.BaseLinks = std::make_shared<CLinks>();
+            state.BaseLinks->AddEntry(QStringLiteral("history(0).image_link"), expected[0]);
+            QVERIFY(WriteFile(path, journal));
+            ui->boxes.clear();
+
+            UploadJournal::MergeLeftOver(state);
+            QStringList merged;
+            for (qint32 i = 0; i < state.BaseLinks->Count(); ++i)
+                merged << state.BaseLinks->Item(i)->image_link;
+            QVERIFY2(merged == expected, qPrintable(where + QStringLiteral(": ") + merged.join(u' ')));
+            QVERIFY2(!QFile::exists(path), qPrintable(where));
+            const QStringList aside = SetAside(state);
+            QVERIFY2(aside.size() == (whole ? 0 : 1), qPrintable(where));
+            QVERIFY2(ui->boxes.size() == (whole ? 0 : 1), qPrintable(where));
+            if (!whole) {
+                QVERIFY2(ReadFile(QDir(state.XmlFolder).filePath(aside[0])) == journal, qPrintable(where));
+                QCOMPARE(ui->boxes.at(0).text, DamagedJournal(state, aside[0], qint32(expected.size()) - 1));
+                QVERIFY(QFile::remove(QDir(state.XmlFolder).filePath(aside[0])));
+            }
+
+            // The next run's journal is a new one, and the next start takes it whole.
+            QVERIFY(UploadJournal::Record(state, entries, 3));
+            UploadJournal::MergeLeftOver(state);
+            QVERIFY2(state.BaseLinks->Count() == expected.size() + 1, qPrintable(where));
+            QVERIFY2(ui->boxes.size() == (whole ? 0 : 1) && SetAside(state).isEmpty(), qPrintable(where));
+            for (const QString& backup : Backups(state))
+                QVERIFY(QFile::remove(QDir(state.XmlFolder).filePath(backup)));
+        }
     }
 };
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the upload window's task list, Uplods.LST, in a data folder that holds a picture and a
 // file of another kind. Aborts when a task is neither an address nor an existing file, or holds a
-// control character; when a save and a load lose, add or change a task or the bytes of the list; or
-// when loading changes a file.
+// line break or a NUL, which the list file cannot carry back; when a save and a load lose, add or
+// change a task or the bytes of the list; or when loading changes a file.
 
 #include "state/ProgramState.h"
 #include "state/modMain.h"
@@ -79,9 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ReadAll(listPath) != input || Names(dataFolder) != surroundings)
         Fail("loading the list changed a file");
     for (const QString& name : loaded) {
-        for (const QChar c : name)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                Fail("a task holds a control character");
+        if (name.contains(u'\r') || name.contains(u'\n') || name.contains(QChar(0)))
+            Fail("a task holds a line break or a NUL");
         if (!modMain::IsURL(name) && !QFileInfo(name).isFile())
             Fail("a task is neither an address nor an existing file");
     }
