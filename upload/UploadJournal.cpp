@@ -121,9 +121,7 @@ QByteArray Text(const CLinks& links) {
 }
 
 std::shared_ptr<CLinks> Entries(const QByteArray& text) {
-    bool cutShort = false;
-    std::shared_ptr<CLinks> links = Read(text, cutShort);
-    return cutShort ? nullptr : links;
+    return ReadWhole(text);
 }
 
 void MergeLeftOver(ProgramState& state) {
