@@ -25,6 +25,20 @@ bool Stopped(const outside::StopRequest* Stop) {
     return Stop && Stop->IsRequested();
 }
 
+bool IsPlainType(const QString& type) {
+    const qsizetype slash = type.indexOf(u'/');
+    if (slash <= 0 || slash == type.size() - 1)
+        return false;
+    for (qsizetype i = 0; i < type.size(); ++i) {
+        const char16_t c = type[i].unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'.' || c == u'+' || c == u'-';
+        if (!plain && i != slash)
+            return false;
+    }
+    return true;
+}
+
 // The name that a downloaded picture is sent under: the last part of its address's path.
 QString NameOf(const QString& address) {
     const QString name = QUrl(address).fileName();
@@ -91,7 +105,8 @@ bool CustomDestination::Download(ProgramState& state, outside::IHTTPRequestCallb
     mimeType = UploaderSyntax::HeaderValue(request.ResponseHeaders(), QStringLiteral("Content-Type"))
                    .section(u';', 0, 0)
                    .trimmed();
-    if (mimeType.isEmpty())
+    // The host's word goes out in a header of the upload: only a plain "type/subtype".
+    if (!IsPlainType(mimeType))
         mimeType = QStringLiteral("application/octet-stream");
     return true;
 }

@@ -513,6 +513,20 @@ private Q_SLOTS:
         }
     }
 
+    void lineBreakFromAnAnswerIsRefused() {
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/b.png\"}", "application/json"));
+        const auto destination = DestinationOf(
+            Definition(Fields({{"Headers", Fields({{"X-Album", QStringLiteral("{prompt:Альбом}")}})}})));
+        QVERIFY(destination);
+        ui->inputs = {QStringLiteral("a\r\nX-Admin: yes")};
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(!SendPicture(*destination, links));
+        QVERIFY(host->RequestsFor("/up").isEmpty());
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("«X-Album»")), qPrintable(ui->boxes[0].text));
+    }
+
     void headersGoOut() {
         host->SetDefault(
             "/api/v1/upload",
