@@ -217,6 +217,9 @@ private:
     // opening character begins plain text there (a JSON body's own braces, a price in dollars).
     std::shared_ptr<const Call> CallAt(int depth) {
         const qsizetype start = Pos_;
+        if (Form_ == Form::Dollars)
+            if (std::shared_ptr<const Call> call = OldestRegexAt())
+                return call;
         qsizetype end = start + 1;
         while (end < Text_.size() && Text_[end].unicode() < 0x80 &&
                (Text_[end].isLetter() || (end > start + 1 && Text_[end].isDigit())))
@@ -290,6 +293,44 @@ private:
             return RegexChecked(*call);
         }
         return true;
+    }
+
+    // The oldest files' "$N,G$": group G of the N-th expression of RegexList, both counted from 1.
+    std::shared_ptr<const Call> OldestRegexAt() {
+        if (RegexList_.isEmpty())
+            return nullptr; // a price, "$5,50$", in a file without expressions
+        const qsizetype start = Pos_;
+        qsizetype end = start + 1;
+        const auto digits = [&] {
+            const qsizetype from = end;
+            while (end < Text_.size() && Text_[end] >= u'0' && Text_[end] <= u'9' && end - from < 9)
+                ++end;
+            return QStringView(Text_).mid(from, end - from);
+        };
+        const QStringView index = digits();
+        if (index.isEmpty() || end >= Text_.size() || Text_[end] != u',')
+            return nullptr;
+        ++end;
+        const QStringView group = digits();
+        if (group.isEmpty() || end >= Text_.size() || Text_[end] != u'$')
+            return nullptr;
+        Pos_ = end + 1;
+        const qsizetype number = index.toLongLong();
+        if (number < 1 || number > RegexList_.size()) {
+            Fail(QStringLiteral("в RegexList нет выражения номер «%1»").arg(index));
+            return nullptr;
+        }
+        auto call = std::make_shared<Call>();
+        call->name = QStringLiteral("regex");
+        call->args = {{{RegexList_[number - 1], nullptr}}, {{group.toString(), nullptr}}};
+        call->source = Text_.mid(start, Pos_ - start);
+        const QRegularExpression pattern(RegexList_[number - 1]);
+        if (!pattern.isValid() || !IsGroupOf(pattern, group.toString())) {
+            Fail(QStringLiteral("в регулярном выражении «%1» нет группы «%2»")
+                     .arg(RegexList_[number - 1], group));
+            return nullptr;
+        }
+        return call;
     }
 
     // "{regex:PATTERN|GROUP}", a "|" of the pattern's own kept; the older "$regex:N|GROUP$" names the

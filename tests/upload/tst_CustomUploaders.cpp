@@ -187,6 +187,12 @@ private Q_SLOTS:
                                   {"RegexList", QJsonArray{QStringLiteral("(a)")}},
                                   {"URL", QStringLiteral("$regex:2|1$")}}))
             << QStringLiteral("«URL»");
+        QTest::newRow("oldest regex beyond RegexList")
+            << Definition(Fields({{"Version", QJsonValue()},
+                                  {"RegexList", QJsonArray{QStringLiteral("(a)")}},
+                                  {"URL", QStringLiteral("$1,1$")},
+                                  {"ThumbnailURL", QStringLiteral("$3,1$")}}))
+            << QStringLiteral("«ThumbnailURL»");
         QTest::newRow("URL shortener")
             << Definition(Fields({{"DestinationType", QStringLiteral("URLShortener")}}))
             << QStringLiteral("«DestinationType»");
@@ -343,6 +349,12 @@ private Q_SLOTS:
                            {"URL", QStringLiteral("$regex:2|1$")}}))
             << QByteArray("url=http://i.example/l.png") << QByteArray() << none
             << QStringLiteral("http://i.example/l.png");
+        QTest::newRow("oldest regex form over RegexList")
+            << Definition(Fields({{"Version", QJsonValue()},
+                                  {"RegexList", QJsonArray{QStringLiteral("\"url\":\"(.+?)\"")}},
+                                  {"URL", QStringLiteral("$1,1$")}}))
+            << QByteArray("{\"url\":\"http://i.example/e.png\"}") << QByteArray() << none
+            << QStringLiteral("http://i.example/e.png");
         QTest::newRow("older form keeps a lone dollar")
             << Definition(Fields(
                    {{"Version", QJsonValue()}, {"URL", QStringLiteral("http://i.example/$5/$filename$")}}))
