@@ -189,6 +189,9 @@ private:
             if (!plain.isEmpty())
                 text.append({std::exchange(plain, QString()), nullptr});
         };
+        // Braces of the text's own inside an argument ("\\d{2}" of a pattern) pair up before one closes
+        // the call.
+        qsizetype ownBraces = 0;
         while (Pos_ < Text_.size() && Error_.isEmpty()) {
             const QChar c = Text_[Pos_];
             if (c == u'\\' && Pos_ + 1 < Text_.size() && IsSpecial(Text_[Pos_ + 1])) {
@@ -196,15 +199,17 @@ private:
                 Pos_ += 2;
                 continue;
             }
-            if (inside && (c == u'|' || c == Close()))
+            if (inside && c == u'}' && ownBraces > 0) {
+                --ownBraces;
+            } else if (inside && (c == u'|' || c == Close())) {
                 break;
-            const bool opens = Form_ == Form::Braces ? c == u'{' : c == u'$';
-            if (opens && (Form_ == Form::Braces || !inside)) {
+            } else if (c == (Form_ == Form::Braces ? u'{' : u'$')) {
                 if (std::shared_ptr<const Call> call = CallAt(depth)) {
                     flush();
                     text.append({QString(), std::move(call)});
                     continue;
                 }
+                ownBraces += c == u'{' ? 1 : 0;
             }
             plain += c;
             ++Pos_;

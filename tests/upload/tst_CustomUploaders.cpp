@@ -338,6 +338,9 @@ private Q_SLOTS:
             << url(QStringLiteral("{regex:(?:src|href)=(?<u>\\S+)|u}"))
             << QByteArray("img src=http://i.example/n.png") << QByteArray() << none
             << QStringLiteral("http://i.example/n.png");
+        QTest::newRow("regex with a quantifier in braces")
+            << url(QStringLiteral("http://i.example/{regex:id=(\\d{3})|1}.png")) << QByteArray("id=1234")
+            << QByteArray() << none << QStringLiteral("http://i.example/123.png");
         QTest::newRow("older json") << Definition(Fields({{"Version", QJsonValue()},
                                                           {"URL", QStringLiteral("$json:a.b$")}}))
                                     << QByteArray("{\"a\":{\"b\":\"http://i.example/o.png\"}}")
