@@ -240,6 +240,9 @@ private Q_SLOTS:
         QTest::newRow("older form, key in the address")
             << QStringLiteral("older-dollars.sxcu") << QStringLiteral("Old style host")
             << QStringLiteral("0ld-k3y-dollars");
+        QTest::newRow("older form, client id header")
+            << QStringLiteral("client-id-header.sxcu") << QStringLiteral("Client id host")
+            << QStringLiteral("c1i3nt-1d");
         QTest::newRow("older RegexList")
             << QStringLiteral("older-regexlist.sxcu") << QStringLiteral("Regex list host") << QString();
         QTest::newRow("text answer") << QStringLiteral("regex-answer.sxcu")
