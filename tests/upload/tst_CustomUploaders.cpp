@@ -740,6 +740,49 @@ private Q_SLOTS:
         QVERIFY(result.Text().contains(QStringLiteral("Old style host")));
     }
 
+    void bodyWithAKeyIsASecret() {
+        SKELLION_NEED_SECRET_SERVICE();
+        const QByteArray file = OnHost(Definition(
+            Fields({{"Name", QStringLiteral("JSON key host")},
+                    {"Body", QStringLiteral("JSON")},
+                    {"Data", QStringLiteral("{\"api_key\":\"d4t4-s3cr3t\",\"name\":\"{filename}\"}")}})));
+        outside::Result result;
+        const auto imported = CustomUploaders::Read(file, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        QVERIFY(!CustomUploaders::Summary(*imported).contains(QStringLiteral("d4t4-s3cr3t")));
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        QCOMPARE(FilesHolding("d4t4-s3cr3t"), QStringList());
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/k.png\"}", "application/json"));
+        const auto destination = CustomUploaders::Open(state, QStringLiteral("JSON key host"), result);
+        QVERIFY2(destination, qPrintable(result.Text()));
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(SendPicture(*destination, links));
+        QCOMPARE(host->RequestsFor("/up").value(0).body,
+                 QByteArray("{\"api_key\":\"d4t4-s3cr3t\",\"name\":\"cat.png\"}"));
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("JSON key host")));
+        QString secret;
+        QCOMPARE(outside::SecretStore::Read(QStringLiteral("uploader/JSON key host/Data"), secret),
+                 outside::SecretStore::Result::NotFound);
+    }
+
+    void dataLooksSecret_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("JSON member named key") << QStringLiteral("{\"key\": \"x\"}") << true;
+        QTest::newRow("JSON member access_token") << QStringLiteral("{\"a\":{\"access_token\":1}}") << true;
+        QTest::newRow("XML element password") << QStringLiteral("<r><password>x</password></r>") << true;
+        QTest::newRow("XML attribute token") << QStringLiteral("<r token=\"x\"/>") << true;
+        QTest::newRow("JSON without secrets") << QStringLiteral("{\"name\":\"{filename}\",\"n\":1}") << false;
+        QTest::newRow("a value that says key") << QStringLiteral("{\"name\":\"key\"}") << false;
+    }
+
+    void dataLooksSecret() {
+        QFETCH(QString, data);
+        QFETCH(bool, secret);
+        QCOMPARE(UploaderFile::DataLooksSecret(data), secret);
+    }
+
     void missingSecretIsAClearFailure() {
         SKELLION_NEED_SECRET_SERVICE();
         outside::Result result;
