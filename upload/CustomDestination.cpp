@@ -64,10 +64,10 @@ bool CustomDestination::BeginRun(ProgramState& state) {
             const QString prompt = QStringLiteral("%1: выберите одно из значений (%2).")
                                        .arg(Definition_.Name, options.join(QStringLiteral(", ")));
             value = options.value(0);
-            while (state.Ui().InputBox(prompt, value) && !options.contains(value)) {
-            }
-            if (!options.contains(value))
-                return false;
+            do {
+                if (!state.Ui().InputBox(prompt, value))
+                    return false;
+            } while (!options.contains(value));
         } else {
             const QString title =
                 options.value(0).isEmpty() ? QStringLiteral("Введите значение") : options.value(0);

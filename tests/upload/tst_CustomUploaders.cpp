@@ -450,6 +450,10 @@ private Q_SLOTS:
         // A cancelled question ends the run before it starts.
         ui->inputs.clear();
         QVERIFY(!destination->BeginRun(state));
+        const auto choice =
+            DestinationOf(Definition(Fields({{"URL", QStringLiteral("http://{select:a|b}.example/")}})));
+        QVERIFY(choice);
+        QVERIFY(!choice->BeginRun(state));
     }
 
     void bodies_data() {
