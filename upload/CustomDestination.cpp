@@ -25,6 +25,20 @@ bool Stopped(const outside::StopRequest* Stop) {
     return Stop && Stop->IsRequested();
 }
 
+bool IsPlainType(const QString& type) {
+    const qsizetype slash = type.indexOf(u'/');
+    if (slash <= 0 || slash == type.size() - 1)
+        return false;
+    for (qsizetype i = 0; i < type.size(); ++i) {
+        const char16_t c = type[i].unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'.' || c == u'+' || c == u'-';
+        if (!plain && i != slash)
+            return false;
+    }
+    return true;
+}
+
 // The name that a downloaded picture is sent under: the last part of its address's path.
 QString NameOf(const QString& address) {
     const QString name = QUrl(address).fileName();
@@ -50,10 +64,10 @@ bool CustomDestination::BeginRun(ProgramState& state) {
             const QString prompt = QStringLiteral("%1: выберите одно из значений (%2).")
                                        .arg(Definition_.Name, options.join(QStringLiteral(", ")));
             value = options.value(0);
-            while (state.Ui().InputBox(prompt, value) && !options.contains(value)) {
-            }
-            if (!options.contains(value))
-                return false;
+            do {
+                if (!state.Ui().InputBox(prompt, value))
+                    return false;
+            } while (!options.contains(value));
         } else {
             const QString title =
                 options.value(0).isEmpty() ? QStringLiteral("Введите значение") : options.value(0);
@@ -91,7 +105,8 @@ bool CustomDestination::Download(ProgramState& state, outside::IHTTPRequestCallb
     mimeType = UploaderSyntax::HeaderValue(request.ResponseHeaders(), QStringLiteral("Content-Type"))
                    .section(u';', 0, 0)
                    .trimmed();
-    if (mimeType.isEmpty())
+    // The host's word goes out in a header of the upload: only a plain "type/subtype".
+    if (!IsPlainType(mimeType))
         mimeType = QStringLiteral("application/octet-stream");
     return true;
 }

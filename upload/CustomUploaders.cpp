@@ -72,6 +72,23 @@ QString Described(const SentValue& value) {
     return value.Name;
 }
 
+QString NotStored() {
+    return QStringLiteral("Секретные значения не удалось сохранить в хранилище паролей (Secret Service не "
+                          "отвечает или заперт); в открытом виде они не хранятся.");
+}
+
+QString Unavailable(const QString& name) {
+    return QStringLiteral("Секретные значения сервера «%1» не прочитать: хранилище паролей (Secret "
+                          "Service) не отвечает или заперто.")
+        .arg(name);
+}
+
+QString Missing(const QString& what, const QString& name) {
+    return QStringLiteral("Секретное значение (%1) сервера «%2» не найдено в хранилище паролей. "
+                          "Добавьте файл загрузчика заново.")
+        .arg(what, name);
+}
+
 // The keys of the values that the stored definition at path keeps in the Secret Service.
 QSet<QString> StoredSecretKeys(const QString& path) {
     QSet<QString> keys;
@@ -83,6 +100,8 @@ QSet<QString> StoredSecretKeys(const QString& path) {
     for (qsizetype i = 0; i < stored->Values.size(); ++i)
         if (stored->Values[i].Secret)
             keys.insert(stored->SecretKey(i));
+    if (stored->DataSecret)
+        keys.insert(stored->DataSecretKey());
     return keys;
 }
 
@@ -121,9 +140,15 @@ QString Summary(const Imported& imported) {
             QStringLiteral("Тело: форма multipart/form-data, файл в поле «%1»\n").arg(imported.FileFormName);
     else if (imported.Body == QLatin1String("FormURLEncoded"))
         text += QStringLiteral("Тело: поля формы application/x-www-form-urlencoded, без файла\n");
-    else if (imported.Body == QLatin1String("JSON") || imported.Body == QLatin1String("XML"))
-        text += QStringLiteral("Тело: %1 из поля Data, без файла\n").arg(imported.Body);
-    else if (imported.Body == QLatin1String("Binary"))
+    else if (imported.Body == QLatin1String("JSON") || imported.Body == QLatin1String("XML")) {
+        outside::Result ignored;
+        const std::optional<UploaderDefinition> definition =
+            UploaderFile::ReadStored(imported.Definition, ignored);
+        const bool secret = !definition || definition->DataSecret;
+        text += QStringLiteral("Тело: %1 без файла: %2\n")
+                    .arg(imported.Body,
+                         secret ? QStringLiteral("•••••• (секретное значение)") : definition->Data);
+    } else if (imported.Body == QLatin1String("Binary"))
         text += QStringLiteral("Тело: сам файл\n");
     else
         text += QStringLiteral("Тело: нет\n");
@@ -170,10 +195,12 @@ outside::Result Add(const ProgramState& state, const Imported& imported) {
         const QString key = definition->SecretKey(i);
         gone.remove(key);
         if (!outside::SecretStore::Write(key, definition->Values[i].Value))
-            return outside::Result::Failure(
-                failed, QStringLiteral("Секретные значения не удалось сохранить в хранилище паролей "
-                                       "(Secret Service не отвечает или заперт); в открытом виде они не "
-                                       "хранятся."));
+            return outside::Result::Failure(failed, NotStored());
+    }
+    if (definition->DataSecret) {
+        gone.remove(definition->DataSecretKey());
+        if (!outside::SecretStore::Write(definition->DataSecretKey(), definition->Data))
+            return outside::Result::Failure(failed, NotStored());
     }
     if (!outside::FileServices::SaveFile(path, UploaderFile::Stored(*definition, false)))
         return outside::Result::Failure(failed, QStringLiteral("Не удалось записать файл «%1».").arg(path));
@@ -228,16 +255,22 @@ std::unique_ptr<Destination> Open(const ProgramState& state, const QString& name
         case outside::SecretStore::Result::Found:
             break;
         case outside::SecretStore::Result::NotFound:
-            result = outside::Result::Failure(
-                QStringLiteral("Секретное значение (%1) сервера «%2» не найдено в хранилище паролей. "
-                               "Добавьте файл загрузчика заново.")
-                    .arg(Described(value), name));
+            result = outside::Result::Failure(Missing(Described(value), name));
             return nullptr;
         case outside::SecretStore::Result::Unavailable:
-            result = outside::Result::Failure(
-                QStringLiteral("Секретные значения сервера «%1» не прочитать: хранилище паролей (Secret "
-                               "Service) не отвечает или заперто.")
-                    .arg(name));
+            result = outside::Result::Failure(Unavailable(name));
+            return nullptr;
+        }
+    }
+    if (definition->DataSecret) {
+        switch (outside::SecretStore::Read(definition->DataSecretKey(), definition->Data)) {
+        case outside::SecretStore::Result::Found:
+            break;
+        case outside::SecretStore::Result::NotFound:
+            result = outside::Result::Failure(Missing(QStringLiteral("тело запроса"), name));
+            return nullptr;
+        case outside::SecretStore::Result::Unavailable:
+            result = outside::Result::Failure(Unavailable(name));
             return nullptr;
         }
     }

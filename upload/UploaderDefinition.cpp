@@ -27,6 +27,10 @@ QString UploaderDefinition::SecretKey(qsizetype value) const {
     return QStringLiteral("uploader/%1/%2/%3").arg(Name, FieldOf(Values[value].Where)).arg(position);
 }
 
+QString UploaderDefinition::DataSecretKey() const {
+    return QStringLiteral("uploader/%1/Data").arg(Name);
+}
+
 QList<std::shared_ptr<const UploaderSyntax::Call>> UploaderTemplates::Asked() const {
     QList<std::shared_ptr<const UploaderSyntax::Call>> calls;
     UploaderSyntax::AskedCalls(RequestURL, calls);

@@ -19,6 +19,8 @@ struct UploaderDefinition {
     QString Body = QStringLiteral("MultipartFormData");
     QString FileFormName;
     QString Data;
+    // The body's text names a key, a token or a password: it is kept in the Secret Service whole.
+    bool DataSecret = false;
     // The headers, then the query parameters, then the form fields, each in the file's order.
     QList<CustomUploaders::SentValue> Values;
     QStringList RegexList;
@@ -29,6 +31,7 @@ struct UploaderDefinition {
 
     // The key under which the Secret Service keeps the value at that position of Values.
     QString SecretKey(qsizetype value) const;
+    QString DataSecretKey() const;
 };
 
 // The texts of a definition, parsed.

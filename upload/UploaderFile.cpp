@@ -350,6 +350,20 @@ bool LooksSecret(SentValue::Kind where, const QString& name, const QString& valu
     return start == u"bearer" || start == u"basic" || start == u"token";
 }
 
+bool DataLooksSecret(const QString& data) {
+    // "name": in JSON, <name> or name= of an attribute in XML.
+    const QRegularExpression names(
+        QStringLiteral("\"([^\"\\\\]{1,64})\"\\s*:|<([\\w:.-]{1,64})[\\s>/]|([\\w:.-]{1,64})\\s*=\\s*[\"']"));
+    for (QRegularExpressionMatchIterator i = names.globalMatch(data); i.hasNext();) {
+        const QRegularExpressionMatch match = i.next();
+        for (int group = 1; group <= 3; ++group)
+            if (!match.captured(group).isEmpty() &&
+                LooksSecret(SentValue::Kind::Argument, match.captured(group), QString()))
+                return true;
+    }
+    return false;
+}
+
 std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result& result) {
     const std::optional<QJsonObject> root = RootOf(bytes, result);
     if (!root || !DestinationTaken(*root, result))
@@ -389,6 +403,9 @@ std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result&
         definition.Values.insert(at++, value);
     for (SentValue& value : definition.Values)
         value.Secret = LooksSecret(value.Where, value.Name, value.Value);
+    definition.DataSecret =
+        (definition.Body == QLatin1String("JSON") || definition.Body == QLatin1String("XML")) &&
+        DataLooksSecret(definition.Data);
     return Compiled(std::move(definition), answerCall, result);
 }
 
@@ -402,7 +419,10 @@ QByteArray Stored(const UploaderDefinition& definition, bool withSecretValues) {
     root.insert(QStringLiteral("RequestURL"), definition.RequestURL);
     root.insert(QStringLiteral("Body"), definition.Body);
     root.insert(QStringLiteral("FileFormName"), definition.FileFormName);
-    root.insert(QStringLiteral("Data"), definition.Data);
+    if (definition.DataSecret)
+        root.insert(QStringLiteral("DataSecret"), true);
+    if (!definition.DataSecret || withSecretValues)
+        root.insert(QStringLiteral("Data"), definition.Data);
     root.insert(QStringLiteral("URL"), definition.URL);
     root.insert(QStringLiteral("ThumbnailURL"), definition.ThumbnailURL);
     root.insert(QStringLiteral("DeletionURL"), definition.DeletionURL);
@@ -444,6 +464,7 @@ std::optional<UploaderDefinition> ReadStored(const QByteArray& bytes, outside::R
     QString answerCall;
     if (!ReadCommon(*root, definition, answerCall, result))
         return std::nullopt;
+    definition.DataSecret = root->value(QStringLiteral("DataSecret")).toBool();
     definition.Syntax = root->value(QStringLiteral("Syntax")).toString() == QLatin1String("Dollars")
                             ? UploaderSyntax::Form::Dollars
                             : UploaderSyntax::Form::Braces;

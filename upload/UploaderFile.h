@@ -28,5 +28,7 @@ std::optional<UploaderDefinition> ReadStored(const QByteArray& bytes, outside::R
 // Whether a value that a definition sends carries a key, a token or a password, by its name (an
 // Authorization header; names with key, token, secret, password, auth) or its form ("Bearer ...").
 bool LooksSecret(CustomUploaders::SentValue::Kind where, const QString& name, const QString& value);
+// Whether a JSON or XML body's text names a member or an element that LooksSecret would take for one.
+bool DataLooksSecret(const QString& data);
 
 } // namespace UploaderFile

@@ -189,6 +189,9 @@ private:
             if (!plain.isEmpty())
                 text.append({std::exchange(plain, QString()), nullptr});
         };
+        // Braces of the text's own inside an argument ("\\d{2}" of a pattern) pair up before one closes
+        // the call.
+        qsizetype ownBraces = 0;
         while (Pos_ < Text_.size() && Error_.isEmpty()) {
             const QChar c = Text_[Pos_];
             if (c == u'\\' && Pos_ + 1 < Text_.size() && IsSpecial(Text_[Pos_ + 1])) {
@@ -196,15 +199,17 @@ private:
                 Pos_ += 2;
                 continue;
             }
-            if (inside && (c == u'|' || c == Close()))
+            if (inside && c == u'}' && ownBraces > 0) {
+                --ownBraces;
+            } else if (inside && (c == u'|' || c == Close())) {
                 break;
-            const bool opens = Form_ == Form::Braces ? c == u'{' : c == u'$';
-            if (opens && (Form_ == Form::Braces || !inside)) {
+            } else if (c == (Form_ == Form::Braces ? u'{' : u'$')) {
                 if (std::shared_ptr<const Call> call = CallAt(depth)) {
                     flush();
                     text.append({QString(), std::move(call)});
                     continue;
                 }
+                ownBraces += c == u'{' ? 1 : 0;
             }
             plain += c;
             ++Pos_;
@@ -217,6 +222,9 @@ private:
     // opening character begins plain text there (a JSON body's own braces, a price in dollars).
     std::shared_ptr<const Call> CallAt(int depth) {
         const qsizetype start = Pos_;
+        if (Form_ == Form::Dollars)
+            if (std::shared_ptr<const Call> call = OldestRegexAt())
+                return call;
         qsizetype end = start + 1;
         while (end < Text_.size() && Text_[end].unicode() < 0x80 &&
                (Text_[end].isLetter() || (end > start + 1 && Text_[end].isDigit())))
@@ -290,6 +298,44 @@ private:
             return RegexChecked(*call);
         }
         return true;
+    }
+
+    // The oldest files' "$N,G$": group G of the N-th expression of RegexList, both counted from 1.
+    std::shared_ptr<const Call> OldestRegexAt() {
+        if (RegexList_.isEmpty())
+            return nullptr; // a price, "$5,50$", in a file without expressions
+        const qsizetype start = Pos_;
+        qsizetype end = start + 1;
+        const auto digits = [&] {
+            const qsizetype from = end;
+            while (end < Text_.size() && Text_[end] >= u'0' && Text_[end] <= u'9' && end - from < 9)
+                ++end;
+            return QStringView(Text_).mid(from, end - from);
+        };
+        const QStringView index = digits();
+        if (index.isEmpty() || end >= Text_.size() || Text_[end] != u',')
+            return nullptr;
+        ++end;
+        const QStringView group = digits();
+        if (group.isEmpty() || end >= Text_.size() || Text_[end] != u'$')
+            return nullptr;
+        Pos_ = end + 1;
+        const qsizetype number = index.toLongLong();
+        if (number < 1 || number > RegexList_.size()) {
+            Fail(QStringLiteral("в RegexList нет выражения номер «%1»").arg(index));
+            return nullptr;
+        }
+        auto call = std::make_shared<Call>();
+        call->name = QStringLiteral("regex");
+        call->args = {{{RegexList_[number - 1], nullptr}}, {{group.toString(), nullptr}}};
+        call->source = Text_.mid(start, Pos_ - start);
+        const QRegularExpression pattern(RegexList_[number - 1]);
+        if (!pattern.isValid() || !IsGroupOf(pattern, group.toString())) {
+            Fail(QStringLiteral("в регулярном выражении «%1» нет группы «%2»")
+                     .arg(RegexList_[number - 1], group));
+            return nullptr;
+        }
+        return call;
     }
 
     // "{regex:PATTERN|GROUP}", a "|" of the pattern's own kept; the older "$regex:N|GROUP$" names the

@@ -187,6 +187,12 @@ private Q_SLOTS:
                                   {"RegexList", QJsonArray{QStringLiteral("(a)")}},
                                   {"URL", QStringLiteral("$regex:2|1$")}}))
             << QStringLiteral("«URL»");
+        QTest::newRow("oldest regex beyond RegexList")
+            << Definition(Fields({{"Version", QJsonValue()},
+                                  {"RegexList", QJsonArray{QStringLiteral("(a)")}},
+                                  {"URL", QStringLiteral("$1,1$")},
+                                  {"ThumbnailURL", QStringLiteral("$3,1$")}}))
+            << QStringLiteral("«ThumbnailURL»");
         QTest::newRow("URL shortener")
             << Definition(Fields({{"DestinationType", QStringLiteral("URLShortener")}}))
             << QStringLiteral("«DestinationType»");
@@ -234,6 +240,9 @@ private Q_SLOTS:
         QTest::newRow("older form, key in the address")
             << QStringLiteral("older-dollars.sxcu") << QStringLiteral("Old style host")
             << QStringLiteral("0ld-k3y-dollars");
+        QTest::newRow("older form, client id header")
+            << QStringLiteral("client-id-header.sxcu") << QStringLiteral("Client id host")
+            << QStringLiteral("c1i3nt-1d");
         QTest::newRow("older RegexList")
             << QStringLiteral("older-regexlist.sxcu") << QStringLiteral("Regex list host") << QString();
         QTest::newRow("text answer") << QStringLiteral("regex-answer.sxcu")
@@ -332,6 +341,9 @@ private Q_SLOTS:
             << url(QStringLiteral("{regex:(?:src|href)=(?<u>\\S+)|u}"))
             << QByteArray("img src=http://i.example/n.png") << QByteArray() << none
             << QStringLiteral("http://i.example/n.png");
+        QTest::newRow("regex with a quantifier in braces")
+            << url(QStringLiteral("http://i.example/{regex:id=(\\d{3})|1}.png")) << QByteArray("id=1234")
+            << QByteArray() << none << QStringLiteral("http://i.example/123.png");
         QTest::newRow("older json") << Definition(Fields({{"Version", QJsonValue()},
                                                           {"URL", QStringLiteral("$json:a.b$")}}))
                                     << QByteArray("{\"a\":{\"b\":\"http://i.example/o.png\"}}")
@@ -343,6 +355,12 @@ private Q_SLOTS:
                            {"URL", QStringLiteral("$regex:2|1$")}}))
             << QByteArray("url=http://i.example/l.png") << QByteArray() << none
             << QStringLiteral("http://i.example/l.png");
+        QTest::newRow("oldest regex form over RegexList")
+            << Definition(Fields({{"Version", QJsonValue()},
+                                  {"RegexList", QJsonArray{QStringLiteral("\"url\":\"(.+?)\"")}},
+                                  {"URL", QStringLiteral("$1,1$")}}))
+            << QByteArray("{\"url\":\"http://i.example/e.png\"}") << QByteArray() << none
+            << QStringLiteral("http://i.example/e.png");
         QTest::newRow("older form keeps a lone dollar")
             << Definition(Fields(
                    {{"Version", QJsonValue()}, {"URL", QStringLiteral("http://i.example/$5/$filename$")}}))
@@ -432,6 +450,10 @@ private Q_SLOTS:
         // A cancelled question ends the run before it starts.
         ui->inputs.clear();
         QVERIFY(!destination->BeginRun(state));
+        const auto choice =
+            DestinationOf(Definition(Fields({{"URL", QStringLiteral("http://{select:a|b}.example/")}})));
+        QVERIFY(choice);
+        QVERIFY(!choice->BeginRun(state));
     }
 
     void bodies_data() {
@@ -511,6 +533,20 @@ private Q_SLOTS:
         } else {
             QCOMPARE(request.body, body == "@PICTURE@" ? pictureBytes : body);
         }
+    }
+
+    void lineBreakFromAnAnswerIsRefused() {
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/b.png\"}", "application/json"));
+        const auto destination = DestinationOf(
+            Definition(Fields({{"Headers", Fields({{"X-Album", QStringLiteral("{prompt:Альбом}")}})}})));
+        QVERIFY(destination);
+        ui->inputs = {QStringLiteral("a\r\nX-Admin: yes")};
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(!SendPicture(*destination, links));
+        QVERIFY(host->RequestsFor("/up").isEmpty());
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("«X-Album»")), qPrintable(ui->boxes[0].text));
     }
 
     void headersGoOut() {
@@ -706,6 +742,49 @@ private Q_SLOTS:
         QVERIFY(!CustomUploaders::Remove(state, QStringLiteral("Old style host")));
         QVERIFY(!CustomUploaders::Open(state, QStringLiteral("Old style host"), result));
         QVERIFY(result.Text().contains(QStringLiteral("Old style host")));
+    }
+
+    void bodyWithAKeyIsASecret() {
+        SKELLION_NEED_SECRET_SERVICE();
+        const QByteArray file = OnHost(Definition(
+            Fields({{"Name", QStringLiteral("JSON key host")},
+                    {"Body", QStringLiteral("JSON")},
+                    {"Data", QStringLiteral("{\"api_key\":\"d4t4-s3cr3t\",\"name\":\"{filename}\"}")}})));
+        outside::Result result;
+        const auto imported = CustomUploaders::Read(file, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        QVERIFY(!CustomUploaders::Summary(*imported).contains(QStringLiteral("d4t4-s3cr3t")));
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        QCOMPARE(FilesHolding("d4t4-s3cr3t"), QStringList());
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/k.png\"}", "application/json"));
+        const auto destination = CustomUploaders::Open(state, QStringLiteral("JSON key host"), result);
+        QVERIFY2(destination, qPrintable(result.Text()));
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(SendPicture(*destination, links));
+        QCOMPARE(host->RequestsFor("/up").value(0).body,
+                 QByteArray("{\"api_key\":\"d4t4-s3cr3t\",\"name\":\"cat.png\"}"));
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("JSON key host")));
+        QString secret;
+        QCOMPARE(outside::SecretStore::Read(QStringLiteral("uploader/JSON key host/Data"), secret),
+                 outside::SecretStore::Result::NotFound);
+    }
+
+    void dataLooksSecret_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("JSON member named key") << QStringLiteral("{\"key\": \"x\"}") << true;
+        QTest::newRow("JSON member access_token") << QStringLiteral("{\"a\":{\"access_token\":1}}") << true;
+        QTest::newRow("XML element password") << QStringLiteral("<r><password>x</password></r>") << true;
+        QTest::newRow("XML attribute token") << QStringLiteral("<r token=\"x\"/>") << true;
+        QTest::newRow("JSON without secrets") << QStringLiteral("{\"name\":\"{filename}\",\"n\":1}") << false;
+        QTest::newRow("a value that says key") << QStringLiteral("{\"name\":\"key\"}") << false;
+    }
+
+    void dataLooksSecret() {
+        QFETCH(QString, data);
+        QFETCH(bool, secret);
+        QCOMPARE(UploaderFile::DataLooksSecret(data), secret);
     }
 
     void missingSecretIsAClearFailure() {
