@@ -18,6 +18,9 @@
 
 class CLinks;
 
+// What goes to the clipboard when an upload run ends, numbered as the settings store it.
+enum class UploadCopy : qint32 { Nothing = 0, DirectLink = 1, ForumCode = 2, HtmlCode = 3, Markdown = 4 };
+
 namespace outside {
 class ProxySettings;
 class SingleInstanceGuard;
@@ -51,6 +54,7 @@ public:
     outside::HttpSessions& Sessions() { return sessions_; }
 
     qint32 RequestTimeout = 180000; // milliseconds, at least 1000
+    UploadCopy CopyAfterUpload = UploadCopy::Nothing;
     QString AccountLogin;
     QString AccountPassword;
     // What LoadAccount found, so that SaveAccount writes the Secret Service only when there is something

@@ -31,5 +31,6 @@ public:
     // picture's address. True when the host took it: the new entry has joined Links. A failure has been
     // shown through the state's UiPort, except after a stop, which fails without a message.
     virtual bool Send(ProgramState& state, outside::IHTTPRequestCallback& callback, const QString& FullName,
-                      const QString& MimeType, qint32 Flags, CLinks& Links, const outside::StopRequest* Stop) = 0;
+                      const QString& MimeType, qint32 Flags, CLinks& Links,
+                      const outside::StopRequest* Stop) = 0;
 };

@@ -11,6 +11,7 @@
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
+#include "upload/UploadClipboard.h"
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
 
@@ -86,6 +87,33 @@ void WaitRunningEvents(const QFuture<void>& work) {
     watcher.setFuture(work);
     wait.Run();
 }
+
+// The person's port for the length of a run, remembering the last error shown, so that the run's end
+// can repeat it where the window is not in sight.
+class RunPort : public outside::UiPort {
+public:
+    explicit RunPort(outside::UiPort& inner)
+        : inner_(inner) {}
+    QString LastError;
+
+    outside::BoxAnswer MessageBox(const QString& text, outside::BoxStyle style) override {
+        if (outside::mb::IconOf(style) == outside::mb::Critical)
+            LastError = text;
+        return inner_.MessageBox(text, style);
+    }
+    bool ShowFileDialog(outside::FileDialog& dialog, bool save) override {
+        return inner_.ShowFileDialog(dialog, save);
+    }
+    bool InputBox(const QString& prompt, QString& value) override { return inner_.InputBox(prompt, value); }
+    QString ClipboardText() override { return inner_.ClipboardText(); }
+    void SetClipboardText(const QString& text) override { inner_.SetClipboardText(text); }
+    QStringList ClipboardFiles() override { return inner_.ClipboardFiles(); }
+    QByteArray ClipboardPicturePng() override { return inner_.ClipboardPicturePng(); }
+    void Beep() override { inner_.Beep(); }
+
+private:
+    outside::UiPort& inner_;
+};
 
 } // namespace
 
@@ -375,6 +403,9 @@ void UploadTasks::RunUpload() {
     Stop_.Clear();
     Q_EMIT taskEditingEnabled(false);
     Uploading = true;
+    LastRun = {UploadedLinks->Count(), 0, false, QString()};
+    RunPort port(state_.Ui());
+    outside::UiPort* const person = state_.SetUi(&port);
     for (;;) {
         if (tasks_.isEmpty()) {
             EndCacheCopy();
@@ -390,6 +421,7 @@ void UploadTasks::RunUpload() {
                 state_.Ui().MessageBox(
                     WithFileName(QStringLiteral("Файл картинки пропал или пуст."), task.FullName),
                     outside::mb::Critical);
+                LastRun.Failed = true;
                 SetStatus(FailedWithErrors());
                 break;
             }
@@ -397,6 +429,7 @@ void UploadTasks::RunUpload() {
         const qint32 before = UploadedLinks->Count();
         if (!modTarnlowUpload::UploadTask(state_, *this, task.FullName, task.MimeType, state_.AccountLogin,
                                           state_.AccountPassword, task.Flags, *UploadedLinks, &Stop_)) {
+            LastRun.Failed = true;
             SetStatus(FailedWithErrors());
             break;
         }
@@ -409,6 +442,12 @@ void UploadTasks::RunUpload() {
         Q_EMIT taskRemoved(0);
     }
     EndCacheCopy();
+    state_.SetUi(person);
+    LastRun.Added = UploadedLinks->Count() - LastRun.First;
+    LastRun.Message = port.LastError;
+    const QString copied = UploadClipboard::Text(*UploadedLinks, LastRun.First, state_.CopyAfterUpload);
+    if (!copied.isEmpty())
+        state_.Ui().SetClipboardText(copied);
     Q_EMIT taskEditingEnabled(true);
     Uploading = false;
 }

@@ -69,7 +69,18 @@ public:
     void LoadTaskList();
     void SaveTaskList();
 
+    // Sends the tasks in turn until the list is empty or one fails. When the run added entries, the
+    // clipboard gets their lines in the form the settings chose (UploadClipboard).
     void RunUpload();
+    // What the last run came to: the entries it added are UploadedLinks from index First on; a failed
+    // run keeps the last error the person was shown.
+    struct RunResult {
+        qint32 First = 0;
+        qint32 Added = 0;
+        bool Failed = false;
+        QString Message;
+    };
+    RunResult LastRun;
     // Esc or the stop button during a run: the request that runs is aborted, a pause ends, and the run
     // stops.
     void Stop() { Stop_.Request(); }
