@@ -6,6 +6,7 @@
 
 #include "files/FileServices.h"
 #include "network/HttpSessions.h"
+#include "platform/DesktopNotifications.h"
 #include "prompts/UiPort.h"
 #include "state/BaseEvents.h"
 
@@ -52,6 +53,8 @@ public:
     std::shared_ptr<outside::ProxySettings> HttpProxy;
     // The connections that the run's requests leave open for the next ones.
     outside::HttpSessions& Sessions() { return sessions_; }
+    // The notices on the desktop; their buttons work as long as the program runs.
+    outside::DesktopNotifications& Notifications() { return notifications_; }
 
     qint32 RequestTimeout = 180000; // milliseconds, at least 1000
     UploadCopy CopyAfterUpload = UploadCopy::Nothing;
@@ -80,4 +83,5 @@ private:
     mutable outside::UiPort closed_;
     BaseEvents events_;
     outside::HttpSessions sessions_;
+    outside::DesktopNotifications notifications_;
 };

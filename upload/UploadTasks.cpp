@@ -396,9 +396,9 @@ void UploadTasks::SetStatus(const QString& text) {
     Q_EMIT statusChanged(text);
 }
 
-void UploadTasks::RunUpload() {
+bool UploadTasks::RunUpload() {
     if (tasks_.isEmpty() || Uploading)
-        return;
+        return false;
     // A stop that came after an earlier run ended is no stop of this one.
     Stop_.Clear();
     Q_EMIT taskEditingEnabled(false);
@@ -450,6 +450,7 @@ void UploadTasks::RunUpload() {
         state_.Ui().SetClipboardText(copied);
     Q_EMIT taskEditingEnabled(true);
     Uploading = false;
+    return true;
 }
 
 bool UploadTasks::ShowProgress(qint64 done, qint64 total) {

@@ -70,8 +70,9 @@ public:
     void SaveTaskList();
 
     // Sends the tasks in turn until the list is empty or one fails. When the run added entries, the
-    // clipboard gets their lines in the form the settings chose (UploadClipboard).
-    void RunUpload();
+    // clipboard gets their lines in the form the settings chose (UploadClipboard). False when no run
+    // began: the list is empty, or a run lasts.
+    bool RunUpload();
     // What the last run came to: the entries it added are UploadedLinks from index First on; a failed
     // run keeps the last error the person was shown.
     struct RunResult {

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/upload/frmUploadImages.h"
 
+#include "platform/DesktopNotifications.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
+#include "state/ProgramState.h"
 #include "ui/common/WindowSupport.h"
+#include "upload/UploadNotice.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -20,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 
@@ -46,7 +51,8 @@ QIcon ButtonPicture(const QString& resource) {
 frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , Tasks(state) {
+    , Tasks(state)
+    , state_(state) {
     setWindowTitle(QStringLiteral("Загрузка на Tarnlow"));
     setFont(outside::WindowFont());
     setFixedSize(529, 349);
@@ -181,6 +187,18 @@ void frmUploadImages::ConnectTasks() {
     connect(&Tasks, &UploadTasks::statusChanged, this,
             [this](const QString& text) { sbMain->showMessage(text); });
     connect(&Tasks, &UploadTasks::taskEditingEnabled, this, &frmUploadImages::EnableTaskEditing);
+}
+
+void frmUploadImages::RunUpload() {
+    if (!Tasks.RunUpload())
+        return;
+    const UploadTasks::RunResult& run = Tasks.LastRun;
+    // The person who looks at the window sees the end there.
+    if (isActiveWindow() || (run.Added == 0 && !run.Failed))
+        return;
+    state_.Notifications().Show(
+        UploadNotice::Of(state_, *Tasks.UploadedLinks, run,
+                         [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }));
 }
 
 void frmUploadImages::ShowTaskFlags() {

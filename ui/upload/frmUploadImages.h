@@ -29,7 +29,8 @@ public:
     void AddTaskFromAddress() { Tasks.AddTaskFromAddress(); }
     void AddTaskFromText(const QString& Text) { Tasks.AddTaskFromText(Text); }
     void RemoveSelectedTask() { Tasks.RemoveSelectedTask(); }
-    void RunUpload() { Tasks.RunUpload(); }
+    // A run that ends while another window is active tells of its end on the desktop.
+    void RunUpload();
     // Pictures dropped on the list or named on the command line.
     void AddTaskFiles(const QStringList& paths) { Tasks.AddTaskFiles(paths); }
     // The selected line's flags text, rebuilt from the integer its "Флаги" cell carries.
@@ -60,5 +61,6 @@ private:
     // The window-level key preview; true when the key was the window's.
     bool KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onList);
 
+    ProgramState& state_;
     bool closed_ = false;
 };

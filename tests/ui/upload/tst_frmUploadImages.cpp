@@ -9,6 +9,8 @@
 #include "platform/SingleInstanceGuard.h"
 #include "program/Startup.h"
 #include "tests/support/HostStandIn.h"
+#include "tests/support/NotificationServer.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -25,6 +27,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +36,7 @@
 #include <QUrl>
 
 using skellion::test::HostStandIn;
+using skellion::test::NotificationServer;
 using skellion::test::ScriptedUi;
 using skellion::test::WriteFile;
 
@@ -298,6 +302,61 @@ private Q_SLOTS:
         QVERIFY(main.PicturesAfterTransfer.isEmpty());
     }
 
+    // A run that ends behind another window tells of it on the desktop, and the notice's buttons work.
+    void runOutOfSightEndsWithANotice() {
+        NotificationServer server;
+        QVERIFY(server.Start());
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
+        frmUploadImages window(state);
+        window.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png"))});
+        QVERIFY(!window.isActiveWindow());
+        window.RunUpload();
+        QTRY_COMPARE(server.notices.size(), 1);
+        const NotificationServer::Notice& notice = server.notices.first();
+        QCOMPARE(notice.summary, QStringLiteral("Закачка завершена"));
+        QCOMPARE(notice.body, QStringLiteral("Закачано 2 картинки.\nhttp://i.tarnlow.example/1.png"));
+        QCOMPARE(notice.actions, (QStringList{QStringLiteral("open"), QStringLiteral("Открыть"),
+                                              QStringLiteral("copy"), QStringLiteral("Копировать")}));
+        QCOMPARE(notice.hints.value(QStringLiteral("image-path")).toString(),
+                 QUrl::fromLocalFile(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png")))
+                     .toString());
+        ui->clipboard.clear();
+        server.Click(41, QStringLiteral("copy"));
+        QTRY_COMPARE(ui->clipboard,
+                     QStringLiteral("http://i.tarnlow.example/1.png\nhttp://i.tarnlow.example/2.png"));
+    }
+
+    void runInSightShowsNoNotice() {
+        NotificationServer server;
+        QVERIFY(server.Start());
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        frmUploadImages window(state);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.AddTaskFiles({Picture(QStringLiteral("1.png"))});
+        window.RunUpload();
+        QCOMPARE(window.Tasks.LastRun.Added, 1);
+        // A notice of the test's own comes after whatever the run would have asked for.
+        QSignalSpy shown(&state.Notifications(), &outside::DesktopNotifications::shown);
+        state.Notifications().Show({QStringLiteral("probe"), {}, {}, {}, {}});
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(server.notices.size(), 1);
+        QCOMPARE(server.notices.first().summary, QStringLiteral("probe"));
+    }
+
+    void withoutANotificationServiceARunEndsQuietly() {
+        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        frmUploadImages window(state);
+        window.AddTaskFiles({Picture(QStringLiteral("1.png"))});
+        QSignalSpy dropped(&state.Notifications(), &outside::DesktopNotifications::dropped);
+        window.RunUpload();
+        QVERIFY(dropped.wait(10000));
+        QCOMPARE(window.Tasks.LastRun.Added, 1);
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
     void closingAfterAnUploadRefreshesTheMainList() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(7)));
         frmMain main(state);
@@ -314,5 +373,5 @@ private Q_SLOTS:
     }
 };
 
-SKELLION_GUI_TEST_MAIN(tst_frmUploadImages)
+SKELLION_GUI_TEST_MAIN_OWN_BUS(tst_frmUploadImages)
 #include "tst_frmUploadImages.moc"
