@@ -14,9 +14,9 @@ namespace outside {
 
 namespace {
 
-const QString Service = QStringLiteral("org.freedesktop.Notifications");
-const QString Path = QStringLiteral("/org/freedesktop/Notifications");
-const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+constexpr QLatin1StringView Service("org.freedesktop.Notifications");
+constexpr QLatin1StringView Path("/org/freedesktop/Notifications");
+constexpr QLatin1StringView Interface("org.freedesktop.Notifications");
 
 QDBusMessage Call(const QString& method) {
     return QDBusMessage::createMethodCall(Service, Path, Interface, method);
