@@ -255,10 +255,8 @@ bool UploadTasks::AddTaskFromText(QString Text) {
             return added;
         }
         const QByteArray png = state_.Ui().ClipboardPicturePng();
-        if (!png.isEmpty()) {
-            const QString path = WritePastedPicture(state_, png, QDateTime::currentDateTime());
-            return !path.isEmpty() && AddFileTask(path, true);
-        }
+        if (!png.isEmpty())
+            return AddPictureTask(png);
         Text = outside::qsTrimEx(state_.Ui().ClipboardText());
     }
     if (Text.isEmpty())
@@ -283,6 +281,11 @@ bool UploadTasks::AddTaskFromText(QString Text) {
     return AddFileTask(Text, false);
 }
 
+bool UploadTasks::AddPictureTask(const QByteArray& png) {
+    const QString path = WritePastedPicture(state_, png, QDateTime::currentDateTime());
+    return !path.isEmpty() && AddFileTask(path, true);
+}
+
 QString UploadTasks::WritePastedPicture(ProgramState& state, const QByteArray& png, const QDateTime& at) {
     const QString stem = QStringLiteral("Снимок ") + at.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     for (int number = 1;; ++number) {
@@ -295,7 +298,7 @@ QString UploadTasks::WritePastedPicture(ProgramState& state, const QByteArray& p
         if (error != EEXIST) {
             outside::ErrorReporter::ShowSystemError(
                 state.Ui(), error, outside::mb::Critical,
-                QStringLiteral("Не удалось сохранить картинку из буфера обмена."));
+                QStringLiteral("Не удалось сохранить картинку во временную папку."));
             return QString();
         }
     }

@@ -52,6 +52,9 @@ public:
     // Empty text pastes the clipboard: the files it lists, else its picture, else its text. True when a
     // task was added.
     bool AddTaskFromText(QString Text);
+    // A pasted picture or a picture of the screen, as PNG bytes: written as WritePastedPicture names it
+    // and added as a file task. False when it could not be written, which the person is told.
+    bool AddPictureTask(const QByteArray& png);
     // Writes a pasted picture's PNG bytes into the temporary folder as "Снимок <date and time>.png" of
     // the moment at, numbered when that name is taken. The file's path; empty when it could not be
     // written, which the person is told.

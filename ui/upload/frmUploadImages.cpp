@@ -52,6 +52,7 @@ frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , Tasks(state)
+    , Capture(state)
     , state_(state) {
     setWindowTitle(QStringLiteral("Загрузка на Tarnlow"));
     setFont(outside::WindowFont());
@@ -136,9 +137,15 @@ void frmUploadImages::SetupToolbar() {
         button->setWhatsThis(buttons[i].description);
         tbButtons[i] = button;
     }
+    tbScreen =
+        new QAction(ButtonPicture(QStringLiteral("IDB_TB_SCREEN")), QStringLiteral("Снимок экрана"), this);
+    tbScreen->setToolTip(QStringLiteral("Снимок экрана..."));
+    tbScreen->setWhatsThis(
+        QStringLiteral("Снимает экран, окно или его часть и добавляет снимок в список закачки"));
+    tbMain->insertAction(tbButtons[3], tbScreen);
     mnuAdd = new QMenu(this);
     const QString items[] = {QStringLiteral("Файл картинки\tIns"), QStringLiteral("Адрес картинки\tCtrl+Ins"),
-                             QStringLiteral("Вставить\tShift+Ins")};
+                             QStringLiteral("Вставить\tShift+Ins"), QStringLiteral("Снимок экрана...")};
     for (size_t i = 0; i < mnuAddItems.size(); ++i)
         mnuAddItems[i] = mnuAdd->addAction(items[i]);
     tbButtons[1]->setMenu(mnuAdd);
@@ -153,6 +160,12 @@ void frmUploadImages::SetupToolbar() {
     connect(mnuAddItems[0], &QAction::triggered, this, [this] { AddTaskFromFile(); });
     connect(mnuAddItems[1], &QAction::triggered, this, [this] { AddTaskFromAddress(); });
     connect(mnuAddItems[2], &QAction::triggered, this, [this] { AddTaskFromText(QString()); });
+    connect(mnuAddItems[3], &QAction::triggered, this, &frmUploadImages::AddTaskFromScreen);
+    connect(tbScreen, &QAction::triggered, this, &frmUploadImages::AddTaskFromScreen);
+    connect(&Capture, &ScreenCapture::finished, this, [this](const QByteArray& png) {
+        if (!png.isEmpty() && !Tasks.Uploading)
+            Tasks.AddPictureTask(png);
+    });
 }
 
 void frmUploadImages::ConnectTasks() {
@@ -189,6 +202,11 @@ void frmUploadImages::ConnectTasks() {
     connect(&Tasks, &UploadTasks::taskEditingEnabled, this, &frmUploadImages::EnableTaskEditing);
 }
 
+void frmUploadImages::AddTaskFromScreen() {
+    if (!Tasks.Uploading)
+        Capture.Take(this);
+}
+
 void frmUploadImages::RunUpload() {
     if (!Tasks.RunUpload())
         return;
@@ -211,6 +229,7 @@ void frmUploadImages::EnableTaskEditing(bool enabled) {
     lvTasks->viewport()->setAcceptDrops(enabled);
     tbButtons[1]->setEnabled(enabled);
     tbButtons[2]->setEnabled(enabled);
+    tbScreen->setEnabled(enabled);
     tbButtons[4]->setEnabled(enabled);
     tbButtons[5]->setEnabled(!enabled);
 }

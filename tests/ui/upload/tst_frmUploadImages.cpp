@@ -11,6 +11,7 @@
 #include "tests/support/HostStandIn.h"
 #include "tests/support/NotificationServer.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ScreenshotPortalServer.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -27,6 +28,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
@@ -37,6 +39,7 @@
 
 using skellion::test::HostStandIn;
 using skellion::test::NotificationServer;
+using skellion::test::ScreenshotPortalServer;
 using skellion::test::ScriptedUi;
 using skellion::test::WriteFile;
 
@@ -133,6 +136,17 @@ private Q_SLOTS:
         QCOMPARE(window.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на pics.example"));
         QVERIFY(!window.tbButtons[5]->isEnabled());
         QCOMPARE(window.mnuAddItems[1]->text(), QStringLiteral("Адрес картинки\tCtrl+Ins"));
+        QCOMPARE(window.mnuAddItems[3]->text(), QStringLiteral("Снимок экрана..."));
+        // The picture of the screen stands beside the buttons that fill the list, before the separator.
+        const QList<QAction*> buttons = window.tbMain->actions();
+        QCOMPARE(buttons.indexOf(window.tbScreen), buttons.indexOf(window.tbButtons[2]) + 1);
+        QCOMPARE(window.tbScreen->text(), QStringLiteral("Снимок экрана"));
+        QCOMPARE(window.tbScreen->toolTip(), QStringLiteral("Снимок экрана..."));
+        QVERIFY(!window.tbScreen->icon().isNull());
+        // Every button fits the window's width.
+        window.show();
+        for (QAction* button : buttons)
+            QVERIFY(window.tbMain->widgetForAction(button)->geometry().right() < window.width());
         auto* add = qobject_cast<QToolButton*>(window.tbMain->widgetForAction(window.tbButtons[1]));
         QVERIFY(add);
         QCOMPARE(add->popupMode(), QToolButton::MenuButtonPopup);
@@ -300,6 +314,47 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{QStringLiteral("x.png"), QStringLiteral("y.gif")}));
         QTRY_VERIFY(!main.UploadWindow);
         QVERIFY(main.PicturesAfterTransfer.isEmpty());
+    }
+
+    // The portal's picture joins the list as a file of the temporary folder named by the moment; a
+    // capture that the person cancels adds nothing.
+    void screenshotFromTheMenuAndTheToolbar_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<quint32>("response");
+        QTest::newRow("menu item") << true << 0u;
+        QTest::newRow("toolbar entry") << false << 0u;
+        QTest::newRow("cancelled in the portal") << true << 1u;
+    }
+    void screenshotFromTheMenuAndTheToolbar() {
+        QFETCH(bool, fromMenu);
+        QFETCH(quint32, response);
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(qRgb(10, 200, 30));
+        const QString shot = QDir(pictures).filePath(QStringLiteral("portal.png"));
+        QVERIFY(picture.save(shot));
+        ScreenshotPortalServer server;
+        server.response = response;
+        server.uri = QUrl::fromLocalFile(shot).toString();
+        QVERIFY(server.Start());
+        frmUploadImages window(state);
+        QSignalSpy finished(&window.Capture, &ScreenCapture::finished);
+        (fromMenu ? window.mnuAddItems[3] : window.tbScreen)->trigger();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(server.requests.size(), 1);
+        QVERIFY(ui->boxes.isEmpty());
+        if (response != 0) {
+            QCOMPARE(window.lvTasks->topLevelItemCount(), 0);
+            return;
+        }
+        QCOMPARE(window.lvTasks->topLevelItemCount(), 1);
+        const QString path = window.Tasks.At(0).FullName;
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(state.TempFolder).absoluteFilePath());
+        QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral(
+                     "^Снимок \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d( \\(\\d+\\))?\\.png$"))),
+                 qPrintable(path));
+        QCOMPARE(window.Tasks.At(0).MimeType, QStringLiteral("image/png"));
+        QCOMPARE(QImage(path), picture);
+        QFile::remove(path);
     }
 
     // A run that ends behind another window tells of it on the desktop, and the notice's buttons work.
