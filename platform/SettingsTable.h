@@ -52,6 +52,9 @@ inline constexpr Setting<QString> MainHost{"Tarnlow", "MainHost", "www.tarnlow.e
 inline constexpr Setting<QString> AccountHost{"Tarnlow", "AccountHost", "my.tarnlow.example"};
 inline constexpr Setting<QString> Domain{"Tarnlow", "Domain", "tarnlow.example"};
 
+// Where the upload window and the command line send: "Tarnlow" or a custom uploader's name.
+inline constexpr Setting<QString> UploadDestination{"Upload", "Destination", "Tarnlow"};
+
 // The upload window's task list: file name, size, MIME type, flags, full file name.
 inline constexpr int TaskColumnDefaults[] = {188, 72, 94, 48, 600};
 inline constexpr Setting<QList<int>> TaskColumnWidths{"Column Widths", "Tasks List", TaskColumnDefaults};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,8 @@ namespace outside {
 // Lets one copy of the program run per user. The running copy holds a lock file and listens on a
 // local socket, both in the user's runtime folder and named after the identifier; a later start
 // knocks on that socket with its arguments (so the first copy can bring its window forward and take
-// them) and is told to end.
+// them) and is told to end. A windowless upload hands its new entries to the running copy the same way
+// and waits for its answer.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +27,12 @@ public:
     // True when no other running copy holds the identifier; from then on this object holds it
     // while it lives. A lock that a crashed copy left behind is taken over.
     bool CheckInstance(const QString& identifier);
+    // As CheckInstance, without the knock: false while another copy holds the identifier.
+    bool Hold(const QString& identifier);
+
+    // Hands entries (the text of an upload journal) to the copy that holds the identifier, which merges
+    // them into its base. True once it answered that its base holds them, saved.
+    static bool HandEntries(const QString& identifier, const QByteArray& entries);
 
     // What a start that is turned away hands to the running copy.
     QStringList Arguments;
@@ -32,8 +40,12 @@ public:
 Q_SIGNALS:
     // Another start of the program was turned away and asks this copy to show itself.
     void ActivationRequested(const QStringList& arguments);
+    // Another process hands entries to merge; a receiver sets taken once the base holds them, saved.
+    void EntriesHanded(const QByteArray& entries, bool& taken);
 
 private:
+    enum class Holding { Taken, Unguarded, HeldElsewhere };
+    Holding Take(const QString& identifier);
     void Listen(const QString& socketPath);
 
     std::unique_ptr<QLockFile> lock_;

@@ -2,6 +2,7 @@
 #include "program/CommandLine.h"
 
 #include "platform/Application.h"
+#include "program/ConsoleCommand.h"
 
 #include <QCoreApplication>
 
@@ -13,7 +14,9 @@ QString Usage() {
                           "в командной строке, попадают в список окна загрузки.\n"
                           "\n"
                           "  -h, --help   показать эту справку и выйти\n"
-                          "  --version    показать версию и выйти\n");
+                          "  --version    показать версию и выйти\n"
+                          "\n") +
+           ConsoleCommandUsage();
 }
 
 } // namespace

@@ -85,8 +85,13 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
         state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
     if (!state.InstanceGuard->CheckInstance(QLatin1String(outside::ApplicationIdentifier)))
         return false;
-    if (!InitDataLocations(state))
+    if (!InitDataLocations(state) || !OpenBase(state))
         return false;
+    LoadProgramSettings(state);
+    return true;
+}
+
+bool OpenBase(ProgramState& state) {
     // Only the one running copy may take away what an interrupted write of an earlier run left.
     for (const QString& folder :
          {state.DataFolder, state.XmlFolder, state.ThumbsFolder, state.PicturesFolder, state.TempFolder})
@@ -99,11 +104,14 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
     }
     state.Events().TellBaseReplaced();
     UploadJournal::MergeLeftOver(state);
+    return true;
+}
+
+void LoadProgramSettings(ProgramState& state) {
     state.HttpProxy = std::make_shared<outside::ProxySettings>();
     state.HttpProxy->Load(outside::settings::ProxySection.toString(), true);
     // Without the stored password the program runs on: the person is only told.
     Done(state.Ui(), modSettings::LoadSettings(state));
-    return true;
 }
 
 bool InitDataLocations(ProgramState& state) {

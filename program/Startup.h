@@ -17,6 +17,11 @@ namespace modMain {
 // (the reason has been shown, or another copy runs). setProgramIcon sets the program's icon: core code
 // has no windows. A state that holds no instance guard yet gets one.
 bool Main(ProgramState& state, const std::function<void()>& setProgramIcon = {});
+// For the copy that holds the instance guard, after InitDataLocations: what interrupted writes left is
+// removed, the base loaded and a journal left behind merged. False, after the message, without a base.
+bool OpenBase(ProgramState& state);
+// The proxy and the settings, the account's password among them.
+void LoadProgramSettings(ProgramState& state);
 // Fills the state's folders, creating them, and moves the data of older versions. False when the
 // program must end (the reason has been shown).
 bool InitDataLocations(ProgramState& state);

@@ -4,6 +4,8 @@
 #include "platform/TerminationSignals.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
+#include "program/CommandLineUpload.h"
+#include "program/ConsoleCommand.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "ui/common/WidgetUiPort.h"
@@ -55,6 +57,9 @@ QStringList PictureArguments(const QStringList& names) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An upload, the list of destinations or an import from the command line needs no display.
+    if (IsConsoleCommand(argc, argv))
+        return RunConsoleCommand(argc, argv);
     QApplication app(argc, argv);
     outside::SetupApplication();
     // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
@@ -77,6 +82,10 @@ int main(int argc, char** argv) {
     state.SetUi(&ui);
     state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
     state.InstanceGuard->Arguments = PictureArguments(line.Pictures);
+    // A windowless upload beside this copy hands its entries here once the base is loaded.
+    QObject::connect(
+        state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,
+        [&state](const QByteArray& entries, bool& taken) { taken = TakeHandedEntries(state, entries); });
     if (!modMain::Main(state, SetProgramIcon))
         return 0;
 

@@ -2,8 +2,11 @@
 //
 // A picture host on 127.0.0.1 for trying Skellion's whole upload flow without an account: the login,
 // the upload of a file, the transload of an address, and the pictures, thumbnails and pages that its
-// answers name. Faults on request: answers of 503, an error element, a slow link. Everything it is
-// given stays in memory and is gone when it ends.
+// answers name. Beside that Tarnlow API it speaks a JSON one, as hosts that publish a custom uploader
+// file do: an upload with an API key header, answered with the picture's, the thumbnail's and the
+// deletion address, and the matching custom uploader file at /skellion-standin.sxcu. Faults on
+// request: answers of 503, an error element, an error status with its text, a slow link. Everything it
+// is given stays in memory and is gone when it ends.
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -11,10 +14,13 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -31,16 +37,26 @@ constexpr qint64 MaxBody = 512 * 1024 * 1024;
 struct Options {
     QString user;
     QString password;
-    int fail503 = 0; // so many uploads or transloads are answered 503 first
-    QString error;   // every upload and transload is answered with this error element
-    int slowMs = 0;  // each answer waits so long, and pictures are served in slow pieces
+    int fail503 = 0;   // so many uploads or transloads are answered 503 first
+    QString error;     // every upload and transload is answered with this error element
+    int slowMs = 0;    // each answer waits so long, and pictures are served in slow pieces
+    QByteArray apiKey; // what the JSON API's key header must hold
+    QString apiError;  // every JSON upload is answered 400 with this error text
 };
+
+// The JSON API's addresses and names, as the custom uploader file names them.
+constexpr char ApiUploadPath[] = "/api/upload";
+constexpr char ApiDeletePrefix[] = "/api/delete/";
+constexpr char UploaderPath[] = "/skellion-standin.sxcu";
+constexpr char ApiKeyHeader[] = "X-Api-Key";
+constexpr char ApiFileField[] = "file";
 
 struct Picture {
     QString name;
     QByteArray type;
     QByteArray bytes;
-    QByteArray thumb; // PNG
+    QByteArray thumb;    // PNG
+    QByteArray deletion; // the secret part of its deletion address
 };
 
 struct Request {
@@ -61,6 +77,8 @@ QByteArray Phrase(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 401:
+        return "Unauthorized";
     case 404:
         return "Not Found";
     case 413:
@@ -142,6 +160,29 @@ public:
 
     bool Listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
     quint16 Port() const { return server_.serverPort(); }
+
+    // The custom uploader file that sends to the JSON API of this host.
+    QByteArray UploaderFile() const {
+        const QByteArray file =
+            QJsonDocument(
+                QJsonObject{
+                    {QStringLiteral("Version"), QStringLiteral("15.0.0")},
+                    {QStringLiteral("Name"), QStringLiteral("skellion-host-standin")},
+                    {QStringLiteral("DestinationType"), QStringLiteral("ImageUploader, FileUploader")},
+                    {QStringLiteral("RequestMethod"), QStringLiteral("POST")},
+                    {QStringLiteral("RequestURL"), QString::fromLatin1(Base() + ApiUploadPath)},
+                    {QStringLiteral("Headers"),
+                     QJsonObject{{QLatin1String(ApiKeyHeader), QString::fromUtf8(options_.apiKey)}}},
+                    {QStringLiteral("Body"), QStringLiteral("MultipartFormData")},
+                    {QStringLiteral("FileFormName"), QLatin1String(ApiFileField)},
+                    {QStringLiteral("URL"), QStringLiteral("{json:url}")},
+                    {QStringLiteral("ThumbnailURL"), QStringLiteral("{json:thumbnail_url}")},
+                    {QStringLiteral("DeletionURL"), QStringLiteral("{json:deletion_url}")},
+                    {QStringLiteral("ErrorMessage"), QStringLiteral("{json:error}")},
+                })
+                .toJson();
+        return file;
+    }
 
 private:
     QByteArray Base() const { return "http://127.0.0.1:" + QByteArray::number(Port()); }
@@ -227,6 +268,12 @@ private:
         const QByteArray path = request.path.split('?').value(0);
         std::printf("%s %s\n", request.method.constData(), request.path.constData());
         std::fflush(stdout);
+        if (request.method == "POST" && path == ApiUploadPath)
+            return Send(socket, ApiUpload(request));
+        if (request.method == "GET" && path == UploaderPath)
+            return Send(socket, {200, "application/json", {}, UploaderFile()});
+        if (request.method == "GET" && path.startsWith(ApiDeletePrefix))
+            return Send(socket, ApiDelete(path.mid(qsizetype(sizeof ApiDeletePrefix) - 1)));
         if (request.method == "POST" && path == "/auth.php")
             return Send(socket, Login(request));
         if (request.method == "POST" && (path == "/index.php" || path == "/transload.php")) {
@@ -271,16 +318,63 @@ private:
         return {200, "text/xml; charset=utf-8", {}, "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body};
     }
 
-    Reply Store(const QString& name, const QByteArray& type, const QByteArray& bytes) {
+    static Reply Json(int status, const QJsonObject& object) {
+        return {status, "application/json", {}, QJsonDocument(object).toJson(QJsonDocument::Compact)};
+    }
+
+    Reply ApiUpload(const Request& request) {
+        if (request.headers.value(QByteArray(ApiKeyHeader).toLower()) != options_.apiKey)
+            return Json(401, {{QStringLiteral("error"), QStringLiteral("Неверный ключ API")}});
+        if (!options_.apiError.isEmpty())
+            return Json(400, {{QStringLiteral("error"), options_.apiError}});
+        for (const Part& part : Parts(request)) {
+            if (part.name != ApiFileField)
+                continue;
+            const int id = Keep(QString::fromUtf8(part.fileName), part.type, part.data);
+            if (id == 0)
+                return Json(400, {{QStringLiteral("error"), QStringLiteral("Файл не является картинкой")}});
+            const Picture& picture = pictures_[id];
+            const QByteArray n = QByteArray::number(id);
+            return Json(
+                200,
+                {{QStringLiteral("url"), QString::fromLatin1(Base() + "/images/" + n + "/" +
+                                                             QUrl::toPercentEncoding(picture.name, "._-"))},
+                 {QStringLiteral("thumbnail_url"), QString::fromLatin1(Base() + "/thumbs/" + n + ".png")},
+                 {QStringLiteral("deletion_url"),
+                  QString::fromLatin1(Base() + ApiDeletePrefix + n + "/" + picture.deletion)}});
+        }
+        return Json(400, {{QStringLiteral("error"), QStringLiteral("Нет файла")}});
+    }
+
+    // "N/SECRET" deletes picture N, as a person's browser opens the deletion address.
+    Reply ApiDelete(const QByteArray& rest) {
+        const QList<QByteArray> parts = rest.split('/');
+        const int id = parts.value(0).toInt();
+        if (!pictures_.contains(id) || parts.value(1) != pictures_[id].deletion)
+            return {404, "text/html; charset=utf-8", {}, "<!DOCTYPE html><p>Нет такой картинки</p>"};
+        pictures_.remove(id);
+        return {200, "text/html; charset=utf-8", {}, "<!DOCTYPE html><p>Картинка удалена</p>"};
+    }
+
+    // The picture's number; 0 for bytes that are no picture.
+    int Keep(const QString& name, const QByteArray& type, const QByteArray& bytes) {
         QImage image;
         if (!image.loadFromData(bytes))
-            return Xml("<links><error>Файл не является картинкой</error></links>");
-        Picture picture{name, type, bytes, {}};
+            return 0;
+        Picture picture{
+            name, type, bytes, {}, QByteArray::number(QRandomGenerator::global()->generate64(), 16)};
         QBuffer thumb(&picture.thumb);
         thumb.open(QIODevice::WriteOnly);
         image.scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&thumb, "PNG");
-        const int id = static_cast<int>(pictures_.size()) + 1;
+        const int id = ++lastId_;
         pictures_.insert(id, picture);
+        return id;
+    }
+
+    Reply Store(const QString& name, const QByteArray& type, const QByteArray& bytes) {
+        const int id = Keep(name, type, bytes);
+        if (id == 0)
+            return Xml("<links><error>Файл не является картинкой</error></links>");
         const QByteArray n = QByteArray::number(id);
         const QByteArray file = QUrl::toPercentEncoding(name, "._-");
         return Xml("<links><image_link>" + Base() + "/images/" + n + "/" + file +
@@ -341,6 +435,7 @@ private:
     QNetworkAccessManager network_;
     QHash<int, Picture> pictures_;
     int fail503_ = 0;
+    int lastId_ = 0;
 };
 
 } // namespace
@@ -370,7 +465,18 @@ int main(int argc, char** argv) {
                                   QStringLiteral("Wait so many milliseconds before each answer and serve "
                                                  "pictures at about 64 KB/s."),
                                   QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({port, user, password, fail503, error, slow});
+    const QCommandLineOption apiKey(QStringLiteral("api-key"),
+                                    QStringLiteral("The key that the JSON API's X-Api-Key header must hold."),
+                                    QStringLiteral("key"), QStringLiteral("standin-key"));
+    const QCommandLineOption apiError(
+        QStringLiteral("api-error"), QStringLiteral("Answer every JSON upload with 400 and this error text."),
+        QStringLiteral("text"));
+    const QCommandLineOption writeUploader(
+        QStringLiteral("write-sxcu"),
+        QStringLiteral("Write the custom uploader file of the JSON API to this file (it is also served at "
+                       "/skellion-standin.sxcu)."),
+        QStringLiteral("file"));
+    parser.addOptions({port, user, password, fail503, error, slow, apiKey, apiError, writeUploader});
     parser.process(app);
 
     Options options;
@@ -379,10 +485,19 @@ int main(int argc, char** argv) {
     options.fail503 = parser.value(fail503).toInt();
     options.error = parser.value(error);
     options.slowMs = parser.value(slow).toInt();
+    options.apiKey = parser.value(apiKey).toUtf8();
+    options.apiError = parser.value(apiError);
     Host host(options);
     if (!host.Listen(static_cast<quint16>(parser.value(port).toUInt()))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(port)));
         return 1;
+    }
+    if (parser.isSet(writeUploader)) {
+        QSaveFile file(parser.value(writeUploader));
+        if (!file.open(QIODevice::WriteOnly) || file.write(host.UploaderFile()) < 0 || !file.commit()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(writeUploader)));
+            return 1;
+        }
     }
     std::printf("listening on 127.0.0.1:%u\n", host.Port());
     std::fflush(stdout);

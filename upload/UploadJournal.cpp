@@ -81,6 +81,19 @@ void Remove(const ProgramState& state) {
     QFile::remove(Path(state));
 }
 
+QByteArray Text(const CLinks& links) {
+    QByteArray text = modXML::LinksFileHead();
+    for (qint32 i = 0; i < links.Count(); ++i)
+        text += modXML::LinkFileText(*links.Item(i));
+    return text + modXML::LinksFileTail();
+}
+
+std::shared_ptr<CLinks> Entries(const QByteArray& text) {
+    bool cutShort = false;
+    std::shared_ptr<CLinks> links = Read(text, cutShort);
+    return cutShort ? nullptr : links;
+}
+
 void MergeLeftOver(ProgramState& state) {
     if (!state.BaseLinks || !QFileInfo::exists(Path(state)))
         return;

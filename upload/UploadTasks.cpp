@@ -11,6 +11,7 @@
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
+#include "upload/Destinations.h"
 #include "upload/UploadClipboard.h"
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
@@ -399,7 +400,7 @@ void UploadTasks::SetStatus(const QString& text) {
     Q_EMIT statusChanged(text);
 }
 
-bool UploadTasks::RunUpload() {
+bool UploadTasks::RunUpload(const QString& DestinationName) {
     if (tasks_.isEmpty() || Uploading)
         return false;
     // A stop that came after an earlier run ended is no stop of this one.
@@ -409,40 +410,16 @@ bool UploadTasks::RunUpload() {
     LastRun = {UploadedLinks->Count(), 0, false, QString()};
     RunPort port(state_.Ui());
     outside::UiPort* const person = state_.SetUi(&port);
-    for (;;) {
-        if (tasks_.isEmpty()) {
-            EndCacheCopy();
-            SetStatus(Succeeded());
-            state_.Ui().Beep();
-            break;
-        }
-        Select(0);
-        const Task task = tasks_.constFirst();
-        if (task.MimeType != modTarnlowUpload::TransloadMark) {
-            const QFileInfo file(task.FullName);
-            if (!file.isFile() || file.size() == 0) {
-                state_.Ui().MessageBox(
-                    WithFileName(QStringLiteral("Файл картинки пропал или пуст."), task.FullName),
-                    outside::mb::Critical);
-                LastRun.Failed = true;
-                SetStatus(FailedWithErrors());
-                break;
-            }
-        }
-        const qint32 before = UploadedLinks->Count();
-        if (!modTarnlowUpload::UploadTask(state_, *this, task.FullName, task.MimeType, state_.AccountLogin,
-                                          state_.AccountPassword, task.Flags, *UploadedLinks, &Stop_)) {
-            LastRun.Failed = true;
-            SetStatus(FailedWithErrors());
-            break;
-        }
-        if (UploadedLinks->Count() > before) {
-            UploadJournal::Record(state_, *UploadedLinks, before);
-            BeginCacheCopy(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link, true);
-        }
-        tasks_.removeFirst();
-        selected_ = -1;
-        Q_EMIT taskRemoved(0);
+    outside::Result opened;
+    const std::unique_ptr<Destination> destination = Destinations::Open(
+        state_, DestinationName.isEmpty() ? Destinations::Chosen(state_) : DestinationName, opened);
+    if (!destination)
+        outside::ErrorReporter::Show(state_.Ui(), opened, outside::mb::Critical);
+    if (destination && destination->BeginRun(state_)) {
+        LastRun.Failed = !SendTasks(*destination);
+    } else {
+        LastRun.Failed = true;
+        SetStatus(FailedWithErrors());
     }
     EndCacheCopy();
     state_.SetUi(person);
@@ -454,6 +431,55 @@ bool UploadTasks::RunUpload() {
     Q_EMIT taskEditingEnabled(true);
     Uploading = false;
     return true;
+}
+
+bool UploadTasks::SendTasks(Destination& destination) {
+    qint32 row = 0;
+    bool failed = false;
+    for (;;) {
+        if (row >= Count()) {
+            EndCacheCopy();
+            if (failed) {
+                SetStatus(FailedWithErrors());
+            } else {
+                SetStatus(Succeeded());
+                state_.Ui().Beep();
+            }
+            return !failed;
+        }
+        Select(row);
+        const Task task = tasks_.at(row);
+        bool sent = false;
+        const qint32 before = UploadedLinks->Count();
+        if (task.MimeType != modTarnlowUpload::TransloadMark &&
+            (!QFileInfo(task.FullName).isFile() || QFileInfo(task.FullName).size() == 0)) {
+            state_.Ui().MessageBox(
+                WithFileName(QStringLiteral("Файл картинки пропал или пуст."), task.FullName),
+                outside::mb::Critical);
+        } else {
+            sent = destination.Send(state_, *this, task.FullName, task.MimeType, task.Flags, *UploadedLinks,
+                                    &Stop_);
+        }
+        if (!sent) {
+            Q_EMIT taskSent(task.FullName, -1);
+            failed = true;
+            if (!KeepGoing || Stop_.IsRequested()) {
+                SetStatus(FailedWithErrors());
+                return false;
+            }
+            ++row;
+            continue;
+        }
+        if (UploadedLinks->Count() > before) {
+            if (KeepJournal)
+                UploadJournal::Record(state_, *UploadedLinks, before);
+            BeginCacheCopy(task.FullName, UploadedLinks->Item(UploadedLinks->Count() - 1)->image_link, true);
+        }
+        tasks_.removeAt(row);
+        selected_ = -1;
+        Q_EMIT taskRemoved(row);
+        Q_EMIT taskSent(task.FullName, UploadedLinks->Count() > before ? UploadedLinks->Count() - 1 : -1);
+    }
 }
 
 bool UploadTasks::ShowProgress(qint64 done, qint64 total) {
@@ -538,12 +564,15 @@ void UploadTasks::EndCacheCopy() {
     outside::qsDebugPrint(QStringLiteral("   RC:             ") + QString::number(rc));
 }
 
-void UploadTasks::MergeUploadedLinks() {
+bool UploadTasks::MergeUploadedLinks() {
+    bool saved = true;
     if (UploadedLinks->Count() > 0 && state_.BaseLinks) {
         UploadedLinks->SetCurrentLocation();
         // Until the base is on disk the journal keeps the entries for the next start.
-        if (BaseMerge::Merge(state_, *UploadedLinks, QString()).Saved)
+        saved = BaseMerge::Merge(state_, *UploadedLinks, QString()).Saved;
+        if (saved)
             UploadJournal::Remove(state_);
     }
     UploadedLinks = std::make_shared<CLinks>();
+    return saved;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 
 class CLinks;
+class Destination;
 class ProgramState;
 class QMimeData;
 
@@ -72,12 +73,13 @@ public:
     void LoadTaskList();
     void SaveTaskList();
 
-    // Sends the tasks in turn until the list is empty or one fails. When the run added entries, the
-    // clipboard gets their lines in the form the settings chose (UploadClipboard). False when no run
-    // began: the list is empty, or a run lasts.
-    bool RunUpload();
+    // Sends the tasks through the destination of that name, the chosen one when it is empty. A sent task
+    // leaves the list; the run stops at the first that fails, unless KeepGoing. When the run added
+    // entries, the clipboard gets their lines in the form the settings chose (UploadClipboard). False
+    // when no run began: the list is empty, or a run lasts.
+    bool RunUpload(const QString& DestinationName = QString());
     // What the last run came to: the entries it added are UploadedLinks from index First on; a failed
-    // run keeps the last error the person was shown.
+    // run (a task that failed, or a stop) keeps the last error the person was shown.
     struct RunResult {
         qint32 First = 0;
         qint32 Added = 0;
@@ -90,8 +92,9 @@ public:
     void Stop() { Stop_.Request(); }
     // Copies a picture into the cache under the name of its address, and says so in the debug output.
     void CopyLocalImageToBase(const QString& FileName, const QString& URL);
-    // The last step of closing the window: the uploaded entries join the link base.
-    void MergeUploadedLinks();
+    // The last step of closing the window: the uploaded entries join the link base. False when the base
+    // could not be saved; the journal then keeps them for the next start.
+    bool MergeUploadedLinks();
 
     void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) override;
     void BlockReceived(const QByteArray& Block, const QByteArray& RemoveBlock, qint64 ReceivedBytes,
@@ -101,6 +104,10 @@ public:
 
     bool Uploading = false;
     std::shared_ptr<CLinks> UploadedLinks;
+    // A failed task stays in the list and the run goes on with the next one.
+    bool KeepGoing = false;
+    // Each accepted entry goes to the upload journal; off where another process owns the base.
+    bool KeepJournal = true;
 
 Q_SIGNALS:
     void taskAdded(qint32 row);
@@ -108,6 +115,8 @@ Q_SIGNALS:
     void taskFlagsChanged(qint32 row);
     void taskSelected(qint32 row);
     void statusChanged(const QString& text);
+    // A task of the run is done: entry is the index of its new entry in UploadedLinks, -1 when it failed.
+    void taskSent(const QString& FullName, qint32 entry);
     // EnableTaskEditing of the window: false while a run lasts.
     void taskEditingEnabled(bool enabled);
 
@@ -122,6 +131,8 @@ private:
     bool AddFileTask(const QString& path, bool tellRefusal);
     // One line of the list file.
     bool AddStoredTask(const QString& piece);
+    // True when every task went.
+    bool SendTasks(Destination& destination);
     void SetStatus(const QString& text);
     // Whether a piece of a transfer is shown: at most every ProgressMs, and always the last one.
     bool ShowProgress(qint64 done, qint64 total);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Holds the single-instance guard in a process of its own: prints "ready" once it holds it,
-// "activated" for every activation request, and ends when its standard input closes.
+// "activated" for every activation request, "entries N" for N bytes of entries handed to it (taken
+// unless they are "refuse"), and ends when its standard input closes.
 
 #include "platform/Application.h"
 #include "platform/SingleInstanceGuard.h"
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
         std::fputs("activated\n", stdout);
         std::fflush(stdout);
     });
+    QObject::connect(&guard, &outside::SingleInstanceGuard::EntriesHanded,
+                     [](const QByteArray& entries, bool& taken) {
+                         std::printf("entries %lld\n", static_cast<long long>(entries.size()));
+                         std::fflush(stdout);
+                         taken = entries != "refuse";
+                     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&input] {
         char buffer[64];

@@ -57,6 +57,22 @@ private Q_SLOTS:
         QVERIFY(next.CheckInstance(id));
     }
 
+    void entriesAreHandedWithoutAKnock() {
+        GuardHolder holder;
+        QVERIFY(holder.Start());
+        SingleInstanceGuard beside;
+        QVERIFY(!beside.Hold(id));
+        QVERIFY(SingleInstanceGuard::HandEntries(id, QByteArray(100000, 'x')));
+        // The first line after the hold: the hold knocked on nothing.
+        QVERIFY(holder.WaitForLine("entries 100000"));
+        QVERIFY(!SingleInstanceGuard::HandEntries(id, "refuse"));
+        QVERIFY(holder.WaitForLine("entries 6"));
+        QVERIFY(holder.Stop());
+
+        QVERIFY(!SingleInstanceGuard::HandEntries(id, "nobody runs"));
+        QVERIFY(beside.Hold(id));
+    }
+
     void lockOfACrashedCopyIsTakenOver() {
         GuardHolder holder;
         QVERIFY(holder.Start());
