@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The program's command line: skellion [PICTURE…], plus --help and --version.
+// The program's command line: skellion [--capture] [PICTURE…], plus --help and --version.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +13,8 @@ struct CommandLine {
     QStringList Pictures;
     // For ShowHelp, ShowVersion and Refuse: what to print (Refuse: on standard error).
     QString Text;
+    // --capture: a picture of the screen joins the pictures.
+    bool Capture = false;
 };
 
 // arguments as QCoreApplication::arguments() gives them (the program's own name first, Qt's

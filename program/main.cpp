@@ -2,6 +2,7 @@
 #include "platform/Application.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
+#include "program/CaptureCommand.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
 #include "program/CommandLineUpload.h"
@@ -54,9 +55,20 @@ QStringList PictureArguments(const QStringList& names) {
     }
     return pictures;
 }
+// --capture: the picture is taken before start-up, so that a copy that runs already is handed it as a
+// picture named on the command line. False when there is none (cancelled, or the reason shown).
+bool AddCapture(ProgramState& state) {
+    const QString picture = CaptureToTempFolder(state);
+    if (picture.isEmpty())
+        return false;
+    state.InstanceGuard->Arguments << picture;
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    if (IsCaptureUpload(argc, argv))
+        return RunCaptureUpload(argc, argv);
     // An upload, the list of destinations or an import from the command line needs no display.
     if (IsConsoleCommand(argc, argv))
         return RunConsoleCommand(argc, argv);
@@ -82,6 +94,11 @@ int main(int argc, char** argv) {
     state.SetUi(&ui);
     state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
     state.InstanceGuard->Arguments = PictureArguments(line.Pictures);
+    if (line.Capture && !AddCapture(state)) {
+        // The fonts' thread ends before the process does.
+        QThreadPool::globalInstance()->waitForDone();
+        return 0;
+    }
     // A windowless upload beside this copy hands its entries here once the base is loaded.
     QObject::connect(
         state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,
