@@ -137,8 +137,7 @@ void frmUploadImages::SetupToolbar() {
         button->setWhatsThis(buttons[i].description);
         tbButtons[i] = button;
     }
-    tbScreen =
-        new QAction(ButtonPicture(QStringLiteral("IDB_TB_SCREEN")), QStringLiteral("Снимок экрана"), this);
+    tbScreen = new QAction(ButtonPicture(QStringLiteral("IDB_TB_SCREEN")), QStringLiteral("Снимок"), this);
     tbScreen->setToolTip(QStringLiteral("Снимок экрана..."));
     tbScreen->setWhatsThis(
         QStringLiteral("Снимает экран, окно или его часть и добавляет снимок в список закачки"));
