@@ -2,6 +2,7 @@
 #include "program/CaptureCommand.h"
 
 #include "platform/Application.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/EventWait.h"
 #include "platform/SupportLibrary.h"
 #include "program/CommandLine.h"
@@ -12,6 +13,7 @@
 #include "state/ProgramState.h"
 #include "ui/common/WidgetUiPort.h"
 #include "ui/upload/ScreenCapture.h"
+#include "upload/UploadNotice.h"
 #include "upload/UploadTasks.h"
 
 #include <QApplication>
@@ -23,12 +25,32 @@
 namespace {
 
 constexpr QLatin1StringView CaptureOption("--capture");
+// How long the end waits for the notification service's answer.
+constexpr qint32 NoticeWaitMs = 5000;
 
 // The arguments of the upload that the capture's picture joins: the capture's own option taken out.
 QStringList UploadArguments(const QStringList& arguments) {
     QStringList upload = arguments;
     upload.removeAll(CaptureOption);
     return upload;
+}
+
+// Where a desktop key started the upload, nothing else tells of its end. The process ends with the
+// run, so the notice has no buttons: its link is on the clipboard already.
+void ShowNotice(ProgramState& state, const UploadTasks& tasks) {
+    outside::DesktopNotifications::Notice notice =
+        UploadNotice::Of(state, *tasks.UploadedLinks, tasks.LastRun, {});
+    notice.Actions.clear();
+    notice.OnAction = {};
+    outside::EventWait wait;
+    const QMetaObject::Connection shown = QObject::connect(
+        &state.Notifications(), &outside::DesktopNotifications::shown, [&wait] { wait.Finish(); });
+    const QMetaObject::Connection dropped = QObject::connect(
+        &state.Notifications(), &outside::DesktopNotifications::dropped, [&wait] { wait.Finish(); });
+    state.Notifications().Show(std::move(notice));
+    wait.Run(NoticeWaitMs);
+    QObject::disconnect(shown);
+    QObject::disconnect(dropped);
 }
 
 } // namespace
@@ -94,5 +116,5 @@ int RunCaptureUpload(int argc, char** argv) {
     const qsizetype at = command.Files.indexOf(standIn);
     if (at >= 0)
         command.Files[at] = picture;
-    return UploadFromCommandLine(command, &ui);
+    return UploadFromCommandLine(command, &ui, ShowNotice);
 }

@@ -101,7 +101,7 @@ bool JoinBase(ProgramState& state, UploadTasks& tasks, bool holding) {
 
 } // namespace
 
-int UploadFromCommandLine(const ConsoleCommand& command, outside::UiPort* person) {
+int UploadFromCommandLine(const ConsoleCommand& command, outside::UiPort* person, const RunEnded& ended) {
     const bool namesFromInput = command.Files.contains(QStringLiteral("-"));
     outside::ConsoleUiPort ui(!namesFromInput && ::isatty(STDIN_FILENO) == 1);
     ProgramState state;
@@ -162,8 +162,8 @@ int UploadFromCommandLine(const ConsoleCommand& command, outside::UiPort* person
     });
     outside::TerminationSignals stop;
     QObject::connect(&stop, &outside::TerminationSignals::Arrived, &tasks, [&tasks] { tasks.Stop(); });
-    if (tasks.Count() > 0)
-        tasks.RunUpload(command.To);
+    if (tasks.Count() > 0 && tasks.RunUpload(command.To) && ended)
+        ended(state, tasks);
     ui.EndProgress();
     everyOne = tasks.Count() == 0 && everyOne;
     const bool joined = JoinBase(state, tasks, holding);

@@ -7,6 +7,7 @@
 #include "linkbase/CLinks.h"
 #include "program/CaptureCommand.h"
 #include "state/ProgramState.h"
+#include "tests/support/NotificationServer.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScreenshotPortalServer.h"
 #include "tests/support/ScriptedUi.h"
@@ -23,6 +24,7 @@
 #include <QUrl>
 
 using skellion::test::LoadBase;
+using skellion::test::NotificationServer;
 using skellion::test::PutFile;
 using skellion::test::ScreenshotPortalServer;
 using skellion::test::ScriptedUi;
@@ -143,6 +145,8 @@ private Q_SLOTS:
         ScreenshotPortalServer server;
         server.uri = QUrl::fromLocalFile(shot).toString();
         QVERIFY(server.Start());
+        NotificationServer notifications;
+        QVERIFY(notifications.Start());
         const Ran ran = Run({QStringLiteral("--capture"), QStringLiteral("--upload")});
         QVERIFY2(ran.status == 0, ran.err.constData());
         QCOMPARE(server.requests.size(), 1);
@@ -154,6 +158,13 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(ran.out), entry.image_link + QLatin1Char('\n'));
         QVERIFY(entry.image_link.startsWith(QStringLiteral("http://") + host));
         QVERIFY2(entry.image_name.startsWith(QStringLiteral("Снимок ")), qPrintable(entry.image_name));
+        // Nothing else tells of the end of an upload from a desktop key; the process ends with it, so
+        // the notice has no buttons.
+        QCOMPARE(notifications.notices.size(), 1);
+        QCOMPARE(notifications.notices.first().summary, QStringLiteral("Закачка завершена"));
+        QCOMPARE(notifications.notices.first().body,
+                 QStringLiteral("Закачана 1 картинка.\n") + entry.image_link);
+        QCOMPARE(notifications.notices.first().actions, QStringList());
     }
 
     void cancelledCaptureUploadsNothing_data() {
