@@ -6,6 +6,7 @@
 #include "linkbase/CLink.h"
 #include "linkbase/CLinks.h"
 #include "platform/EventWait.h"
+#include "platform/SystemErrorText.h"
 #include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
@@ -36,7 +37,7 @@ QString SaveFailedText() {
 bool WriteNewFile(const QString& path, const QByteArray& body, QString& error) {
     const int code = outside::FileServices::WriteNewFile(path, body, modMain::CacheFileMode);
     if (code != 0)
-        error = qt_error_string(code);
+        error = outside::SystemErrorText(code);
     return code == 0;
 }
 
@@ -190,8 +191,8 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
     }
     while (code != 0) {
-        const qint32 answer = BatchAnswer(
-            outside::ErrorReporter::ShowError(Prompts(), qt_error_string(code), style, SaveFailedText()));
+        const qint32 answer = BatchAnswer(outside::ErrorReporter::ShowError(
+            Prompts(), outside::SystemErrorText(code), style, SaveFailedText()));
         if (answer == Abort || answer == Ignore)
             return answer;
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);

@@ -1,14 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/HelpFile.h"
 
-#include "commands/PictureCommands.h"
+#include "files/FileServices.h"
+#include "platform/DesktopOpen.h"
 #include "platform/SupportLibrary.h"
+#include "prompts/ErrorReporter.h"
 #include "prompts/UiPort.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 namespace modMain {
+
+namespace {
+
+QString CannotOpen() {
+    return QStringLiteral("Не удаётся открыть файл ReadMe.TXT");
+}
+
+// The help text is a few pages; anything much larger is no help text.
+constexpr qint64 MaxHelpBytes = 4 * 1024 * 1024;
+
+} // namespace
 
 QString HelpFilePath() {
     const QString name = QStringLiteral("ReadMe.TXT");
@@ -22,13 +35,25 @@ QString HelpFilePath() {
     return {};
 }
 
-bool OpenHelpFile(outside::UiPort& ui, const OpenFileFunction& open) {
+void OpenHelpFile(outside::UiPort& ui, QObject* owner,
+                  const std::function<void(const QString& text)>& showText) {
     const QString path = HelpFilePath();
-    if (!path.isEmpty() && open && open(path))
-        return true;
-    ui.MessageBox(QStringLiteral("Не удаётся открыть файл ReadMe.TXT"),
-                  outside::mb::OkOnly | outside::mb::Critical);
-    return false;
+    if (path.isEmpty()) {
+        ui.MessageBox(CannotOpen(), outside::mb::OkOnly | outside::mb::Critical);
+        return;
+    }
+    auto* open = new outside::DesktopOpen(path, owner);
+    QObject::connect(open, &outside::DesktopOpen::Ended, owner, [&ui, path, showText](bool opened) {
+        if (opened)
+            return;
+        QString error;
+        const QString text = outside::FileServices::LoadTextFile(path, error, MaxHelpBytes);
+        if (!error.isEmpty())
+            outside::ErrorReporter::ShowError(ui, error, outside::mb::OkOnly | outside::mb::Critical,
+                                              CannotOpen());
+        else
+            showText(text);
+    });
 }
 
 } // namespace modMain

@@ -46,11 +46,13 @@ bool OpenAsData(const QString& path, const OpenFileFunction& open) {
 } // namespace
 
 PictureCommands::PictureCommands(ProgramState& state, IPictureWindow& window, CacheDownloads& downloads,
-                                 OpenFileFunction openWithDefaultApplication)
+                                 OpenFileFunction openWithDefaultApplication,
+                                 OpenAddressFunction openInBrowser)
     : State_(state)
     , Window_(window)
     , Downloads_(downloads)
-    , OpenWithDefaultApplication_(std::move(openWithDefaultApplication)) {}
+    , OpenWithDefaultApplication_(std::move(openWithDefaultApplication))
+    , OpenInBrowser_(std::move(openInBrowser)) {}
 
 std::shared_ptr<CLink> PictureCommands::SelectedEntry() const {
     const qint32 line = Window_.ListIndex();
@@ -108,9 +110,24 @@ void PictureCommands::mnuContext_Click(qint32 Index) {
     case RemoveItem:
         RemoveEntry();
         break;
+    case DeleteFromServerItem:
+        DeleteFromServer();
+        break;
     default:
         break;
     }
+}
+
+void PictureCommands::DeleteFromServer() {
+    if (Window_.ListCount() == 0)
+        return;
+    // The entry is held: the base may change while the person reads the question.
+    const std::shared_ptr<CLink> entry = SelectedEntry();
+    ServerDeletion::DeleteFromServer(State_.Ui(), *entry, OpenInBrowser_);
+}
+
+bool PictureCommands::CanDeleteFromServer() const {
+    return Window_.ListCount() != 0 && ServerDeletion::CanDelete(*SelectedEntry());
 }
 
 void PictureCommands::OpenPicture() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "commands/ServerDeletion.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -17,17 +19,19 @@ class ProgramState;
 using OpenFileFunction = std::function<bool(const QString& path)>;
 
 // The commands of the Картинка menu on the selected entry: open, delete and import its cached files, copy
-// its codes, remove it from the base, and the dispatch of the whole menu. The entry is the one of the
-// window's selected line, read from the state's base; its addresses name the files.
+// its codes, remove it from the base, open its deletion address, and the dispatch of the whole menu. The
+// entry is the one of the window's selected line, read from the state's base; its addresses name the files.
 class PictureCommands {
 public:
     PictureCommands(ProgramState& state, IPictureWindow& window, CacheDownloads& downloads,
-                    OpenFileFunction openWithDefaultApplication);
+                    OpenFileFunction openWithDefaultApplication, OpenAddressFunction openInBrowser = {});
 
     // The items of "Копировать как", by their index in the submenu.
     enum CopyForm : qint32 { CopyDirectLink = 0, CopyForumCode = 1, CopyHtml = 2, CopyMarkdown = 3 };
     // The index of "Удалить из базы" in the Картинка menu.
     static constexpr qint32 RemoveItem = 21;
+    // The index of "Удалить с сервера", the last item.
+    static constexpr qint32 DeleteFromServerItem = 22;
 
     // An item of the Картинка menu by its index; nothing while the list is empty.
     void mnuContext_Click(qint32 Index);
@@ -43,6 +47,10 @@ public:
     // Removes the selected entry from the base after asking (BaseEdit::RemoveEntry); nothing during a
     // download.
     void RemoveEntry();
+    // Opens the selected entry's deletion address in the browser after asking (ServerDeletion).
+    void DeleteFromServer();
+    // Whether the selected entry has a deletion address to open.
+    bool CanDeleteFromServer() const;
 
 private:
     // An entry without addresses when no line is selected.
@@ -53,4 +61,5 @@ private:
     IPictureWindow& Window_;
     CacheDownloads& Downloads_;
     OpenFileFunction OpenWithDefaultApplication_;
+    OpenAddressFunction OpenInBrowser_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/FileServices.h"
 
+#include "platform/SystemErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -621,9 +623,15 @@ void FileReplacement::Discard() {
 
 QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 maxBytes) {
     error.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    // Opened here, so that the cause of a failure is the system's own code.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    const int code = fd < 0 ? errno : ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    QFile file;
+    if (code != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = SystemErrorText(code != 0 ? code : EBADF);
+        if (fd >= 0)
+            ::close(fd);
         return QString();
     }
     // QFile::read takes room for the whole limit at once: a small file asks for no more than it holds.
@@ -631,13 +639,13 @@ QString FileServices::LoadTextFile(const QString& path, QString& error, qint64 m
         maxBytes = std::min(maxBytes, file.size());
     const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
-        error = file.errorString();
+        error = FileErrorText(file.error());
     return QString::fromUtf8(bytes);
 }
 
 bool FileServices::SaveTextFile(const QString& path, const QString& text, QString& error) {
     const int code = ReplaceFile(path, QByteArrayView(text.toUtf8()));
-    error = code == 0 ? QString() : QString::fromLocal8Bit(std::strerror(code));
+    error = SystemErrorText(code);
     return code == 0;
 }
 

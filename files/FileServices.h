@@ -37,7 +37,7 @@ public:
                          Durability durability = Durability::Flushed);
 
     // Text mode: UTF-8 both ways. LoadTextFile reads at most maxBytes (all for -1); error is the
-    // system's text of a failure, empty on success.
+    // Russian text of a failure's cause, empty on success.
     static QString LoadTextFile(const QString& path, QString& error, qint64 maxBytes = -1);
     static bool SaveTextFile(const QString& path, const QString& text, QString& error);
 

@@ -27,6 +27,8 @@ template <typename Link> auto PlainField(Link& link, QStringView lower) -> declt
         return &link.thumb_html;
     if (lower == u"location")
         return &link.Location;
+    if (lower == u"delete_link")
+        return &link.delete_link;
     return nullptr;
 }
 

@@ -191,7 +191,7 @@ void CLinks::Remove(qint32 Index) {
 void CLinks::OwnTexts(CLink& link) {
     for (QString* text : {&link.ad_link, &link.image_bb, &link.image_bb2, &link.image_html, &link.image_link,
                           &link.image_name, &link.thumb_bb, &link.thumb_bb2, &link.thumb_html, &link.Location,
-                          &link.thumb_link_})
+                          &link.thumb_link_, &link.delete_link})
         if (!text->isEmpty())
             *text = QString(text->constData(), text->size());
 }

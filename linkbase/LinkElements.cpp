@@ -17,6 +17,8 @@ int FieldPosition(const char* name) {
         return is(name, "Location", 0);
     case 'a':
         return is(name, "ad_link", 1);
+    case 'd':
+        return is(name, "delete_link", DeleteLinkPosition);
     case 'i':
     case 't': {
         const bool image = name[0] == 'i';

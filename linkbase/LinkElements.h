@@ -12,19 +12,32 @@
 namespace modXML {
 
 // The element names of a Link, in the order in which they are written.
-constexpr std::array<QLatin1StringView, 11> FieldNames = {
+constexpr std::array<QLatin1StringView, 12> FieldNames = {
     QLatin1StringView("Location"),   QLatin1StringView("ad_link"),    QLatin1StringView("image_bb"),
     QLatin1StringView("image_bb2"),  QLatin1StringView("image_html"), QLatin1StringView("image_link"),
     QLatin1StringView("image_name"), QLatin1StringView("thumb_bb"),   QLatin1StringView("thumb_bb2"),
-    QLatin1StringView("thumb_html"), QLatin1StringView("thumb_link"),
+    QLatin1StringView("thumb_html"), QLatin1StringView("thumb_link"), QLatin1StringView("delete_link"),
 };
 
-// The plain fields in the order of FieldNames; thumb_link, the last, is a property.
-inline constexpr std::array<QString CLink::*, 10> PlainFields = {
-    &CLink::Location,   &CLink::ad_link,    &CLink::image_bb, &CLink::image_bb2, &CLink::image_html,
-    &CLink::image_link, &CLink::image_name, &CLink::thumb_bb, &CLink::thumb_bb2, &CLink::thumb_html,
+// The plain fields in the order of FieldNames; thumb_link is a property and has none.
+inline constexpr std::array<QString CLink::*, 12> PlainFields = {
+    &CLink::Location,
+    &CLink::ad_link,
+    &CLink::image_bb,
+    &CLink::image_bb2,
+    &CLink::image_html,
+    &CLink::image_link,
+    &CLink::image_name,
+    &CLink::thumb_bb,
+    &CLink::thumb_bb2,
+    &CLink::thumb_html,
+    nullptr,
+    &CLink::delete_link,
 };
 constexpr int ThumbLinkPosition = 10;
+// The last field, which a Link holds only when it is not empty: a base without it keeps the eleven
+// elements that every reader knows.
+constexpr int DeleteLinkPosition = 11;
 
 // The position in FieldNames of an element name as the file spells it (case matters), or -1.
 int FieldPosition(const char* name);

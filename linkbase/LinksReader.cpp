@@ -161,7 +161,7 @@ std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, ReadState& state)
     }
     // The writer writes out the address of the picture when no thumbnail address is stored: an equal
     // stored one shares its text.
-    constexpr unsigned thumbLink = 1u << (modXML::FieldNames.size() - 1);
+    constexpr unsigned thumbLink = 1u << modXML::ThumbLinkPosition;
     if ((found & thumbLink) && link->thumb_link() == link->image_link)
         link->set_thumb_link(link->image_link);
     return link;

@@ -57,15 +57,10 @@ public:
         out_.Append("\r\n  <Link>");
         // The plain fields are read where they are, without a copy that counts its owners up and down.
         const QString thumbLink = link.thumb_link();
-        for (size_t i = 0; i < FieldNames.size(); ++i) {
-            out_.Append("\r\n    <");
-            out_.Append(FieldNames[i]);
-            out_.Append(">");
-            AppendValue(i == ThumbLinkPosition ? thumbLink : link.*PlainFields[i]);
-            out_.Append("</");
-            out_.Append(FieldNames[i]);
-            out_.Append(">");
-        }
+        for (size_t i = 0; i < DeleteLinkPosition; ++i)
+            AppendField(FieldNames[i], i == ThumbLinkPosition ? thumbLink : link.*PlainFields[i]);
+        if (!link.delete_link.isEmpty())
+            AppendField(FieldNames[DeleteLinkPosition], link.delete_link);
         out_.Append("\r\n  </Link>");
     }
     QByteArray Take() { return out_.Take(); }
@@ -73,6 +68,16 @@ public:
     void Clear() { out_.Clear(); }
 
 private:
+    void AppendField(QLatin1StringView name, QStringView value) {
+        out_.Append("\r\n    <");
+        out_.Append(name);
+        out_.Append(">");
+        AppendValue(value);
+        out_.Append("</");
+        out_.Append(name);
+        out_.Append(">");
+    }
+
     // A field's text in UTF-8, with what XML reserves escaped. A CR is written as a reference: a raw
     // one would come back as LF, since line ends are normalised on reading. The control characters
     // that XML cannot hold are left out.

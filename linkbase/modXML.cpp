@@ -136,6 +136,8 @@ pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView
 pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link) {
     pugi::xml_node element = document.append_child("Link");
     for (const QLatin1StringView name : FieldNames) {
+        if (name == FieldNames[DeleteLinkPosition] && link.delete_link.isEmpty())
+            continue;
         AddIndent(document, element, 2);
         element.append_move(BuildFieldElement(document, name, link));
     }
@@ -237,10 +239,12 @@ outside::Result BackupLinksFile(const ProgramState& state) {
         if (info.exists() || info.isSymLink())
             continue;
         const QString failed = QStringLiteral("Ошибка создания резервной копии Links.XML.");
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            return outside::Result::Failure(failed, source.errorString());
-        if (const int error = outside::FileServices::ReplaceFileFrom(candidate, source.handle()); error != 0)
+        const int source = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (source < 0)
+            return outside::Result::SystemFailure(failed, errno);
+        const int error = outside::FileServices::ReplaceFileFrom(candidate, source);
+        ::close(source);
+        if (error != 0)
             return outside::Result::SystemFailure(failed, error);
         return {};
     }

@@ -5,6 +5,7 @@
 #include "network/SetCookieLines.h"
 #include "platform/EventWait.h"
 #include "platform/StopRequest.h"
+#include "platform/SupportLibrary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,9 @@ constexpr long UploadPiece = 64 * 1024; // bytes that curl asks for at a time, f
 constexpr long DownloadPiece = 256 * 1024;
 constexpr size_t MaxIdleSessions = 4;
 constexpr std::string_view TokenSeparators = "()<>@,;:\\\"/[]?={} \t";
+QString Unreadable() {
+    return QStringLiteral("Сервер прислал ответ, который не удалось прочитать.");
+}
 
 quint16 DefaultPort(const QString& scheme) {
     return scheme == QLatin1String("https") ? 443 : 80;
@@ -83,6 +87,37 @@ QByteArray CookieBytes(const QString& cookie) {
     const bool narrow =
         std::all_of(cookie.cbegin(), cookie.cend(), [](QChar c) { return c.unicode() < 256; });
     return WithoutLineBreaks(narrow ? cookie.toLatin1() : cookie.toUtf8());
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "HTTP/1.1 200 OK", "HTTP/1.0 404", "HTTP/2 200": a version, one space, three digits, then the end or a
+// space before the reason.
+bool IsStatusLine(QByteArrayView line) {
+    if (!line.startsWith("HTTP/") || line.size() < 10 || !IsDigit(line[5]))
+        return false;
+    qsizetype at = 6;
+    if (line[at] == '.') {
+        if (!IsDigit(line[at + 1]))
+            return false;
+        at += 2;
+    }
+    if (line.size() < at + 4 || line[at] != ' ')
+        return false;
+    if (!IsDigit(line[at + 1]) || !IsDigit(line[at + 2]) || !IsDigit(line[at + 3]))
+        return false;
+    return line.size() == at + 4 || line[at + 4] == ' ';
+}
+
+// A Content-Length value: digits only, of a number that fits.
+bool IsLength(QByteArrayView value) {
+    if (value.isEmpty() || !std::all_of(value.begin(), value.end(), IsDigit))
+        return false;
+    bool fits = false;
+    static_cast<void>(value.toLongLong(&fits));
+    return fits;
 }
 
 QString Seconds(qint32 milliseconds) {
@@ -331,7 +366,7 @@ private:
 // One request on one session and its answer.
 class HttpRequest::Exchange {
 public:
-    enum class Stop { None, Cancelled, TimedOut, HeadTooLarge, BodyTooLarge, ReadFailed };
+    enum class Stop { None, Cancelled, TimedOut, HeadTooLarge, BodyTooLarge, ReadFailed, Unreadable };
 
     struct Outcome {
         qint32 completion = Completed;
@@ -448,12 +483,17 @@ void HttpRequest::Exchange::HeaderLine(QByteArrayView line) {
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.startsWith("HTTP/") && BlockLines_ == 0) {
-        // A status line: a new block, after an interim answer such as 100 Continue.
-        const qsizetype first = line.indexOf(' ');
-        const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        // A status line: a new block, after an interim answer such as 100 Continue. curl reads the
+        // status more leniently than it is written ("404x" as 404): a line that is not one ends it.
+        if (!IsStatusLine(line)) {
+            Stop_ = Stop::Unreadable;
+            return;
+        }
+        long status = 0;
+        curl_easy_getinfo(Easy_, CURLINFO_RESPONSE_CODE, &status);
+        const qsizetype second = line.indexOf(' ', line.indexOf(' ') + 1);
         Owner_.StatusLine_ = line.toByteArray();
-        Owner_.HeaderStatus_ =
-            first < 0 ? 0 : line.sliced(first + 1, (second < 0 ? line.size() : second) - first - 1).toInt();
+        Owner_.HeaderStatus_ = static_cast<qint32>(status);
         Owner_.Reason_ = second < 0 ? QByteArray() : line.sliced(second + 1).toByteArray();
         Owner_.Headers_.clear();
         BlockLines_ = 1;
@@ -475,10 +515,14 @@ void HttpRequest::Exchange::HeaderLine(QByteArrayView line) {
     if (colon <= 0)
         return;
     ++BlockLines_;
-    headers.append(line.first(colon).trimmed())
-        .append(": ")
-        .append(line.sliced(colon + 1).trimmed())
-        .append("\r\n");
+    const QByteArrayView name = line.first(colon).trimmed();
+    const QByteArrayView value = line.sliced(colon + 1).trimmed();
+    // curl takes a length too large for it as no length at all, and the body as whatever came.
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0 && !IsLength(value)) {
+        Stop_ = Stop::Unreadable;
+        return;
+    }
+    headers.append(name).append(": ").append(value).append("\r\n");
 }
 
 void HttpRequest::Exchange::HeadEnded(CURL* easy) {
@@ -588,7 +632,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     switch (Stop_) {
     case Stop::Cancelled:
         outcome.completion = Cancelled;
-        outcome.error = QStringLiteral("Передача остановлена пользователем.");
+        outcome.error = StoppedText();
         return outcome;
     case Stop::TimedOut:
         outcome.completion = TimedOut;
@@ -599,18 +643,22 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
         return outcome;
     case Stop::HeadTooLarge:
         outcome.completion = TooLarge;
-        outcome.error =
-            QStringLiteral("Заголовок ответа сервера слишком велик (больше %1 байт).").arg(MaxHeadSize);
+        outcome.error = QStringLiteral("Заголовок ответа сервера слишком велик (больше %1).")
+                            .arg(qsFormatByteSize(static_cast<double>(MaxHeadSize)));
         return outcome;
     case Stop::BodyTooLarge:
         outcome.completion = TooLarge;
-        outcome.error =
-            QStringLiteral("Ответ сервера слишком велик (больше %1 байт).").arg(Owner_.MaxResponseSize);
+        outcome.error = QStringLiteral("Ответ сервера слишком велик (больше %1).")
+                            .arg(qsFormatByteSize(static_cast<double>(Owner_.MaxResponseSize)));
         return outcome;
     case Stop::ReadFailed:
         outcome.completion = OtherFailure;
         outcome.error =
             QStringLiteral("Не удаётся прочитать отправляемый файл: он изменился или недоступен.");
+        return outcome;
+    case Stop::Unreadable:
+        outcome.completion = OtherFailure;
+        outcome.error = Unreadable();
         return outcome;
     case Stop::None:
         break;
@@ -685,7 +733,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
         }
         if (std::string_view(ErrorBuffer_).find("chunk") != std::string_view::npos) {
             outcome.completion = OtherFailure;
-            outcome.error = QStringLiteral("Сервер прислал ответ, который не удалось разобрать.");
+            outcome.error = Unreadable();
             break;
         }
         [[fallthrough]];
@@ -707,7 +755,7 @@ HttpRequest::Exchange::Outcome HttpRequest::Exchange::Result(CURLcode code, CURL
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_BAD_CONTENT_ENCODING:
         outcome.completion = OtherFailure;
-        outcome.error = QStringLiteral("Сервер прислал ответ, который не удалось разобрать.");
+        outcome.error = Unreadable();
         break;
     default:
         outcome.completion = OtherFailure;
@@ -806,8 +854,8 @@ long CurlVersion(const QString& version, bool& known) {
 
 } // namespace
 
-// The whole exchange of one Start: its requests one after the other, as redirects and a proxy's request
-// for a login ask for them.
+// The whole exchange of one Start: its requests one after the other, as redirects ask for them (curl
+// answers a proxy's request for a login within one request).
 class HttpRequest::Transfer {
 public:
     Transfer(HttpRequest& owner, IHTTPRequestCallback* callback)
@@ -872,8 +920,7 @@ private:
     QByteArray ProxyPassword_;
     bool SameOriginOnly_ = false;
     bool Bodyless_ = false;
-    bool ProxyChallenge_ = false; // a Basic login refused: once more, letting curl choose Digest or NTLM
-    bool Used_ = false;           // a session comes from the pool with its options reset
+    bool Used_ = false; // a session comes from the pool with its options reset
     int Redirects_ = 0;
     std::optional<BodyReader> Body_;
     std::optional<BodyReader> None_; // the body after a redirect that drops it
@@ -998,9 +1045,9 @@ void HttpRequest::Transfer::Launch() {
     if (ProxyLogin_) {
         curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, ProxyUser_.constData());
         curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, ProxyPassword_.constData());
-        // Basic goes with the first request; a proxy that wants more is answered on a second try.
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
-                         ProxyChallenge_ ? CURLAUTH_DIGEST | CURLAUTH_NTLM : CURLAUTH_BASIC);
+        // More than one method: curl sends the first request without the password and answers the
+        // proxy's 407 in the one form it asks for, so Basic goes only to a proxy that asks for Basic.
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM);
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, Session_->HeaderListOf(Fields_));
 
@@ -1074,19 +1121,24 @@ void HttpRequest::Transfer::ExchangeEnded(CURLcode code) {
     HttpRequest& owner = Owner_;
     Watchdog_.stop();
     const Exchange::Outcome outcome = Exchange_->Result(code, Session_->easy, Url_);
+    owner.Completion_ = outcome.completion;
+    owner.Error_ = outcome.error;
+    if (owner.Completion_ == Completed) {
+        long status = 0;
+        curl_easy_getinfo(Session_->easy, CURLINFO_RESPONSE_CODE, &status);
+        owner.HeaderStatus_ = static_cast<qint32>(status);
+    }
+    // Interim answers only, or a final status outside the statuses there are: no answer was read.
+    const bool interimOnly =
+        owner.Completion_ == ConnectionLost && owner.HeaderStatus_ >= 100 && owner.HeaderStatus_ < 200;
+    if (interimOnly ||
+        (owner.Completion_ == Completed && (owner.HeaderStatus_ < 200 || owner.HeaderStatus_ > 599))) {
+        owner.Completion_ = OtherFailure;
+        owner.Error_ = Unreadable();
+    }
     // A transfer taken off before its end takes its connection with it.
     curl_multi_remove_handle(Session_->multi, Session_->easy);
     Attached_ = false;
-    owner.Completion_ = outcome.completion;
-    owner.Error_ = outcome.error;
-    const bool refusedLogin =
-        outcome.connectCode == 407 || (owner.Completion_ == Completed && owner.HeaderStatus_ == 407 &&
-                                       Url_.scheme() == QLatin1String("http"));
-    if (ProxyLogin_ && refusedLogin && !ProxyChallenge_ && owner.Completion_ != Cancelled) {
-        ProxyChallenge_ = true;
-        Launch();
-        return;
-    }
     if (owner.Completion_ != Completed)
         return Finish();
 
@@ -1125,6 +1177,7 @@ void HttpRequest::Transfer::ExchangeEnded(CURLcode code) {
 
 void HttpRequest::Transfer::Finish() {
     HttpRequest& owner = Owner_;
+    owner.ResponseUrl_ = QString::fromLatin1(Url_.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo));
     if (owner.Completion_ == Completed) {
         owner.Status_ = owner.HeaderStatus_;
         if (owner.Status_ < 200 || owner.Status_ > 299)
@@ -1146,6 +1199,7 @@ void HttpRequest::Start(const HttpMessage& Message, IHTTPRequestCallback* Callba
     Headers_.clear();
     Body_.clear();
     Error_.clear();
+    ResponseUrl_.clear();
     Transfer_ = std::make_unique<Transfer>(*this, Callback);
     if (!Transfer_->Begin(Message))
         QMetaObject::invokeMethod(this, &HttpRequest::Conclude, Qt::QueuedConnection);
@@ -1195,6 +1249,10 @@ QByteArray HttpRequest::ResponseHeaders() const {
 
 QString HttpRequest::ErrorText() const {
     return Error_;
+}
+
+QString HttpRequest::StoppedText() {
+    return QStringLiteral("Передача остановлена пользователем.");
 }
 
 QString HttpRequest::ExtractCookie(const QByteArray& Headers) {

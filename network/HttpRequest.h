@@ -101,9 +101,14 @@ public:
     QByteArray ResponseHeaderText() const;
     // The header lines only, each ended by CR LF.
     QByteArray ResponseHeaders() const;
+    // The address that the last request of the exchange went to, after the redirects it followed;
+    // empty when the exchange failed before it went out.
+    const QString& ResponseUrl() const { return ResponseUrl_; }
     // A plain description of a failed exchange, or "HTTP {status} {reason}" of an answer whose status
     // is not 2xx; empty otherwise.
     QString ErrorText() const;
+    // ErrorText of an exchange that a stop or a cancel ended; also the text of a stop between two.
+    static QString StoppedText();
 
     // The name=value pairs of every Set-Cookie line of Headers, joined as a Cookie header carries them.
     static QString ExtractCookie(const QByteArray& Headers);
@@ -142,6 +147,7 @@ private:
     QByteArray Headers_;
     QByteArray Body_;
     QString Error_;
+    QString ResponseUrl_;
     std::unique_ptr<Transfer> Transfer_; // while the exchange runs
 };
 

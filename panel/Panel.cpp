@@ -116,6 +116,15 @@ template <typename Assign> void IgnoringErrors(Assign&& assign) {
     }
 }
 
+// Qt's property system must not see an exception: a refused value is told as a warning instead.
+template <typename Value> void Refusing(Panel& panel, void (Panel::*Setter)(Value), Value value) {
+    try {
+        (panel.*Setter)(value);
+    } catch (const PropertyError& error) {
+        qWarning("PanelControl::Panel: a value was refused: %s", error.what());
+    }
+}
+
 // The drawing layer: integer pixel coordinates. A box or a line whose second coordinate lies before
 // its first (a panel smaller than its border) covers nothing.
 void Box(QPainter& Painter, int X1, int Y1, int X2, int Y2, const QColor& Color) {
@@ -145,7 +154,16 @@ void Line(QPainter& Painter, int X1, int Y1, int X2, int Y2, const QColor& Color
 } // namespace
 
 Panel::Panel(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_borderStyle(static_cast<PanelBorderStyle_Const>(DefaultBorderStyle))
+    , m_backColor(DefaultBackColor)
+    , m_ambientBackColor(DefaultAmbientBackColor)
+    , m_flatShadowColor(DefaultFlatShadowColor)
+    , m_flatFrameColor(DefaultFlatFrameColor)
+    , m_light3DColor(DefaultLight3DColor)
+    , m_highlight3DColor(DefaultHighlight3DColor)
+    , m_shadow3DColor(DefaultShadow3DColor)
+    , m_darkShadow3DColor(DefaultDarkShadow3DColor) {
     // Every pixel is painted, so Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -163,6 +181,8 @@ void Panel::setBorderStyle(PanelBorderStyle_Const Value) {
 }
 
 void Panel::SetColor(quint32& Field, quint32 Value, const QString& Name) {
+    if (!IsColorValue(Value))
+        throw PropertyError("a colour is 0x00BBGGRR, or 0x80000000 plus a system colour index 0 to 30");
     Field = Value;
     Q_EMIT PropertyChanged(Name);
     if (!m_loading)
@@ -213,6 +233,46 @@ void Panel::setMousePointer(int Value) {
     m_mousePointer = Value;
     ApplyMousePointer();
     Q_EMIT PropertyChanged(MousePointerName);
+}
+
+void Panel::writeBorderStyle(PanelBorderStyle_Const Value) {
+    Refusing(*this, &Panel::setBorderStyle, Value);
+}
+
+void Panel::writeBackColor(quint32 Value) {
+    Refusing(*this, &Panel::setBackColor, Value);
+}
+
+void Panel::writeAmbientBackColor(quint32 Value) {
+    Refusing(*this, &Panel::setAmbientBackColor, Value);
+}
+
+void Panel::writeFlatShadowColor(quint32 Value) {
+    Refusing(*this, &Panel::setFlatShadowColor, Value);
+}
+
+void Panel::writeFlatFrameColor(quint32 Value) {
+    Refusing(*this, &Panel::setFlatFrameColor, Value);
+}
+
+void Panel::writeLight3DColor(quint32 Value) {
+    Refusing(*this, &Panel::setLight3DColor, Value);
+}
+
+void Panel::writeHighlight3DColor(quint32 Value) {
+    Refusing(*this, &Panel::setHighlight3DColor, Value);
+}
+
+void Panel::writeShadow3DColor(quint32 Value) {
+    Refusing(*this, &Panel::setShadow3DColor, Value);
+}
+
+void Panel::writeDarkShadow3DColor(quint32 Value) {
+    Refusing(*this, &Panel::setDarkShadow3DColor, Value);
+}
+
+void Panel::writeMousePointer(int Value) {
+    Refusing(*this, &Panel::setMousePointer, Value);
 }
 
 void Panel::ApplyMousePointer() {

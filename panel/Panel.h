@@ -26,9 +26,13 @@ Q_ENUM_NS(PanelBorderStyle_Const)
 
 // A rectangular panel with a background, one of five borders and room for child widgets.
 //
-// A new Panel holds the uninitialized state: pbsNone and every colour 0 (black). Its host then calls
-// InitProperties() for a panel placed anew, or ReadProperties() for one restored from a saved form;
-// both assign every property and paint once. Colours are 32-bit colour values (see SystemColor.h).
+// A new Panel holds the defaults and paints with them at once. Its host may then call InitProperties()
+// for a panel placed anew, or ReadProperties() for one restored from a saved form; both assign every
+// property and paint once. Colours are 32-bit colour values (see SystemColor.h); a value that is
+// neither an RGB colour nor a system colour of the table there throws PropertyError.
+//
+// Set through Qt's property system (setProperty, Qt Designer, QML), a value that a setter refuses
+// keeps the property as it was and is reported as a warning: no exception crosses Qt's code.
 //
 // Every property change is announced by PropertyChanged under the property's name, also while
 // properties are being initialized or read. Outside of that, a change of a colour or of BorderStyle
@@ -46,17 +50,17 @@ Q_ENUM_NS(PanelBorderStyle_Const)
 // gives MouseDown, MouseUp, Click, MouseDown, DblClick, MouseUp.
 class DRAVEL_EXPORT Panel : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(PanelControl::PanelBorderStyle_Const BorderStyle READ BorderStyle WRITE setBorderStyle)
-    Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
-    Q_PROPERTY(quint32 AmbientBackColor READ AmbientBackColor WRITE setAmbientBackColor)
-    Q_PROPERTY(quint32 FlatShadowColor READ FlatShadowColor WRITE setFlatShadowColor)
-    Q_PROPERTY(quint32 FlatFrameColor READ FlatFrameColor WRITE setFlatFrameColor)
-    Q_PROPERTY(quint32 Light3DColor READ Light3DColor WRITE setLight3DColor)
-    Q_PROPERTY(quint32 Highlight3DColor READ Highlight3DColor WRITE setHighlight3DColor)
-    Q_PROPERTY(quint32 Shadow3DColor READ Shadow3DColor WRITE setShadow3DColor)
-    Q_PROPERTY(quint32 DarkShadow3DColor READ DarkShadow3DColor WRITE setDarkShadow3DColor)
+    Q_PROPERTY(PanelControl::PanelBorderStyle_Const BorderStyle READ BorderStyle WRITE writeBorderStyle)
+    Q_PROPERTY(quint32 BackColor READ BackColor WRITE writeBackColor)
+    Q_PROPERTY(quint32 AmbientBackColor READ AmbientBackColor WRITE writeAmbientBackColor)
+    Q_PROPERTY(quint32 FlatShadowColor READ FlatShadowColor WRITE writeFlatShadowColor)
+    Q_PROPERTY(quint32 FlatFrameColor READ FlatFrameColor WRITE writeFlatFrameColor)
+    Q_PROPERTY(quint32 Light3DColor READ Light3DColor WRITE writeLight3DColor)
+    Q_PROPERTY(quint32 Highlight3DColor READ Highlight3DColor WRITE writeHighlight3DColor)
+    Q_PROPERTY(quint32 Shadow3DColor READ Shadow3DColor WRITE writeShadow3DColor)
+    Q_PROPERTY(quint32 DarkShadow3DColor READ DarkShadow3DColor WRITE writeDarkShadow3DColor)
     Q_PROPERTY(QPixmap MouseIcon READ MouseIcon WRITE setMouseIcon)
-    Q_PROPERTY(int MousePointer READ MousePointer WRITE setMousePointer)
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE writeMousePointer)
 
 public:
     explicit Panel(QWidget* parent = nullptr);
@@ -67,6 +71,7 @@ public:
     void setBorderStyle(PanelBorderStyle_Const Value);
 
     quint32 BackColor() const { return m_backColor; }
+    // The colour setters throw PropertyError for a value that is not a colour and then change nothing.
     void setBackColor(quint32 Value);
     // The colour under the whole panel; pbsFlatShadow leaves it visible in two corners.
     quint32 AmbientBackColor() const { return m_ambientBackColor; }
@@ -116,19 +121,32 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The writers of Qt's property system: each calls its setter and turns a refusal into a warning.
+    void writeBorderStyle(PanelBorderStyle_Const Value);
+    void writeBackColor(quint32 Value);
+    void writeAmbientBackColor(quint32 Value);
+    void writeFlatShadowColor(quint32 Value);
+    void writeFlatFrameColor(quint32 Value);
+    void writeLight3DColor(quint32 Value);
+    void writeHighlight3DColor(quint32 Value);
+    void writeShadow3DColor(quint32 Value);
+    void writeDarkShadow3DColor(quint32 Value);
+    void writeMousePointer(int Value);
+
     void SetColor(quint32& Field, quint32 Value, const QString& Name);
     void ApplyMousePointer();
     void DrawPanel(QPainter& Painter) const;
 
-    PanelBorderStyle_Const m_borderStyle = pbsNone;
-    quint32 m_backColor = 0;
-    quint32 m_ambientBackColor = 0;
-    quint32 m_flatShadowColor = 0;
-    quint32 m_flatFrameColor = 0;
-    quint32 m_light3DColor = 0;
-    quint32 m_highlight3DColor = 0;
-    quint32 m_shadow3DColor = 0;
-    quint32 m_darkShadow3DColor = 0;
+    // The defaults, as the constructor sets them.
+    PanelBorderStyle_Const m_borderStyle;
+    quint32 m_backColor;
+    quint32 m_ambientBackColor;
+    quint32 m_flatShadowColor;
+    quint32 m_flatFrameColor;
+    quint32 m_light3DColor;
+    quint32 m_highlight3DColor;
+    quint32 m_shadow3DColor;
+    quint32 m_darkShadow3DColor;
     bool m_loading = false;
 
     // What the platform's control surface keeps: they only shape the widget's cursor.

@@ -58,6 +58,12 @@ QColor SystemColor(int Index, const QPalette& Palette) {
     return Palette.color(entry.Group, entry.Role);
 }
 
+bool IsColorValue(quint32 Colour) {
+    if (Colour & 0x80000000u)
+        return (Colour & 0x7FFFFFFFu) < SystemColors.size();
+    return (Colour & 0xFF000000u) == 0;
+}
+
 QColor TranslateColor(quint32 Colour, const QPalette& Palette) {
     if (Colour & 0x80000000u)
         return SystemColor(static_cast<int>(Colour & 0xFFu), Palette);

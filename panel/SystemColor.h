@@ -25,6 +25,9 @@ namespace PanelControl {
 //   26 hot-tracked item  Link           25 and indexes above 30 .... black (no such colour)
 DRAVEL_EXPORT QColor SystemColor(int Index, const QPalette& Palette);
 
+// An RGB colour (0x00BBGGRR) or a system colour of the table above (0x80000000 to 0x8000001E).
+DRAVEL_EXPORT bool IsColorValue(quint32 Colour);
+
 // The colour that a colour value paints with.
 DRAVEL_EXPORT QColor TranslateColor(quint32 Colour, const QPalette& Palette);
 

@@ -2,8 +2,9 @@
 #pragma once
 
 // What an operation of the core came to: done, or the Russian text of what went wrong with, where one
-// is known, the system's or the network's own description of the cause. The core never shows it; the
-// command that started the operation shows it to the person (ErrorReporter::Show) or passes it on.
+// is known, a Russian description of the cause (the system's, SystemErrorText, or the network's). The core
+// never shows it; the command that started the operation shows it to the person (ErrorReporter::Show) or
+// passes it on.
 
 #include <QString>
 
@@ -23,14 +24,14 @@ public:
         result.detail_ = std::move(detail);
         return result;
     }
-    // detail from an errno value; 0 gives none.
+    // detail from an errno value, in Russian; 0 gives none.
     static Result SystemFailure(QString text, int code);
 
     bool Ok() const { return !failed_; }
     explicit operator bool() const { return Ok(); }
     // The message of the operation that failed, as the person reads it; empty when done.
     const QString& Text() const { return text_; }
-    // The cause in the system's or network's words; often empty.
+    // The cause, in Russian; often empty.
     const QString& Detail() const { return detail_; }
 
 private:

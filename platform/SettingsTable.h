@@ -51,6 +51,8 @@ inline constexpr Setting<QString> ProxyUserName{ProxySection, "UserName", ""};
 inline constexpr Setting<QString> MainHost{"Tarnlow", "MainHost", "www.tarnlow.example"};
 inline constexpr Setting<QString> AccountHost{"Tarnlow", "AccountHost", "my.tarnlow.example"};
 inline constexpr Setting<QString> Domain{"Tarnlow", "Domain", "tarnlow.example"};
+// What the main and the account host speak: "http", or "https"; anything else reads as "http".
+inline constexpr Setting<QString> TarnlowScheme{"Tarnlow", "Scheme", "http"};
 
 // Where the upload window and the command line send: "Tarnlow" or a custom uploader's name.
 inline constexpr Setting<QString> UploadDestination{"Upload", "Destination", "Tarnlow"};

@@ -6,13 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+
+#include <cmath>
+#include <iterator>
 
 #include <pwd.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcDebug, "skellion.debug")
+Q_LOGGING_CATEGORY(lcDebug, "skellion.debug", QtInfoMsg)
 
 namespace outside {
 
@@ -84,15 +88,17 @@ QString qsGetFileExtension(const QString& path) {
 }
 
 QString qsFormatByteSize(double size) {
-    constexpr const char* units[] = {"B", "KB", "MB", "GB", "TB"};
-    int unit = 0;
-    while (size >= 1024.0 && unit < 4) {
+    // Russian short units; a kilobyte is 1024 bytes, as the old text counted it.
+    constexpr QStringView units[] = {u"Б", u"КБ", u"МБ", u"ГБ", u"ТБ"};
+    const QLocale russian(QLocale::Russian);
+    std::size_t unit = 0;
+    while (std::abs(size) >= 1024.0 && unit + 1 < std::size(units)) {
         size /= 1024.0;
         ++unit;
     }
-    if (unit == 0)
-        return QString::number(static_cast<qint64>(size)) + QLatin1Char(' ') + QLatin1String(units[0]);
-    return QString::number(size, 'f', size < 10 ? 2 : 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
+    const QString number =
+        unit == 0 ? russian.toString(static_cast<qint64>(size)) : russian.toString(size, 'f', 1);
+    return number + QLatin1Char(' ') + units[unit];
 }
 
 namespace {
@@ -149,6 +155,10 @@ QString qsLoadResTextA(const QString& name, const QString& type) {
 
 void qsDebugPrint(const QString& text) {
     qCDebug(lcDebug).noquote() << text;
+}
+
+void ShowDebugLines() {
+    QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug.debug=true"));
 }
 
 } // namespace outside

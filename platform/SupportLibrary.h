@@ -33,6 +33,9 @@ QString qsCutRight(const QString& text, int count);
 QString qsGetFullUserName(int format = 0);
 // The program's resource ":/{type}/{name}", a text in Windows-1251; empty when there is none.
 QString qsLoadResTextA(const QString& name, const QString& type);
+// A debug line on standard error, in the category "skellion.debug": off unless ShowDebugLines was
+// called or Qt's logging rules (QT_LOGGING_RULES="skellion.debug.debug=true") turn it on.
 void qsDebugPrint(const QString& text);
+void ShowDebugLines();
 
 } // namespace outside

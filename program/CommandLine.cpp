@@ -4,7 +4,8 @@
 #include "platform/Application.h"
 #include "program/ConsoleCommand.h"
 
-#include <QCoreApplication>
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -17,8 +18,45 @@ QString Usage() {
                           "               «--upload» снимок загружается сразу, без окна)\n"
                           "  -h, --help   показать эту справку и выйти\n"
                           "  --version    показать версию и выйти\n"
+                          "  --debug      выводить отладочные строки в стандартный поток ошибок\n"
                           "\n") +
            ConsoleCommandUsage();
+}
+
+enum class ToolkitOption { None, WithValue, Alone };
+
+// The options that Qt's application objects and its X11 platform take out of the command line, as Qt
+// documents them, written with one dash or two; name is what follows the dashes.
+ToolkitOption ToolkitOptionOf(const QString& name) {
+    constexpr std::array withValue{"platform",
+                                   "platformpluginpath",
+                                   "platformtheme",
+                                   "plugin",
+                                   "qwindowgeometry",
+                                   "qwindowicon",
+                                   "qwindowtitle",
+                                   "session",
+                                   "display",
+                                   "geometry",
+                                   "title",
+                                   "icon",
+                                   "name",
+                                   "style",
+                                   "stylesheet"};
+    constexpr std::array flags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    constexpr std::array withEquals{"style=", "stylesheet=", "qmljsdebugger="};
+    const auto is = [&name](const char* known) { return name == QLatin1String(known); };
+    const auto starts = [&name](const char* known) { return name.startsWith(QLatin1String(known)); };
+    if (std::any_of(withValue.begin(), withValue.end(), is))
+        return ToolkitOption::WithValue;
+    if (std::any_of(flags.begin(), flags.end(), is) ||
+        std::any_of(withEquals.begin(), withEquals.end(), starts))
+        return ToolkitOption::Alone;
+    return ToolkitOption::None;
+}
+
+CommandLine Refusal(const QString& text) {
+    return {CommandLine::Action::Refuse, {}, false, {}, QStringLiteral("skellion: ") + text + Usage()};
 }
 
 } // namespace
@@ -28,6 +66,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
         if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
             line.Pictures << argument;
         } else if (argument == QLatin1String("--")) {
@@ -35,18 +74,32 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         } else if (argument == QLatin1String("--capture")) {
             line.Capture = true;
         } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            return {CommandLine::Action::ShowHelp, {}, Usage()};
+            return {CommandLine::Action::ShowHelp, {}, false, {}, Usage()};
         } else if (argument == QLatin1String("--version")) {
             return {CommandLine::Action::ShowVersion,
                     {},
-                    QLatin1String(outside::ApplicationName) + QLatin1Char(' ') +
-                        QCoreApplication::applicationVersion() + QLatin1Char('\n')};
-        } else {
-            return {CommandLine::Action::Refuse,
+                    false,
                     {},
-                    QStringLiteral("skellion: неизвестный параметр «") + argument + QStringLiteral("»\n") +
-                        Usage()};
+                    QLatin1String(outside::ApplicationName) + QStringLiteral(" " SKELLION_VERSION "\n")};
+        } else if (argument == QLatin1String("--debug")) {
+            line.Debug = true;
+        } else if (ToolkitOptionOf(name) == ToolkitOption::WithValue) {
+            if (i + 1 == arguments.size())
+                return Refusal(QStringLiteral("параметру «") + argument +
+                               QStringLiteral("» нужно значение\n"));
+            line.ToolkitOptions << argument << arguments.at(++i);
+        } else if (ToolkitOptionOf(name) == ToolkitOption::Alone) {
+            line.ToolkitOptions << argument;
+        } else {
+            return Refusal(QStringLiteral("неизвестный параметр «") + argument + QStringLiteral("»\n"));
         }
     }
     return line;
+}
+
+QStringList ArgumentsOf(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Application.h"
 #include "platform/SingleInstanceGuard.h"
+#include "platform/SupportLibrary.h"
 #include "platform/TerminationSignals.h"
 #include "program/CaptureCommand.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
 #include "program/CommandLineUpload.h"
 #include "program/ConsoleCommand.h"
+#include "program/OpenedFiles.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "ui/common/WidgetUiPort.h"
@@ -25,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 void SetProgramIcon() {
@@ -45,6 +48,36 @@ protected:
     }
 };
 
+// The fonts are found (the font configuration read, the window's font added) on another core while
+// this one loads the base; the window then finds them ready. With one core there is nothing to gain.
+class FontsFoundAhead {
+public:
+    FontsFoundAhead() {
+        if (QThread::idealThreadCount() > 1)
+            QThreadPool::globalInstance()->start([] { outside::WindowFont(); });
+    }
+    ~FontsFoundAhead() { QThreadPool::globalInstance()->waitForDone(); }
+    FontsFoundAhead(const FontsFoundAhead&) = delete;
+    FontsFoundAhead& operator=(const FontsFoundAhead&) = delete;
+};
+
+// The program's name and the toolkit's options, in the form and for the lifetime that QApplication
+// needs.
+struct ToolkitArguments {
+    ToolkitArguments(const char* program, const QStringList& options) {
+        texts.emplace_back(program);
+        for (const QString& option : options)
+            texts.push_back(option.toLocal8Bit());
+        for (QByteArray& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        argc = static_cast<int>(texts.size());
+    }
+    std::vector<QByteArray> texts;
+    std::vector<char*> argv;
+    int argc = 0;
+};
+
 // Pictures named on the command line (as a file manager's "Open with" passes them), made absolute
 // here, since a running copy that takes them works in another folder.
 QStringList PictureArguments(const QStringList& names) {
@@ -55,6 +88,7 @@ QStringList PictureArguments(const QStringList& names) {
     }
     return pictures;
 }
+
 // --capture: the picture is taken before start-up, so that a copy that runs already is handed it as a
 // picture named on the command line. False when there is none (cancelled, or the reason shown).
 bool AddCapture(ProgramState& state) {
@@ -72,20 +106,22 @@ int main(int argc, char** argv) {
     // An upload, the list of destinations or an import from the command line needs no display.
     if (IsConsoleCommand(argc, argv))
         return RunConsoleCommand(argc, argv);
-    QApplication app(argc, argv);
-    outside::SetupApplication();
-    // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.skellion.Skellion"));
-    const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    const CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     if (line.Do != CommandLine::Action::Run) {
         const bool refused = line.Do == CommandLine::Action::Refuse;
         std::fputs(line.Text.toUtf8().constData(), refused ? stderr : stdout);
         return refused ? UsageExitCode : 0;
     }
-    // The fonts are found (the font configuration read, the window's font added) on another core while
-    // this one loads the base; the window then finds them ready. With one core there is nothing to gain.
-    if (QThread::idealThreadCount() > 1)
-        QThreadPool::globalInstance()->start([] { outside::WindowFont(); });
+    if (line.Debug)
+        outside::ShowDebugLines();
+    // The application object sees the toolkit's options only: a picture named after "--" stays a picture.
+    ToolkitArguments toolkit(argv[0], line.ToolkitOptions);
+    QApplication app(toolkit.argc, toolkit.argv.data());
+    // Every way out of main waits for the fonts, which go with the application object.
+    const FontsFoundAhead fonts;
+    outside::SetupApplication();
+    // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.skellion.Skellion"));
     // From here on a termination signal waits for the main window, which then closes as usual.
     outside::TerminationSignals terminationSignals;
     outside::InstallQtTranslations();
@@ -94,11 +130,8 @@ int main(int argc, char** argv) {
     state.SetUi(&ui);
     state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
     state.InstanceGuard->Arguments = PictureArguments(line.Pictures);
-    if (line.Capture && !AddCapture(state)) {
-        // The fonts' thread ends before the process does.
-        QThreadPool::globalInstance()->waitForDone();
+    if (line.Capture && !AddCapture(state))
         return 0;
-    }
     // A windowless upload beside this copy hands its entries here once the base is loaded.
     QObject::connect(
         state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,
@@ -108,18 +141,17 @@ int main(int argc, char** argv) {
 
     frmMain window(state);
     QObject::connect(state.InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested, &window,
-                     [&window](const QStringList& pictures) {
+                     [&state, &window](const QStringList& files) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
-                         if (!pictures.isEmpty())
-                             window.UploadImages(pictures);
+                         OpenFiles(state, window, files);
                      });
     CleanEnd cleanEnd(window, terminationSignals);
     window.show();
     if (!state.InstanceGuard->Arguments.isEmpty())
-        QTimer::singleShot(0, &window, [&] { window.UploadImages(state.InstanceGuard->Arguments); });
+        QTimer::singleShot(0, &window, [&] { OpenFiles(state, window, state.InstanceGuard->Arguments); });
     // For start-up measurements and the installed program's smoke run: close as soon as shown.
     if (qEnvironmentVariable("SKELLION_EXIT_WHEN_SHOWN") == QLatin1String("1"))
         cleanEnd.Request();

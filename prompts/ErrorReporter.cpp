@@ -2,9 +2,8 @@
 #include "prompts/ErrorReporter.h"
 
 #include "platform/Result.h"
+#include "platform/SystemErrorText.h"
 #include "prompts/UiPort.h"
-
-#include <cstring>
 
 namespace outside {
 
@@ -19,7 +18,7 @@ BoxAnswer ErrorReporter::Show(UiPort& ui, const Result& result, BoxStyle style) 
 }
 
 BoxAnswer ErrorReporter::ShowSystemError(UiPort& ui, int code, BoxStyle style, const QString& text) {
-    return ShowError(ui, code ? QString::fromLocal8Bit(std::strerror(code)) : QString(), style, text);
+    return ShowError(ui, SystemErrorText(code), style, text);
 }
 
 } // namespace outside

@@ -16,7 +16,7 @@ public:
     // A failed result: its text, then its detail.
     static BoxAnswer Show(UiPort& ui, const Result& result, BoxStyle style);
     static BoxAnswer ShowError(UiPort& ui, const QString& error, BoxStyle style, const QString& text);
-    // code is an errno value; its text comes from the operating system.
+    // code is an errno value, described in Russian (SystemErrorText).
     static BoxAnswer ShowSystemError(UiPort& ui, int code, BoxStyle style, const QString& text);
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace outside {
 
@@ -15,6 +16,10 @@ public:
     QString InitialFileName;
     QString DialogTitle;
     QString FileName;
+    // An open dialog that takes several files at once; FileNames then holds every chosen file, and
+    // FileName the first.
+    bool AllowMultiSelect = false;
+    QStringList FileNames;
 
     bool ShowOpen(UiPort& ui);
     bool ShowSave(UiPort& ui);

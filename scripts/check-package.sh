@@ -20,6 +20,14 @@ desktop-file-validate "$stage/usr/share/applications/$id.desktop"
 grep -qx 'Exec=skellion --capture' "$stage/usr/share/applications/$id.desktop" || fail "no capture action"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml"
 
+# The type of custom uploader files reads as shared-mime-info reads it.
+mkdir -p "$work/mime/packages"
+cp "$stage/usr/share/mime/packages/$id.xml" "$work/mime/packages/" || fail "the type of custom uploader files is not installed"
+XDG_DATA_DIRS=$work update-mime-database "$work/mime"
+grep -q '\*\.sxcu' "$work/mime/globs2" || fail "the type of custom uploader files names no *.sxcu"
+grep -q 'application/x-custom-uploader+json' "$stage/usr/share/applications/$id.desktop" ||
+    fail "the launcher entry does not open custom uploader files"
+
 for file in bin/skellion share/man/man1/skellion.1 share/man/ru/man1/skellion.1 share/icons/hicolor/scalable/apps/skellion.svg \
     share/doc/skellion/copyright share/doc/skellion/changelog; do
     [ -f "$stage/usr/$file" ] || fail "$file is not installed"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds one fuzz target and runs it on its seeds for a number of seconds:
 #   sh scripts/fuzz.sh NAME SECONDS [libFuzzer options...]
-# NAME is a folder of tests/fuzz (sync, links, answer, registry, headers, tasklist). The inputs that
+# NAME is a folder of tests/fuzz (sync, links, answer, registry, headers, tasklist, uploader). The inputs that
 # the run adds stay in build/fuzz/corpus/NAME, a finding in build/fuzz/findings/NAME/; the tree is not
 # changed.
 # A finding, or a target that does not build, ends the script with an error.

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsInput.h"
 
+#include "platform/SettingsStore.h"
+#include "platform/SettingsTable.h"
 #include "state/ProgramState.h"
+#include "upload/modTarnlowUpload.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -40,6 +44,50 @@ void AcceptLogin(ProgramState& state, const QString& userName, const QString& pa
     state.AccountLogin = userName;
     state.AccountPassword = password;
     state.LoginCookie.clear();
+}
+
+namespace {
+
+// A name or an address with an optional port, and nothing else (no scheme, path, login or blank).
+bool IsHostName(const QString& text) {
+    if (text.isEmpty())
+        return true;
+    const QUrl url(QStringLiteral("http://") + text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery() &&
+           !url.hasFragment() && url.userInfo().isEmpty() && !text.contains(QLatin1Char(' '));
+}
+
+void Store(const outside::Setting<QString>& setting, const QString& text, const QString& now) {
+    if (text.isEmpty())
+        outside::SettingsStore().Remove(setting);
+    else if (text != now)
+        outside::SettingsStore().Write(setting, text);
+}
+
+} // namespace
+
+TarnlowAddresses ReadTarnlowAddresses() {
+    return {modTarnlowUpload::MainHost(), modTarnlowUpload::AccountHost(), modTarnlowUpload::Domain(),
+            modTarnlowUpload::Scheme() == u"https"};
+}
+
+TarnlowBox SaveTarnlowAddresses(const TarnlowAddresses& addresses) {
+    const TarnlowAddresses typed{addresses.MainHost.trimmed(), addresses.AccountHost.trimmed(),
+                                 addresses.Domain.trimmed(), addresses.Https};
+    if (!IsHostName(typed.MainHost))
+        return TarnlowBox::MainHost;
+    if (!IsHostName(typed.AccountHost))
+        return TarnlowBox::AccountHost;
+    if (!IsHostName(typed.Domain))
+        return TarnlowBox::Domain;
+    const TarnlowAddresses now = ReadTarnlowAddresses();
+    Store(outside::settings::MainHost, typed.MainHost, now.MainHost);
+    Store(outside::settings::AccountHost, typed.AccountHost, now.AccountHost);
+    Store(outside::settings::Domain, typed.Domain, now.Domain);
+    if (typed.Https != now.Https)
+        outside::SettingsStore().Write(outside::settings::TarnlowScheme,
+                                       typed.Https ? QStringLiteral("https") : QStringLiteral("http"));
+    return TarnlowBox::None;
 }
 
 } // namespace SettingsInput

@@ -25,4 +25,20 @@ TimeoutText ReadTimeout(const QString& text, qint32& value);
 // The account as the person typed it, taken as it is: the next upload logs in again with it.
 void AcceptLogin(ProgramState& state, const QString& userName, const QString& password);
 
+// Tarnlow's addresses as the destinations dialog shows and edits them.
+struct TarnlowAddresses {
+    QString MainHost;
+    QString AccountHost;
+    QString Domain;
+    bool Https = false;
+};
+enum class TarnlowBox { None, MainHost, AccountHost, Domain };
+
+// The addresses as the upload reads them now, the defaults where none are stored.
+TarnlowAddresses ReadTarnlowAddresses();
+// Stores what differs from what the upload reads now, so that unchanged addresses leave the settings
+// file as it is; an empty box gives back the default. Answers the first box whose text is no host
+// name ("name" or "name:port", blanks around it allowed), and then stores nothing.
+TarnlowBox SaveTarnlowAddresses(const TarnlowAddresses& addresses);
+
 } // namespace SettingsInput

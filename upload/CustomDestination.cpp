@@ -132,16 +132,11 @@ bool CustomDestination::Send(ProgramState& state, outside::IHTTPRequestCallback&
     message.Timeout = state.RequestTimeout;
     if (message.UserAgent.isEmpty())
         message.UserAgent = outside::HttpRequest::MakeUserAgent(&state.Sessions());
-    const QString address =
-        request.Scheme + QStringLiteral("://") + message.Host +
-        (message.Port == (request.Scheme == u"https" ? 443 : 80) ? QString()
-                                                                 : u':' + QString::number(message.Port)) +
-        message.Path;
     request.Send(message, &callback, Stop);
     if (Stopped(Stop))
         return false;
     const outside::Result answer =
-        UploaderAnswer::Read(Definition_, Templates_, evaluation, request, address, upload.FileName, Links);
+        UploaderAnswer::Read(Definition_, Templates_, evaluation, request, upload.FileName, Links);
     if (!answer)
         outside::ErrorReporter::Show(state.Ui(), answer, outside::mb::Critical);
     return answer.Ok();

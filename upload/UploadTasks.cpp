@@ -221,9 +221,11 @@ bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
 void UploadTasks::AddTaskFromFile() {
     outside::FileDialog dialog;
     dialog.Filter = QStringLiteral("Картинки|*.JPG;*.JPEG;*.GIF;*.PNG;*.BMP;*.RLE;*.DIB|Все файлы|*.*");
+    dialog.AllowMultiSelect = true;
     if (!dialog.ShowOpen(state_.Ui()))
         return;
-    AddFileTask(dialog.FileName, true);
+    for (const QString& path : dialog.FileNames)
+        AddFileTask(path, true);
 }
 
 void UploadTasks::AddTaskFromAddress() {

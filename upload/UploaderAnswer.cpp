@@ -21,7 +21,7 @@ QString Quoted(const QString& text) {
 }
 
 bool IsAddress(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
@@ -35,11 +35,11 @@ QString UploadFailed(const QString& name) {
 
 outside::Result Read(const UploaderDefinition& definition, const UploaderTemplates& templates,
                      UploaderSyntax::Evaluation& evaluation, const outside::HttpRequest& request,
-                     const QString& address, const QString& fileName, CLinks& Links) {
+                     const QString& fileName, CLinks& Links) {
     const QString failed = UploadFailed(definition.Name);
     if (request.CompletionCode() != outside::HttpRequest::Completed)
         return outside::Result::Failure(failed, request.ErrorText());
-    evaluation.SetResponse(request.ResponseBody(), request.ResponseHeaders(), address);
+    evaluation.SetResponse(request.ResponseBody(), request.ResponseHeaders(), request.ResponseUrl());
     const QString hostMessage = Quoted(evaluation.Evaluate(templates.ErrorMessage));
     const auto fail = [&](const QString& why) {
         const QString text = hostMessage.isEmpty()

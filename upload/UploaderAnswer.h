@@ -27,6 +27,6 @@ QString UploadFailed(const QString& name);
 // a status of 400 or more, an answer that is no document of the kind the texts read, or no address.
 outside::Result Read(const UploaderDefinition& definition, const UploaderTemplates& templates,
                      UploaderSyntax::Evaluation& evaluation, const outside::HttpRequest& request,
-                     const QString& address, const QString& fileName, CLinks& Links);
+                     const QString& fileName, CLinks& Links);
 
 } // namespace UploaderAnswer

@@ -36,6 +36,8 @@ QList<std::shared_ptr<const UploaderSyntax::Call>> UploaderTemplates::Asked() co
         UploaderSyntax::AskedCalls(text, calls);
     UploaderSyntax::AskedCalls(FileFormName, calls);
     UploaderSyntax::AskedCalls(Data, calls);
+    for (const UploaderSyntax::Template* text : {&URL, &ThumbnailURL, &DeletionURL, &ErrorMessage})
+        UploaderSyntax::AskedCalls(*text, calls);
     QList<std::shared_ptr<const UploaderSyntax::Call>> once;
     QSet<QString> seen;
     for (const auto& call : calls)

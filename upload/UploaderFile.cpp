@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QVersionNumber>
 
@@ -83,12 +84,13 @@ bool HasLineBreak(const QString& text) {
 void TakeQuery(UploaderDefinition& definition, QList<SentValue>& parameters) {
     const qsizetype fragment = definition.RequestURL.indexOf(u'#');
     if (fragment >= 0)
-        definition.RequestURL.truncate(fragment);
+        definition.RequestURL = definition.RequestURL.left(fragment).trimmed();
     const qsizetype question = definition.RequestURL.indexOf(u'?');
     if (question < 0)
         return;
     const QString query = definition.RequestURL.mid(question + 1);
     definition.RequestURL.truncate(question);
+    definition.RequestURL = definition.RequestURL.trimmed();
     const auto decoded = [](QString text) {
         return QString::fromUtf8(QByteArray::fromPercentEncoding(text.replace(u'+', u' ').toUtf8()));
     };
@@ -312,8 +314,10 @@ std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& resu
         return std::nullopt;
     }
     QJsonParseError error;
-    // A byte-order mark is no part of JSON, but editors write one.
-    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    // A byte-order mark is no part of JSON, but editors write one, some with the file in UTF-16.
+    QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringDecoder::Utf16)(bytes).operator QString().toUtf8();
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
         result =

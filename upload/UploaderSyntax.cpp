@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace UploaderSyntax {
@@ -138,6 +139,10 @@ bool IsGroupOf(const QRegularExpression& pattern, const QString& group) {
     return pattern.namedCaptureGroups().contains(group);
 }
 
+bool IsNumber(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
 QString PlainText(const Template& text) {
     QString plain;
     for (const Piece& piece : text)
@@ -213,7 +218,8 @@ private:
     std::shared_ptr<const Call> CallAt(int depth) {
         const qsizetype start = Pos_;
         qsizetype end = start + 1;
-        while (end < Text_.size() && Text_[end].isLetter() && Text_[end].unicode() < 0x80)
+        while (end < Text_.size() && Text_[end].unicode() < 0x80 &&
+               (Text_[end].isLetter() || (end > start + 1 && Text_[end].isDigit())))
             ++end;
         if (end >= Text_.size() || (Text_[end] != u':' && Text_[end] != Close()))
             return nullptr;
@@ -301,8 +307,9 @@ private:
             args[0] = {{RegexList_[index - 1], nullptr}};
             group = args.size() > 1 ? Joined(args.mid(1)) : Template();
         } else if (args.size() > 1 && IsPlain(args.back()) && IsPlain(Joined(args.mid(0, args.size() - 1))) &&
-                   IsGroupOf(QRegularExpression(PlainText(Joined(args.mid(0, args.size() - 1)))),
-                             PlainText(args.back()))) {
+                   (IsNumber(PlainText(args.back())) ||
+                    IsGroupOf(QRegularExpression(PlainText(Joined(args.mid(0, args.size() - 1)))),
+                              PlainText(args.back())))) {
             group = args.takeLast();
             args = {Joined(args)};
         } else if (args.size() > 1 && !IsPlain(args.back())) {
@@ -418,7 +425,10 @@ QString Evaluation::Result(const Call& call) {
     if (name == u"random")
         return arg(QRandomGenerator::global()->bounded(call.args.size()));
     if (name == u"regex") {
+        // A pattern that calls make is known only now.
         const QRegularExpression pattern(arg(0));
+        if (!pattern.isValid())
+            return QString();
         const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(Body_));
         if (!match.hasMatch())
             return QString();
@@ -448,6 +458,8 @@ QString Evaluation::Json(const QString& path) {
     for (const PathStep& step : *steps) {
         if (step.index >= 0)
             value = value.isArray() ? value.toArray().at(step.index) : QJsonValue(QJsonValue::Undefined);
+        else if (value.isArray() && IsNumber(step.key)) // "files.0.url", as some files write it
+            value = value.toArray().at(step.key.toLongLong());
         else
             value = value.isObject() ? value.toObject().value(step.key) : QJsonValue(QJsonValue::Undefined);
     }

@@ -38,20 +38,26 @@ constexpr qint32 FirstResendPauseMs = 1000;
 constexpr qint32 LongestResendPauseMs = 30000;
 
 struct Endpoint {
+    QString scheme;
     QString name; // as the setting gives it, for the referer
     QString host;
     quint16 port = 80;
+
+    QString Address() const { return scheme + QStringLiteral("://") + name; }
 };
 
 Endpoint EndpointOf(const QString& name) {
     Endpoint endpoint;
+    endpoint.scheme = Scheme();
     endpoint.name = name.trimmed();
-    const QUrl url(QStringLiteral("http://") + endpoint.name, QUrl::StrictMode);
+    const bool secure = endpoint.scheme == u"https";
+    endpoint.port = secure ? 443 : 80;
+    const QUrl url(endpoint.Address(), QUrl::StrictMode);
     // Only a host and a port: anything else leaves the host empty, and the request fails with its message.
     if (url.isValid() && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
         url.userInfo().isEmpty()) {
         endpoint.host = url.host();
-        endpoint.port = static_cast<quint16>(url.port(80));
+        endpoint.port = static_cast<quint16>(url.port(endpoint.port));
     }
     return endpoint;
 }
@@ -89,13 +95,14 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
     for (;;) {
         const Endpoint main = EndpointOf(MainHost());
         request.SetProxy(state.HttpProxy);
+        request.Scheme = main.scheme;
         request.Cookie = Cookie;
         outside::HttpMessage message;
         message.Host = main.host;
         message.Port = main.port;
         message.Verb = QStringLiteral("POST");
         message.Path = transload ? QStringLiteral("/transload.php") : QStringLiteral("/index.php");
-        message.Referer = QStringLiteral("http://") + main.name;
+        message.Referer = main.Address();
         message.Headers = form.FormHeaders();
         // A file stays on disk: it is read in pieces as the request goes out.
         message.Body = form.FormRequestBody();
@@ -105,16 +112,16 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
         if (!request.Failed())
             break;
         // The host is busy: again after a pause. A cancel or a lost connection reports no status and ends
-        // here; a stop during the pause ends the task as the person asked, without a message.
+        // here; a stop during the pause is told as the stop of a transfer is.
         const qint32 status = request.StatusCode();
-        if (status >= 500 && status <= 599) {
-            if (!outside::EventWait::Pause(pause, Stop))
-                return false;
+        const bool busy = status >= 500 && status <= 599;
+        if (busy && outside::EventWait::Pause(pause, Stop)) {
             pause = std::min(pause * 2, LongestResendPauseMs);
             continue;
         }
-        outside::ErrorReporter::ShowError(state.Ui(), request.ErrorText(), outside::mb::Critical,
-                                          UploadFailed());
+        outside::ErrorReporter::ShowError(state.Ui(),
+                                          busy ? outside::HttpRequest::StoppedText() : request.ErrorText(),
+                                          outside::mb::Critical, UploadFailed());
         return false;
     }
     const QByteArray headerText = WithoutCookies(request.ResponseHeaderText());
@@ -167,6 +174,10 @@ QString AccountHost() {
 QString Domain() {
     return HostSetting(outside::settings::Domain);
 }
+QString Scheme() {
+    const QString value = outside::SettingsStore().Read(outside::settings::TarnlowScheme).trimmed().toLower();
+    return value == u"https" ? value : QStringLiteral("http");
+}
 
 bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,
                 const QString& MimeType, const QString& UserName, const QString& Password, qint32 Flags,
@@ -193,13 +204,13 @@ bool Login(ProgramState& state, const QString& UserName, const QString& Password
     outside::HttpRequest request(&state.Sessions());
     request.MaxResponseSize = MaxAnswerSize;
     request.SetProxy(state.HttpProxy);
+    request.Scheme = account.scheme;
     outside::HttpMessage login;
     login.Host = account.host;
     login.Port = account.port;
     login.Verb = QStringLiteral("POST");
     login.Path = QStringLiteral("/auth.php");
-    login.Referer =
-        QStringLiteral("http://") + account.name + QStringLiteral("/registration/index.php?error=7");
+    login.Referer = account.Address() + QStringLiteral("/registration/index.php?error=7");
     login.Headers = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
     login.Body = QByteArray("username=" + FormEncoded(UserName) + "&password=" + FormEncoded(Password));
     login.Timeout = state.RequestTimeout;

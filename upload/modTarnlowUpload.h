@@ -27,8 +27,8 @@ constexpr qint32 FlagNoBar = 2;
 inline constexpr QLatin1StringView TransloadMark("--");
 
 // FullName is a local file's path or, with MimeType "--", a picture's address. Logs in first with the
-// account given while state holds no login cookie. Stop, when given, aborts the request that runs and
-// ends the pause after a busy answer; the task then fails without a message.
+// account given while state holds no login cookie. Stop, when given, aborts the request that runs or
+// ends the pause after a busy answer; the task then fails with the message of a stopped transfer.
 bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,
                 const QString& MimeType, const QString& UserName, const QString& Password, qint32 Flags,
                 CLinks& Links, const outside::StopRequest* Stop = nullptr);
@@ -51,5 +51,7 @@ QByteArray WithoutCookies(const QByteArray& headerText);
 QString MainHost();
 QString AccountHost();
 QString Domain();
+// What both hosts speak: "http" or "https", read afresh at each call.
+QString Scheme();
 
 } // namespace modTarnlowUpload

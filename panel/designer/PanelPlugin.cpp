@@ -51,8 +51,8 @@ void PanelPlugin::initialize(QDesignerFormEditorInterface*) {
     m_initialized = true;
 }
 
-// Code generated from a form sets only the properties the form holds, on a panel that has not been
-// initialized: so a new panel brings its defaults into the form.
+// Code generated from a form sets only the properties the form holds: a new panel brings its defaults
+// into the form, which then keeps them as they were when it was drawn.
 QString PanelPlugin::domXml() const {
     return QStringLiteral(R"(<ui language="c++">
  <widget class="PanelControl::Panel" name="pnlPanel">

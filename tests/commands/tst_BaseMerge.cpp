@@ -3,6 +3,7 @@
 
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "platform/SystemErrorText.h"
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
 #include "tests/support/ScriptedUi.h"
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 using skellion::test::ReadFile;
@@ -39,7 +39,7 @@ QString RefusedBox(const QString& path) {
     return QStringLiteral("Не удаётся сохранить файл \"") + path +
            QStringLiteral("\". проверьте доступность каталога или устройства, а также наличие доступа к "
                           "нему.\r\n\r\n") +
-           QString::fromLocal8Bit(std::strerror(EACCES));
+           outside::SystemErrorText(EACCES);
 }
 
 void MakeWritable(const QString& path) {

@@ -2,6 +2,7 @@
 #include "commands/CacheDownloads.h"
 #include "commands/PictureCommands.h"
 #include "linkbase/CLinks.h"
+#include "platform/SystemErrorText.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/commands/RecordingWindow.h"
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -51,6 +51,8 @@ class tst_PictureCommands : public QObject {
     std::unique_ptr<PictureCommands> commands;
     QStringList opened;
     bool openAnswer = true;
+    QStringList browsed; // the addresses handed to the browser
+    bool browserAnswer = true;
 
     QString Picture() const { return state.PictureCachePath(window->directLink); }
     QString Thumbnail() const { return state.ThumbCachePath(window->thumbLink); }
@@ -79,10 +81,18 @@ private Q_SLOTS:
         downloads = std::make_unique<CacheDownloads>(state, *window);
         opened.clear();
         openAnswer = true;
-        commands = std::make_unique<PictureCommands>(state, *window, *downloads, [this](const QString& path) {
-            opened << path;
-            return openAnswer;
-        });
+        browsed.clear();
+        browserAnswer = true;
+        commands = std::make_unique<PictureCommands>(
+            state, *window, *downloads,
+            [this](const QString& path) {
+                opened << path;
+                return openAnswer;
+            },
+            [this](const QString& address) {
+                browsed << address;
+                return browserAnswer;
+            });
     }
 
     void cleanup() {
@@ -297,8 +307,8 @@ private Q_SLOTS:
         ui.answers << Ok;
         commands->ImportCacheFile(QStringLiteral("Кот 1.jpg"), Picture());
         QCOMPARE(ui.boxes.size(), 2);
-        QCOMPARE(ui.boxes[1].text, QStringLiteral("Не удалось скопировать файл.\r\n\r\n") +
-                                       QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QCOMPARE(ui.boxes[1].text,
+                 QStringLiteral("Не удалось скопировать файл.\r\n\r\n") + outside::SystemErrorText(ENOENT));
         QCOMPARE(ui.boxes[1].style, outside::BoxStyle(16));
         QCOMPARE(ReadFile(Picture()), QByteArray("old"));
     }
@@ -308,7 +318,7 @@ private Q_SLOTS:
         ui.fileNames << Local(QStringLiteral("any.jpg"));
         ui.answers << Ok << Ok;
         state.BaseLinks = std::make_shared<CLinks>();
-        for (qint32 item = 0; item <= PictureCommands::RemoveItem; ++item)
+        for (qint32 item = 0; item <= PictureCommands::DeleteFromServerItem; ++item)
             commands->mnuContext_Click(item);
         commands->OpenPicture();
         for (qint32 form = PictureCommands::CopyDirectLink; form <= PictureCommands::CopyMarkdown; ++form)
@@ -317,7 +327,70 @@ private Q_SLOTS:
         QCOMPARE(ui.clipboard, QString());
         QVERIFY(ui.dialogs.isEmpty());
         QVERIFY(opened.isEmpty());
+        QVERIFY(browsed.isEmpty());
+        QVERIFY(!commands->CanDeleteFromServer());
         QVERIFY(window->modes.isEmpty());
+    }
+
+    void deleteFromServer_data() {
+        QTest::addColumn<outside::BoxAnswer>("answer");
+        QTest::addColumn<bool>("browserOpens");
+        QTest::addColumn<QStringList>("failure"); // the box after the question
+        const QString address = QStringLiteral("https://host.example/delete/1?key=ё&x=1");
+        QTest::newRow("confirmed: the browser opens the address") << Yes << true << QStringList();
+        QTest::newRow("declined: nothing opens") << outside::mb::No << true << QStringList();
+        QTest::newRow("question closed: nothing opens") << Cancel << true << QStringList();
+        QTest::newRow("the browser fails: said so")
+            << Yes << false
+            << QStringList{QStringLiteral("Не удаётся открыть в браузере адрес удаления \"") + address +
+                           QStringLiteral("\".")};
+    }
+
+    void deleteFromServer() {
+        QFETCH(outside::BoxAnswer, answer);
+        QFETCH(bool, browserOpens);
+        QFETCH(QStringList, failure);
+        const QString address = QStringLiteral("https://host.example/delete/1?key=ё&x=1");
+        state.BaseLinks->Item(1)->delete_link = address;
+        ScriptedUi ui(state);
+        ui.answers << answer;
+        browserAnswer = browserOpens;
+        QVERIFY(commands->CanDeleteFromServer());
+        commands->mnuContext_Click(PictureCommands::DeleteFromServerItem);
+        QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Удалить картинку \"Кот 1.jpg\" с сервера? Адрес "
+                                                        "удаления откроется в браузере:\r\n") +
+                                         address} +
+                                 failure);
+        QCOMPARE(ui.boxes[0].style, outside::mb::YesNo | outside::mb::Question);
+        if (!failure.isEmpty())
+            QCOMPARE(ui.boxes[1].style, outside::mb::OkOnly | outside::mb::Critical);
+        QCOMPARE(browsed, answer == Yes ? QStringList{address} : QStringList());
+        // The base and the caches stay as they were: the host deletes the picture, not the program.
+        QCOMPARE(state.BaseLinks->Count(), 2);
+        QVERIFY(opened.isEmpty());
+    }
+
+    void deleteFromServerOnlyWithAWebAddress_data() {
+        QTest::addColumn<QString>("deleteLink");
+        QTest::newRow("no deletion address") << QString();
+        QTest::newRow("a local file") << QStringLiteral("file:///home/anna/.ssh/id_rsa");
+        QTest::newRow("another program's scheme") << QStringLiteral("x-scheme-handler:run?x=1");
+        QTest::newRow("a script") << QStringLiteral("javascript:alert(1)");
+        QTest::newRow("no host") << QStringLiteral("http:///delete");
+        QTest::newRow("no scheme") << QStringLiteral("host.example/delete/1");
+        QTest::newRow("not an address") << QStringLiteral("https://host example/ delete");
+    }
+
+    void deleteFromServerOnlyWithAWebAddress() {
+        QFETCH(QString, deleteLink);
+        state.BaseLinks->Item(1)->delete_link = deleteLink;
+        ScriptedUi ui(state);
+        ui.answers << Yes;
+        QVERIFY(!commands->CanDeleteFromServer());
+        commands->mnuContext_Click(PictureCommands::DeleteFromServerItem);
+        QCOMPARE(ui.Texts(), QStringList{QStringLiteral("У этой картинки нет адреса удаления на сервере.")});
+        QCOMPARE(ui.boxes[0].style, outside::mb::OkOnly | outside::mb::Information);
+        QVERIFY(browsed.isEmpty());
     }
 
     void removeItemRemovesTheSelectedEntry() {

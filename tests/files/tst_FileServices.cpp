@@ -162,6 +162,31 @@ private Q_SLOTS:
         QCOMPARE(Names(), before);
     }
 
+    // A text file that cannot be read or written is told of in Russian.
+    void textFileFailures_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a folder in the file's place") << "folder"
+                                                      << "На этом месте каталог, а не файл.";
+        QTest::newRow("the file's folder missing") << "no folder"
+                                                   << "Нет такого файла или каталога.";
+    }
+    void textFileFailures() {
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
+        QString target = target_;
+        if (failure == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(target_));
+        else
+            target = folder_ + QStringLiteral("/missing/Links.XML");
+        QString loaded = QStringLiteral("not yet");
+        QCOMPARE(FileServices::LoadTextFile(target, loaded), QString());
+        QCOMPARE(loaded, error);
+        QString saved;
+        QVERIFY(!FileServices::SaveTextFile(target, QStringLiteral("текст"), saved));
+        QCOMPARE(saved, error);
+    }
+
     // From a descriptor: what is left to read, whatever its size beside the writer's piece.
     void replaceFileFromADescriptor() {
         QByteArray source(600 * 1024 + 7, Qt::Uninitialized);

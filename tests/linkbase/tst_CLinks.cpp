@@ -70,6 +70,7 @@ private Q_SLOTS:
     void updateOfItself();
     void keysAfterLoadAndMerge();
     void mergedEntriesOutliveTheirFile();
+    void mergeKeepsTheDeletionAddress();
     void updateStepsOverAKeyInUse();
     void remove_data();
     void remove();
@@ -351,6 +352,20 @@ void tst_CLinks::mergedEntriesOutliveTheirFile() {
     }
     QCOMPARE(merged, expected);
     QVERIFY(ui.boxes.isEmpty());
+}
+
+void tst_CLinks::mergeKeepsTheDeletionAddress() {
+    skellion::test::ScriptedUi ui(state);
+    std::shared_ptr<CLinks> file =
+        skellion::test::LoadBase(QStringLiteral(SKELLION_TEST_DATA "/linkbase/deletion-address.xml"));
+    QVERIFY(file);
+    CLinks base;
+    qint32 pictures = 0;
+    qint32 thumbs = 0;
+    QCOMPARE(base.Update(*file, QString(), pictures, thumbs, state), 2);
+    file.reset();
+    QCOMPARE(base.Item(0)->delete_link, QStringLiteral("http://i.tarnlow.example/delete/a1?key=x&y=1"));
+    QCOMPARE(base.Item(1)->delete_link, QString());
 }
 
 void tst_CLinks::updateStepsOverAKeyInUse() {

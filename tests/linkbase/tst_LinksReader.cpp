@@ -84,6 +84,7 @@ void tst_LinksReader::portionsGiveWhatTheWholeGives_data() {
 
     QTest::newRow("written by SaveLinks") << Fixture("two-entries.xml") << true;
     QTest::newRow("three entries") << Fixture("three-entries.xml") << true;
+    QTest::newRow("a deletion address in one entry") << Fixture("deletion-address.xml") << true;
     QTest::newRow("fields reordered, extra elements and attributes")
         << Fixture("reordered-fields.xml") << true;
     QTest::newRow("an empty Link's position used up") << Fixture("empty-link-dropped.xml") << true;

@@ -5,6 +5,7 @@
 #include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "platform/Result.h"
+#include "platform/SystemErrorText.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/linkbase/SampleBases.h"
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 
 using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
@@ -66,7 +66,7 @@ QList<QStringList> Entries(const CLinks& links) {
         QStringLiteral("Location"),   QStringLiteral("ad_link"),    QStringLiteral("image_bb"),
         QStringLiteral("image_bb2"),  QStringLiteral("image_html"), QStringLiteral("image_link"),
         QStringLiteral("image_name"), QStringLiteral("thumb_bb"),   QStringLiteral("thumb_bb2"),
-        QStringLiteral("thumb_html"), QStringLiteral("thumb_link")};
+        QStringLiteral("thumb_html"), QStringLiteral("thumb_link"), QStringLiteral("delete_link")};
     QList<QStringList> entries;
     for (qint32 i = 0; i < links.Count(); ++i) {
         QStringList fields;
@@ -105,6 +105,9 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void thumbLinkFallbackIsWrittenOut();
+    void deletionAddressWrittenOnlyWhereGiven();
+    void deletionAddressRead_data();
+    void deletionAddressRead();
 
     void load_data();
     void load();
@@ -285,6 +288,59 @@ void tst_modXML::thumbLinkFallbackIsWrittenOut() {
     // Stored now, no longer a fallback.
     loaded->Item(0)->image_link = QStringLiteral("http://i.example/b.jpg");
     QCOMPARE(loaded->Item(0)->thumb_link(), QStringLiteral("http://i.example/a.jpg"));
+}
+
+void tst_modXML::deletionAddressWrittenOnlyWhereGiven() {
+    // The entries of two-entries.xml, the first of them with a deletion address: the twelfth element
+    // follows the eleven of that entry alone, and the other entry keeps the eleven that every reader
+    // of the file knows.
+    QVERIFY(WriteFile(state.LinksXmlPath, Fixture("two-entries.xml")));
+    state.BaseLinks = skellion::test::LoadBase(state.LinksXmlPath);
+    QVERIFY(state.BaseLinks);
+    state.BaseLinks->Item(0)->delete_link = QStringLiteral("http://i.tarnlow.example/delete/a1?key=x&y=1");
+    QVERIFY(modXML::SaveLinks(state));
+    QCOMPARE(ReadFile(state.LinksXmlPath), Fixture("deletion-address.xml"));
+
+    state.BaseLinks->Item(0)->delete_link.clear();
+    QVERIFY(modXML::SaveLinks(state));
+    QCOMPARE(ReadFile(state.LinksXmlPath), Fixture("two-entries.xml"));
+    QVERIFY(ui_->boxes.isEmpty());
+}
+
+void tst_modXML::deletionAddressRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("deleteLink");
+    const QByteArray fields = "<image_link>http://i.example/a.jpg</image_link>";
+    const QString address = QStringLiteral("https://host.example/d/ё?k=1&x");
+    QTest::newRow("after the eleven fields")
+        << Fixture("deletion-address.xml") << QStringLiteral("http://i.tarnlow.example/delete/a1?key=x&y=1");
+    QTest::newRow("before the other fields")
+        << OneLink("<delete_link>" + address.toUtf8().replace("&", "&amp;") + "</delete_link>" + fields)
+        << address;
+    QTest::newRow("read whole: declared windows-1251")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Links><Link>" + fields +
+                      "<delete_link>http://h.example/\xb8</delete_link></Link></Links>")
+        << QStringLiteral("http://h.example/ё");
+    QTest::newRow("read whole: a comment inside")
+        << OneLink("<!-- x -->" + fields + "<delete_link>http://h.example/d</delete_link>")
+        << QStringLiteral("http://h.example/d");
+    QTest::newRow("the first of two") << OneLink(fields + "<delete_link>http://h.example/1</delete_link>"
+                                                          "<delete_link>http://h.example/2</delete_link>")
+                                      << QStringLiteral("http://h.example/1");
+    QTest::newRow("empty") << OneLink(fields + "<delete_link></delete_link>") << QString();
+    QTest::newRow("another case is no field")
+        << OneLink(fields + "<Delete_Link>http://h.example/d</Delete_Link>") << QString();
+}
+
+void tst_modXML::deletionAddressRead() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, deleteLink);
+    QVERIFY(WriteFile(state.LinksXmlPath, bytes));
+    const std::shared_ptr<CLinks> links = skellion::test::LoadBase(state.LinksXmlPath);
+    QVERIFY(links);
+    QVERIFY(links->Count() >= 1);
+    QCOMPARE(links->Item(0)->delete_link, deleteLink);
+    QCOMPARE(links->Item(0)->Field(u"DELETE_LINK"), deleteLink);
 }
 
 void tst_modXML::load_data() {
@@ -549,6 +605,9 @@ void tst_modXML::saveLoadIsFixedPoint_data() {
     QTest::newRow("three entries") << QStringLiteral("three-entries.xml")
                                    << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)"),
                                                   QStringLiteral("history(2)")};
+    QTest::newRow("a deletion address")
+        << QStringLiteral("deletion-address.xml")
+        << QStringList{QStringLiteral("history(0)"), QStringLiteral("history(1)")};
     QTest::newRow("fields reordered") << QStringLiteral("reordered-fields.xml") << one;
     QTest::newRow("eleven empty fields")
         << QStringLiteral("empty-link-dropped.xml")
@@ -624,7 +683,7 @@ void tst_modXML::saveRefusedAnswersWhy() {
     const outside::Result saved = modXML::SaveLinks(state);
     QVERIFY(!saved.Ok());
     QCOMPARE(saved.Text(), SaveMessage(path));
-    QCOMPARE(saved.Detail(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    QCOMPARE(saved.Detail(), outside::SystemErrorText(EACCES));
     QVERIFY(ui_->boxes.isEmpty());
     QCOMPARE(ReadFile(path), QByteArray("old base"));
 }
@@ -659,8 +718,7 @@ void tst_modXML::saveRefused() {
     QCOMPARE(ui_->boxes.size(), answers.size());
     for (const ScriptedUi::Box& box : std::as_const(ui_->boxes)) {
         QCOMPARE(box.style, outside::BoxStyle(21));
-        QCOMPARE(box.text, SaveMessage(path) + QStringLiteral("\r\n\r\n") +
-                               QString::fromLocal8Bit(std::strerror(EACCES)));
+        QCOMPARE(box.text, SaveMessage(path) + QStringLiteral("\r\n\r\n") + outside::SystemErrorText(EACCES));
     }
     const QByteArray bytes = ReadFile(path);
     QCOMPARE(bytes.startsWith(Declaration), saved);
@@ -674,7 +732,7 @@ void tst_modXML::saveIntoMissingFolder() {
     ui_->answers = {outside::mb::Cancel};
     QVERIFY(!BaseMerge::SaveBase(state));
     QCOMPARE(ui_->Texts(), QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
-                                       QString::fromLocal8Bit(std::strerror(ENOENT))});
+                                       outside::SystemErrorText(ENOENT)});
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("gone"))));
 }
 
@@ -734,7 +792,7 @@ void tst_modXML::saveOntoFullDisk() {
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.shown, QStringList{SaveMessage(state.LinksXmlPath) + QStringLiteral("\r\n\r\n") +
-                                    QString::fromLocal8Bit(std::strerror(EFBIG))});
+                                    outside::SystemErrorText(EFBIG)});
     QCOMPARE(ReadFile(state.LinksXmlPath), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Links.XML")});

@@ -152,7 +152,7 @@ private Q_SLOTS:
         const int tooLarge = HttpRequest::TooLarge;
         const QString noAnswer = QStringLiteral("Нет ответа от сервера в течение 0,3 с.");
         const QString broken = QStringLiteral("Соединение с сервером прервалось");
-        const QString unreadable = QStringLiteral("не удалось разобрать");
+        const QString unreadable = QStringLiteral("Сервер прислал ответ, который не удалось прочитать.");
         const QString large = QStringLiteral("слишком велик");
         const QString notFollowed = QStringLiteral("Перенаправление на ");
 
@@ -190,6 +190,28 @@ private Q_SLOTS:
             << tooLarge << 0 << large << 1;
         QTest::newRow("10,000 header lines")
             << Answer(ManyHeaders(10000)) << 0 << tooLarge << 0 << large << 1;
+        QTest::newRow("status with a letter after it")
+            << Answer("HTTP/1.1 404x\r\nContent-Length: 0\r\n\r\n") << 0 << other << 0 << unreadable << 1;
+        QTest::newRow("status run into its reason")
+            << Answer("HTTP/1.1 302Found\r\nLocation: /y\r\nContent-Length: 0\r\n\r\n") << 0 << other << 0
+            << unreadable << 1;
+        QTest::newRow("status run into a header")
+            << Answer("HTTP/1.1 200Location: /x\r\nContent-Length: 0\r\n\r\n") << 0 << other << 0
+            << unreadable << 1;
+        QTest::newRow("status line cut into a header")
+            << Answer("HTTP/ent-Length: 5\r\n\r\nhello") << 0 << other << 0 << unreadable << 1;
+        QTest::newRow("interim 102, then closed")
+            << Answer("HTTP/1.1 102 Processing\r\n\r\n") << 0 << other << 0 << unreadable << 1;
+        QTest::newRow("status beyond 599") << Answer("HTTP/1.1 600 Beyond\r\nContent-Length: 0\r\n\r\n") << 0
+                                           << other << 0 << unreadable << 1;
+        QTest::newRow("length beyond 64 bits, then closed")
+            << Answer("HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n0123456789") << 0
+            << other << 0 << unreadable << 1;
+        QTest::newRow("length not a number")
+            << Answer("HTTP/1.1 200 OK\r\nContent-Length: 10 bytes\r\n\r\n0123456789") << 0 << other << 0
+            << unreadable << 1;
+        QTest::newRow("negative length") << Answer("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n0123456789")
+                                         << 0 << other << 0 << unreadable << 1;
         QTest::newRow("not HTTP") << Answer("SSH-2.0-OpenSomething\r\n") << 0 << other << 0 << unreadable
                                   << 1;
         QTest::newRow("redirect loop")
@@ -246,6 +268,9 @@ private Q_SLOTS:
         QTest::newRow("trailer after the chunks")
             << QByteArray(Chunked + "2\r\nok\r\n0\r\nX-Trailer: t\r\n\r\n")
             << QByteArray("Transfer-Encoding: chunked\r\n") << QByteArray("ok");
+        QTest::newRow("status line without a reason")
+            << QByteArray("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok")
+            << QByteArray("Content-Length: 2\r\n") << QByteArray("ok");
         QTest::newRow("body until the connection closes") << QByteArray("HTTP/1.0 200 OK\r\n\r\nuntil closed")
                                                           << QByteArray() << QByteArray("until closed");
     }

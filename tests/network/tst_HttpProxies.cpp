@@ -156,6 +156,68 @@ private Q_SLOTS:
         QVERIFY(!host->Requests().first().HasHeader("Proxy-Authorization"));
     }
 
+    void proxyPasswordGoesOutOnlyAsAsked_data() {
+        QTest::addColumn<int>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QByteArray>("scheme"); // of every Proxy-Authorization the proxy saw
+        const int basic = int(TestProxy::Login::Basic);
+        const int digest = int(TestProxy::Login::Digest);
+        const int ntlm = int(TestProxy::Login::Ntlm);
+        const QString right = QStringLiteral("p@ss:word");
+        QTest::newRow("Basic, once the proxy asks for it")
+            << basic << right << false << 0 << true << QByteArray("Basic ");
+        QTest::newRow("Digest") << digest << right << false << 0 << true << QByteArray("Digest ");
+        QTest::newRow("Digest, with a form")
+            << digest << right << false << 200 * 1024 << true << QByteArray("Digest ");
+        QTest::newRow("Digest, through a tunnel")
+            << digest << right << true << 0 << true << QByteArray("Digest ");
+        QTest::newRow("Digest, wrong password")
+            << digest << QStringLiteral("wrong") << false << 0 << false << QByteArray("Digest ");
+        QTest::newRow("NTLM") << ntlm << right << false << 0 << false << QByteArray("NTLM ");
+    }
+    void proxyPasswordGoesOutOnlyAsAsked() {
+        QFETCH(int, login);
+        QFETCH(QString, password);
+        QFETCH(bool, secure);
+        QFETCH(int, bodySize);
+        QFETCH(bool, accepted);
+        QFETCH(QByteArray, scheme);
+        TestProxy proxy(TestProxy::Kind::Http, static_cast<TestProxy::Login>(login), "proxyuser",
+                        "p@ss:word");
+        QVERIFY(proxy.Listen());
+        SecureHost target;
+        QVERIFY(target.Listen());
+        outside::HttpSessions sessions;
+        sessions.TrustAuthority(ReadData("ca.crt"));
+        HttpRequest request(&sessions);
+        request.SetProxy(
+            Settings(ProxySettings::Kind::Http, proxy.Port(), QStringLiteral("proxyuser"), password));
+        QString name;
+        quint16 port = 0;
+        QString path;
+        QVERIFY(request.ParseUrl(secure ? QStringLiteral("https://host.test.invalid:%1/s").arg(target.Port())
+                                        : Address("www.nowhere.invalid"),
+                                 name, port, path));
+        request.Send({.Host = name,
+                      .Port = port,
+                      .Verb = bodySize > 0 ? QStringLiteral("POST") : QStringLiteral("GET"),
+                      .Path = path,
+                      .Body = QByteArray(bodySize, 'f'),
+                      .Timeout = 5000},
+                     nullptr);
+        QCOMPARE(request.Failed(), !accepted);
+        QCOMPARE(proxy.Targets().size(), accepted ? 1 : 0);
+        const QList<QByteArray> authorizations = proxy.Authorizations();
+        QVERIFY(!authorizations.isEmpty());
+        for (const QByteArray& authorization : authorizations)
+            QVERIFY2(authorization.startsWith(scheme), authorization.constData());
+        if (login == int(TestProxy::Login::Basic))
+            QCOMPARE(proxy.Refusals(), 1); // the first request went without the password
+    }
+
     void secureRequestThroughAnHttpProxy() {
         TestProxy proxy(TestProxy::Kind::Http, TestProxy::Login::Basic, "proxyuser", "secret");
         QVERIFY(proxy.Listen());

@@ -604,11 +604,8 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.last().target, QByteArray("http://www.nowhere.invalid/index.php?a=1"));
         QCOMPARE(requests.last().Header("Host"), QByteArray("www.nowhere.invalid"));
-        QCOMPARE(requests.last().HasHeader("Proxy-Authorization"), !user.isEmpty());
-        if (!user.isEmpty()) {
-            QCOMPARE(requests.last().Header("Proxy-Authorization"),
-                     "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64());
-        }
+        // A proxy that asks for no login is never given the password.
+        QVERIFY(!requests.last().HasHeader("Proxy-Authorization"));
 
         // Without a proxy the same name resolves nowhere.
         HttpRequest direct(&sessions);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -237,7 +238,7 @@ private Q_SLOTS:
     void defaultsPaintInThePaletteRoles();
     void defaultSystemColoursLookLikeABevel();
 
-    void newInstanceIsUninitialized();
+    void newInstanceHoldsTheDefaults();
     void initPropertiesAssignsDefaultsAndPaintsOnce();
     void bagWithoutPanelValuesGivesTheDefaults_data();
     void bagWithoutPanelValuesGivesTheDefaults();
@@ -253,6 +254,10 @@ private Q_SLOTS:
     void propertiesInInterfaceOrderSetByName();
     void refusesBorderStyleOutOfRange_data();
     void refusesBorderStyleOutOfRange();
+    void refusesColourOutOfRange_data();
+    void refusesColourOutOfRange();
+    void refusedThroughQtsPropertiesWithAWarning_data();
+    void refusedThroughQtsPropertiesWithAWarning();
     void settingAPropertyToItsValueNotifiesAndRepaints_data();
     void settingAPropertyToItsValueNotifiesAndRepaints();
     void mousePointerAndIconDoNotRepaint();
@@ -351,17 +356,22 @@ void tst_Panel::paintsTheBorderTable() {
 
 void tst_Panel::defaultsPaintInThePaletteRoles_data() {
     QTest::addColumn<int>("style");
-    QTest::newRow("pbsFlat") << int(pbsFlat);
-    QTest::newRow("pbsFlatShadow") << int(pbsFlatShadow);
-    QTest::newRow("pbs3DInset") << int(pbs3DInset);
-    QTest::newRow("pbs3DRaised") << int(pbs3DRaised);
+    QTest::addColumn<bool>("initialized"); // else only made with new and given a parent
+    QTest::newRow("pbsFlat") << int(pbsFlat) << true;
+    QTest::newRow("pbsFlatShadow") << int(pbsFlatShadow) << true;
+    QTest::newRow("pbs3DInset") << int(pbs3DInset) << true;
+    QTest::newRow("pbs3DRaised") << int(pbs3DRaised) << true;
+    QTest::newRow("pbsFlat, never initialized") << int(pbsFlat) << false;
+    QTest::newRow("pbs3DRaised, never initialized, nothing set") << int(pbs3DRaised) << false;
 }
 
 // System colours 6, 15, 16, 20, 21 and 22 follow the panel's palette: each role gets a colour of its
 // own here.
 void tst_Panel::defaultsPaintInThePaletteRoles() {
     QFETCH(int, style);
-    Panel panel;
+    QFETCH(bool, initialized);
+    QWidget parent;
+    Panel& panel = *new Panel(&parent);
     QPalette palette = panel.palette();
     palette.setColor(QPalette::Button, QColor(0x10, 0x20, 0x30));
     palette.setColor(QPalette::WindowText, QColor(0x40, 0x50, 0x60));
@@ -371,8 +381,10 @@ void tst_Panel::defaultsPaintInThePaletteRoles() {
     palette.setColor(QPalette::Shadow, QColor(0x11, 0x22, 0x33));
     panel.setPalette(palette);
     panel.resize(10, 8);
-    panel.InitProperties();
-    panel.setBorderStyle(static_cast<PanelBorderStyle_Const>(style));
+    if (initialized)
+        panel.InitProperties();
+    if (initialized || style != pbs3DRaised)
+        panel.setBorderStyle(static_cast<PanelBorderStyle_Const>(style));
 
     const auto rgb = [&](QPalette::ColorRole role) { return palette.color(role).rgb(); };
     const Colors colors{rgb(QPalette::Button),     rgb(QPalette::Button),   rgb(QPalette::WindowText),
@@ -410,17 +422,10 @@ void tst_Panel::defaultSystemColoursLookLikeABevel() {
     QVERIFY(QColor(Render(panel).pixel(0, 0)).lightness() < face - 60);
 }
 
-void tst_Panel::newInstanceIsUninitialized() {
-    const Panel panel;
-    const QVariantMap zero{
-        {QStringLiteral("BorderStyle"), 0},        {QStringLiteral("BackColor"), 0u},
-        {QStringLiteral("AmbientBackColor"), 0u},  {QStringLiteral("FlatShadowColor"), 0u},
-        {QStringLiteral("FlatFrameColor"), 0u},    {QStringLiteral("Light3DColor"), 0u},
-        {QStringLiteral("Highlight3DColor"), 0u},  {QStringLiteral("Shadow3DColor"), 0u},
-        {QStringLiteral("DarkShadow3DColor"), 0u}, {QStringLiteral("MouseIcon"), QImage()},
-        {QStringLiteral("MousePointer"), 0},
-    };
-    QCOMPARE(Describe(State(panel)), Describe(zero));
+void tst_Panel::newInstanceHoldsTheDefaults() {
+    QWidget parent;
+    const auto* panel = new Panel(&parent);
+    QCOMPARE(Describe(State(*panel)), Describe(Defaults()));
 }
 
 void tst_Panel::initPropertiesAssignsDefaultsAndPaintsOnce() {
@@ -506,21 +511,25 @@ void tst_Panel::readPropertiesIgnoresBadValues_data() {
     QTest::addColumn<QVariantMap>("changes");
     const auto name = [](const char* text) { return QString::fromLatin1(text); };
 
-    QTest::newRow("BorderStyle 5 leaves pbsNone")
+    QTest::newRow("BorderStyle 5 leaves the default")
         << QVariantMap{{name("BorderStyle"), 5}, {name("BackColor"), 255}}
-        << QVariantMap{{name("BorderStyle"), 0}, {name("BackColor"), 255u}};
-    QTest::newRow("BorderStyle -1 leaves pbsNone")
-        << QVariantMap{{name("BorderStyle"), -1}} << QVariantMap{{name("BorderStyle"), 0}};
-    QTest::newRow("BorderStyle as text leaves pbsNone")
-        << QVariantMap{{name("BorderStyle"), name("raised")}} << QVariantMap{{name("BorderStyle"), 0}};
+        << QVariantMap{{name("BackColor"), 255u}};
+    QTest::newRow("BorderStyle -1 leaves the default")
+        << QVariantMap{{name("BorderStyle"), -1}} << QVariantMap();
+    QTest::newRow("BorderStyle as text leaves the default")
+        << QVariantMap{{name("BorderStyle"), name("raised")}} << QVariantMap();
     QTest::newRow("BorderStyle as number text is read")
         << QVariantMap{{name("BorderStyle"), name("2")}} << QVariantMap{{name("BorderStyle"), 2}};
     QTest::newRow("colour as text leaves the colour, the next is read")
         << QVariantMap{{name("BackColor"), name("red")}, {name("AmbientBackColor"), 255}}
-        << QVariantMap{{name("BackColor"), 0u}, {name("AmbientBackColor"), 255u}};
+        << QVariantMap{{name("AmbientBackColor"), 255u}};
     QTest::newRow("colour beyond 32 bits leaves the colour")
-        << QVariantMap{{name("Shadow3DColor"), qlonglong(1) << 33}}
-        << QVariantMap{{name("Shadow3DColor"), 0u}};
+        << QVariantMap{{name("Shadow3DColor"), qlonglong(1) << 33}} << QVariantMap();
+    QTest::newRow("colour -1 leaves the colour, the next is read")
+        << QVariantMap{{name("BackColor"), -1}, {name("AmbientBackColor"), 255}}
+        << QVariantMap{{name("AmbientBackColor"), 255u}};
+    QTest::newRow("system colour beyond the table leaves the colour")
+        << QVariantMap{{name("FlatFrameColor"), 0x8000001Fu}} << QVariantMap();
     QTest::newRow("system colour stored as a signed number")
         << QVariantMap{{name("Light3DColor"), qint32(-2147483633)}}
         << QVariantMap{{name("Light3DColor"), 0x8000000Fu}};
@@ -694,9 +703,92 @@ void tst_Panel::refusesBorderStyleOutOfRange() {
     }
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                              panel->setBorderStyle(static_cast<PanelBorderStyle_Const>(value)));
-    QVERIFY_THROWS_EXCEPTION(PropertyError, panel->setProperty("BorderStyle", value));
 
     QCOMPARE(panel->BorderStyle(), pbsFlat);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(paints.Count, 0);
+    QCOMPARE(Render(*panel), before);
+}
+
+void tst_Panel::refusesColourOutOfRange_data() {
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("-1") << quint32(0xFFFFFFFF);
+    QTest::newRow("a byte above RGB") << quint32(0x01000000);
+    QTest::newRow("system colour 31") << quint32(0x8000001F);
+    QTest::newRow("system colour with more than an index") << quint32(0x80000100);
+}
+
+void tst_Panel::refusesColourOutOfRange() {
+    QFETCH(quint32, value);
+    const auto panel = ShownPanel();
+    QVERIFY(panel);
+    const QImage before = Render(*panel);
+    PaintCounter paints(panel.get());
+    QSignalSpy changed(panel.get(), &Panel::PropertyChanged);
+    const QVariantMap state = State(*panel);
+
+    using Setter = void (Panel::*)(quint32);
+    for (const Setter setter :
+         {&Panel::setBackColor, &Panel::setAmbientBackColor, &Panel::setFlatShadowColor,
+          &Panel::setFlatFrameColor, &Panel::setLight3DColor, &Panel::setHighlight3DColor,
+          &Panel::setShadow3DColor, &Panel::setDarkShadow3DColor}) {
+        try {
+            (panel.get()->*setter)(value);
+            QFAIL("the colour was accepted");
+        } catch (const PropertyError& error) {
+            QCOMPARE(error.number(), 380);
+        }
+    }
+
+    QCOMPARE(Describe(State(*panel)), Describe(state));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(paints.Count, 0);
+    QCOMPARE(Render(*panel), before);
+}
+
+void tst_Panel::refusedThroughQtsPropertiesWithAWarning_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("converted"); // Qt took the value for the property's type, so the panel refuses
+    QTest::newRow("BorderStyle 5") << QByteArray("BorderStyle") << QVariant(5) << true;
+    QTest::newRow("BorderStyle -1") << QByteArray("BorderStyle") << QVariant(-1) << true;
+    QTest::newRow("BorderStyle by a name it does not have")
+        << QByteArray("BorderStyle") << QVariant(QStringLiteral("pbsRound")) << false;
+    QTest::newRow("BackColor -1") << QByteArray("BackColor") << QVariant(-1) << true;
+    QTest::newRow("AmbientBackColor a byte above RGB")
+        << QByteArray("AmbientBackColor") << QVariant(0x01000000) << true;
+    QTest::newRow("Light3DColor system colour 31")
+        << QByteArray("Light3DColor") << QVariant(0x8000001Fu) << true;
+    QTest::newRow("MousePointer 42") << QByteArray("MousePointer") << QVariant(42) << true;
+}
+
+// As Qt Designer and QML set them: the property keeps its value, a warning says why, and nothing
+// is thrown through Qt's meta-object code.
+void tst_Panel::refusedThroughQtsPropertiesWithAWarning() {
+    QFETCH(QByteArray, name);
+    QFETCH(QVariant, value);
+    QFETCH(bool, converted);
+    const auto panel = ShownPanel();
+    QVERIFY(panel);
+    panel->setBorderStyle(pbsFlat);
+    panel->setMousePointer(2);
+    const QVariantMap state = State(*panel);
+    const QImage before = Render(*panel);
+    PaintCounter paints(panel.get());
+    QSignalSpy changed(panel.get(), &Panel::PropertyChanged);
+    if (converted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PanelControl::Panel: ")));
+
+    bool written = false;
+    try {
+        written = panel->setProperty(name.constData(), value);
+    } catch (...) {
+        QFAIL("an exception crossed Qt's property system");
+    }
+
+    QCOMPARE(written, converted);
+    QCOMPARE(Describe(State(*panel)), Describe(state));
+    QCOMPARE(panel->cursor().shape(), Qt::CrossCursor);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(paints.Count, 0);
     QCOMPARE(Render(*panel), before);

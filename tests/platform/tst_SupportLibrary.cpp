@@ -4,6 +4,7 @@
 #include "prompts/UiPort.h"
 #include "tests/support/TestMain.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 
 class tst_SupportLibrary : public QObject {
@@ -17,11 +18,14 @@ private Q_SLOTS:
     void trims_data();
     void trims();
     void wordPacking();
+    void byteSizesReadInRussian_data();
+    void byteSizesReadInRussian();
     void closedAnswer_data();
     void closedAnswer();
     void numericSettingReadsGarbageAsDefault_data();
     void numericSettingReadsGarbageAsDefault();
     void textSettingRoundTrip();
+    void debugLinesOnlyWhenTurnedOn();
 };
 
 void tst_SupportLibrary::buildFileName_data() {
@@ -122,6 +126,28 @@ void tst_SupportLibrary::wordPacking() {
     QCOMPARE(outside::qsCutRight(QStringLiteral("ab"), 5), QString());
 }
 
+void tst_SupportLibrary::byteSizesReadInRussian_data() {
+    QTest::addColumn<double>("size");
+    QTest::addColumn<QString>("text");
+    const QString space(QChar(0x00A0)); // Russian digit groups
+    QTest::newRow("nothing") << 0.0 << QStringLiteral("0 Б");
+    QTest::newRow("bytes, in groups of digits")
+        << 1023.0 << QStringLiteral("1") + space + QStringLiteral("023 Б");
+    QTest::newRow("one kilobyte") << 1024.0 << QStringLiteral("1,0 КБ");
+    QTest::newRow("a picture of 5.31 KB") << 5437.0 << QStringLiteral("5,3 КБ");
+    QTest::newRow("a picture of 819.2 KB") << 838861.0 << QStringLiteral("819,2 КБ");
+    QTest::newRow("ten megabytes") << 10485760.0 << QStringLiteral("10,0 МБ");
+    QTest::newRow("a gigabyte and a half") << 1610612736.0 << QStringLiteral("1,5 ГБ");
+    QTest::newRow("beyond terabytes, still terabytes")
+        << 1125899906842624.0 << QStringLiteral("1") + space + QStringLiteral("024,0 ТБ");
+}
+
+void tst_SupportLibrary::byteSizesReadInRussian() {
+    QFETCH(double, size);
+    QFETCH(QString, text);
+    QCOMPARE(outside::qsFormatByteSize(size), text);
+}
+
 void tst_SupportLibrary::closedAnswer_data() {
     QTest::addColumn<int>("style");
     QTest::addColumn<outside::BoxAnswer>("answer");
@@ -173,6 +199,26 @@ void tst_SupportLibrary::textSettingRoundTrip() {
     QCOMPARE(store.ReadSetting(QStringLiteral("Nowhere"), QStringLiteral("Key"), 0, QStringLiteral("d"))
                  .toString(),
              QStringLiteral("d"));
+}
+
+namespace {
+QStringList* debugLines = nullptr;
+} // namespace
+
+// The installed program prints no debug lines; --debug or Qt's logging rules turn them on.
+void tst_SupportLibrary::debugLinesOnlyWhenTurnedOn() {
+    QStringList lines;
+    debugLines = &lines;
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { *debugLines << text; });
+    outside::qsDebugPrint(QStringLiteral("не видна"));
+    outside::ShowDebugLines();
+    outside::qsDebugPrint(QStringLiteral("видна"));
+    QLoggingCategory::setFilterRules(QString());
+    outside::qsDebugPrint(QStringLiteral("снова не видна"));
+    qInstallMessageHandler(old);
+    debugLines = nullptr;
+    QCOMPARE(lines, QStringList{QStringLiteral("видна")});
 }
 
 SKELLION_TEST_MAIN(tst_SupportLibrary)

@@ -75,6 +75,57 @@ private Q_SLOTS:
         QCOMPARE(line.Pictures, pictures);
     }
 
+    void toolkitOptionsAreSetAside_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("toolkit");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("-platform with its value")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("a.png")}
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}
+            << QStringList{QStringLiteral("a.png")};
+        QTest::newRow("two dashes, a flag, a value after =")
+            << QStringList{QStringLiteral("--style"), QStringLiteral("fusion"), QStringLiteral("-reverse"),
+                           QStringLiteral("-stylesheet=a.qss")}
+            << QStringList{QStringLiteral("--style"), QStringLiteral("fusion"), QStringLiteral("-reverse"),
+                           QStringLiteral("-stylesheet=a.qss")}
+            << QStringList{};
+        QTest::newRow("after -- a toolkit option is a picture")
+            << QStringList{QStringLiteral("--"), QStringLiteral("-platform"), QStringLiteral("x")}
+            << QStringList{} << QStringList{QStringLiteral("-platform"), QStringLiteral("x")};
+    }
+
+    void toolkitOptionsAreSetAside() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, toolkit);
+        QFETCH(QStringList, pictures);
+        const CommandLine line = ParseCommandLine(QStringList{QStringLiteral("skellion")} + arguments);
+        QCOMPARE(line.Do, CommandLine::Action::Run);
+        QCOMPARE(line.ToolkitOptions, toolkit);
+        QCOMPARE(line.Pictures, pictures);
+    }
+
+    void toolkitOptionWithoutItsValueIsRefused() {
+        const CommandLine line = ParseCommandLine({QStringLiteral("skellion"), QStringLiteral("-platform")});
+        QCOMPARE(line.Do, CommandLine::Action::Refuse);
+        QVERIFY(line.Text.startsWith(QStringLiteral("skellion: параметру «-platform» нужно значение\n")));
+    }
+
+    void debugTurnsOnTheDebugLines() {
+        QVERIFY(!ParseCommandLine({QStringLiteral("skellion"), QStringLiteral("a.png")}).Debug);
+        const CommandLine line = ParseCommandLine(
+            {QStringLiteral("skellion"), QStringLiteral("a.png"), QStringLiteral("--debug")});
+        QCOMPARE(line.Do, CommandLine::Action::Run);
+        QVERIFY(line.Debug);
+        QCOMPARE(line.Pictures, QStringList{QStringLiteral("a.png")});
+    }
+
+    void argumentsOfMain() {
+        const char* argv[] = {"skellion", "/tmp/кот.png", "--debug"};
+        QCOMPARE(ArgumentsOf(3, argv),
+                 (QStringList{QStringLiteral("skellion"), QStringLiteral("/tmp/кот.png"),
+                              QStringLiteral("--debug")}));
+    }
+
     void refusalNamesTheOption() {
         const CommandLine line =
             ParseCommandLine({QStringLiteral("skellion"), QStringLiteral("--upload"), QStringLiteral("-y")});

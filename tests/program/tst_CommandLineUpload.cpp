@@ -15,7 +15,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <array>
 #include <csignal>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 using skellion::test::LoadBase;
 using skellion::test::PutFile;
@@ -179,6 +184,37 @@ private Q_SLOTS:
                  1);
     }
 
+    // On a terminal the run shows its progress on standard error, each line over the last.
+    void progressGoesToATerminal() {
+        int terminal = -1;
+        int child = -1;
+        QVERIFY(::openpty(&terminal, &child, nullptr, nullptr, nullptr) == 0);
+        const auto close = qScopeGuard([&] {
+            ::close(terminal);
+            ::close(child);
+        });
+        QProcess program;
+        program.setProcessEnvironment(Windowless());
+        program.setChildProcessModifier([child] { ::dup2(child, STDERR_FILENO); });
+        program.start(QStringLiteral(SKELLION_PROGRAM),
+                      {QStringLiteral("--upload"), Picture(QStringLiteral("pic.png"))});
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(program.readAllStandardOutput().endsWith("/pic.png\n"));
+        QByteArray shown;
+        char buffer[4096];
+        while (::poll(std::array{pollfd{terminal, POLLIN, 0}}.data(), 1, 0) > 0) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, n);
+        }
+        QVERIFY2(shown.contains("\rОтправлено: "), shown.constData());
+        QVERIFY2(shown.contains("\rЗагрузка картинок успешно завершена ^_^"), shown.constData());
+        // The last progress line is cleared before the end: only messages stay.
+        QVERIFY2(shown.endsWith("\r\x1b[K"), shown.constData());
+    }
+
     void everyFileIsTriedAndAFailureGivesStatusOne() {
         const QString missing = Folder() + QStringLiteral("/нет такого.png");
         const QString notAPicture = Folder() + QStringLiteral("/text.png");
@@ -294,6 +330,49 @@ private Q_SLOTS:
         QVERIFY(ran.err.startsWith("skellion: "));
         QVERIFY2(ran.err.contains("RequestURL"), ran.err.constData());
         QCOMPARE(Run({QStringLiteral("--list-destinations")}).out, QByteArray("Tarnlow\n"));
+    }
+
+    // A windowless upload that holds the base takes the entries of another one that runs meanwhile.
+    void secondWindowlessUploadHandsOverToTheFirst() {
+        QProcess slow;
+        slow.start(QStringLiteral(SKELLION_HOST_STANDIN), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                           QStringLiteral("--slow"), QStringLiteral("1000")});
+        QVERIFY(slow.waitForStarted() && slow.waitForReadyRead(30000));
+        const QString slowHost = QString::fromLatin1(slow.readLine().trimmed().mid(13));
+        const auto stopSlow = qScopeGuard([&slow] {
+            slow.kill();
+            slow.waitForFinished();
+        });
+        PutFile(IniPath(), QStringLiteral("[HTTP]\nTimeout=30000\n[Tarnlow]\nMainHost=%1\nAccountHost=%1\n")
+                               .arg(slowHost)
+                               .toUtf8());
+        QStringList many{QStringLiteral("--upload")};
+        for (int i = 1; i <= 10; ++i)
+            many << Picture(QStringLiteral("%1.png").arg(i));
+        QProcess first;
+        first.setProcessEnvironment(Windowless());
+        first.start(QStringLiteral(SKELLION_PROGRAM), many);
+        QVERIFY(first.waitForStarted());
+        const QString socket = TestHome::Current()->RuntimeDir() +
+                               QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}.socket");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFile::exists(socket) || first.state() == QProcess::NotRunning; }, 60000));
+
+        const Ran second = Run({QStringLiteral("--upload"), Picture(QStringLiteral("pic.png"))});
+        QVERIFY2(second.status == 0, second.err.constData());
+        // Handed over: the first still held the base when the second ended.
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+        QCOMPARE(first.readAllStandardOutput().count('\n'), 10);
+        const std::shared_ptr<CLinks> base = LoadBase(BasePath());
+        QVERIFY(base);
+        QCOMPARE(base->Count(), 11);
+        bool found = false;
+        for (qint32 i = 0; i < base->Count(); ++i)
+            found = found || base->Item(i)->image_link.toUtf8() + '\n' == second.out;
+        QVERIFY(found);
+        QVERIFY(!QFile::exists(XmlFolder() + QStringLiteral("/Uploaded.XML")));
     }
 
     // Beside a running copy the entries go over to it, and it saves them at once.

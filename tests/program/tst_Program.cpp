@@ -38,6 +38,15 @@ bool Ended(QProcess& program) {
     return ended && program.exitStatus() == QProcess::NormalExit;
 }
 
+// No window system can be reached: no display, and a platform that needs one.
+QProcessEnvironment WithoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
 } // namespace
 
 class tst_Program : public QObject {
@@ -120,15 +129,19 @@ private Q_SLOTS:
                                 << QByteArray("Использование: skellion [КАРТИНКА…]\n") << QByteArray();
         QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
                                    << QByteArray("Skellion " SKELLION_VERSION "\n") << QByteArray();
+        QTest::newRow("--help after toolkit options")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--help")} << 0
+            << QByteArray("Использование: skellion [КАРТИНКА…]\n") << QByteArray();
     }
 
-    // Such a start ends at once: no window, no running copy, nothing read or written.
+    // Such a start ends at once: no window system touched, no running copy, nothing read or written.
     void options() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
         program.start(QStringLiteral(SKELLION_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(120000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -140,6 +153,42 @@ private Q_SLOTS:
         QVERIFY(QDir(TestHome::Current()->RuntimeDir()).entryList(QDir::Files).isEmpty());
         QCOMPARE(ReadFile(IniPath()), QByteArray("[HTTP]\nTimeout=500\n"));
         QCOMPARE(ReadFile(BasePath()), seedBase);
+    }
+
+    // A second start hands its picture to the running copy and ends, every time with status 0, however
+    // far the running copy or its own start has come.
+    void secondStartEndsCleanly() {
+        const QString picture = TestHome::Current()->Path() + QStringLiteral("/кот.png");
+        QVERIFY(PutFile(picture, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'p')));
+        QProcess first;
+        first.start(QStringLiteral(SKELLION_PROGRAM), {});
+        QVERIFY(first.waitForStarted());
+        const QString socket = TestHome::Current()->RuntimeDir() +
+                               QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}.socket");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 60000);
+        for (int start = 0; start < 25; ++start) {
+            QProcess second;
+            second.start(QStringLiteral(SKELLION_PROGRAM), {picture});
+            QVERIFY(Ended(second));
+            QVERIFY2(second.exitCode() == 0, qPrintable(QStringLiteral("start %1").arg(start)));
+        }
+        QCOMPARE(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+        QVERIFY(Ended(first));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(ReadFile(TestHome::Current()->DataHome() +
+                         QStringLiteral("/Ashcombe Studios/Skellion/Uplods.LST"))
+                    .contains("кот.png"));
+    }
+
+    // --debug is an option of a start that runs.
+    void debugStartRuns() {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SKELLION_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(SKELLION_PROGRAM), {QStringLiteral("--debug")});
+        QVERIFY(Ended(program));
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/SettingsStore.h"
+#include "platform/SettingsTable.h"
 #include "settings/SettingsInput.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
@@ -13,6 +15,38 @@ class tst_SettingsInput : public QObject {
     ProgramState state;
 
 private Q_SLOTS:
+    void tarnlowHostNames_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("stored"); // what the upload reads afterwards
+        QTest::newRow("a name") << "img.example" << true << "img.example";
+        QTest::newRow("an address and a port") << "127.0.0.1:8080" << true << "127.0.0.1:8080";
+        QTest::newRow("an IPv6 address and a port") << "[::1]:8080" << true << "[::1]:8080";
+        QTest::newRow("blanks around") << "  img.example  " << true << "img.example";
+        QTest::newRow("empty: the default") << "" << true << "www.tarnlow.example";
+        QTest::newRow("a scheme") << "http://img.example" << false << "www.tarnlow.example";
+        QTest::newRow("a path") << "img.example/up" << false << "www.tarnlow.example";
+        QTest::newRow("a query") << "img.example?x=1" << false << "www.tarnlow.example";
+        QTest::newRow("a login") << "anna:secret@img.example" << false << "www.tarnlow.example";
+        QTest::newRow("a blank inside") << "img example" << false << "www.tarnlow.example";
+        QTest::newRow("a line break") << "img.example\r\nX: 1" << false << "www.tarnlow.example";
+        QTest::newRow("a port that is no number") << "img.example:http" << false << "www.tarnlow.example";
+    }
+    void tarnlowHostNames() {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(QString, stored);
+        outside::SettingsStore().Remove(outside::settings::MainHost);
+        SettingsInput::TarnlowAddresses addresses = SettingsInput::ReadTarnlowAddresses();
+        addresses.MainHost = text;
+        addresses.Https = true;
+        QCOMPARE(SettingsInput::SaveTarnlowAddresses(addresses),
+                 accepted ? SettingsInput::TarnlowBox::None : SettingsInput::TarnlowBox::MainHost);
+        QCOMPARE(modTarnlowUpload::MainHost(), stored);
+        QCOMPARE(modTarnlowUpload::Scheme(), accepted ? QStringLiteral("https") : QStringLiteral("http"));
+        outside::SettingsStore().Remove(outside::settings::TarnlowScheme);
+    }
+
     void readTimeout_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("result");

@@ -18,13 +18,16 @@ outside::BoxAnswer ScriptedUi::MessageBox(const QString& text, outside::BoxStyle
 }
 
 bool ScriptedUi::ShowFileDialog(outside::FileDialog& dialog, bool save) {
-    dialogs.append({dialog.Filter, dialog.InitialFileName, save});
-    if (fileNames.isEmpty())
+    dialogs.append({dialog.Filter, dialog.InitialFileName, save, dialog.AllowMultiSelect});
+    QStringList names;
+    if (dialog.AllowMultiSelect && !fileLists.isEmpty())
+        names = fileLists.takeFirst();
+    else if (!fileNames.isEmpty())
+        names = QStringList{fileNames.takeFirst()};
+    if (names.isEmpty() || names.constFirst().isEmpty())
         return false;
-    const QString name = fileNames.takeFirst();
-    if (name.isEmpty())
-        return false;
-    dialog.FileName = name;
+    dialog.FileNames = names;
+    dialog.FileName = names.constFirst();
     return true;
 }
 

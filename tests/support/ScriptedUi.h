@@ -24,6 +24,7 @@ public:
         QString filter;
         QString initialFileName;
         bool save;
+        bool multiSelect;
     };
 
     explicit ScriptedUi(ProgramState& state);
@@ -35,6 +36,8 @@ public:
     QList<outside::BoxAnswer> answers; // message box answers, first first
     QList<Dialog> dialogs;
     QStringList fileNames; // names the file dialogs confirm; an empty name cancels
+    // What the dialogs that take several files confirm, before fileNames is asked; an empty list cancels.
+    QList<QStringList> fileLists;
     QStringList prompts;
     QStringList inputs;          // input box texts; empty queue cancels
     QString clipboard;           // what ClipboardText answers, and what SetClipboardText put there last

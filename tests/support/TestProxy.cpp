@@ -94,6 +94,11 @@ QList<QByteArray> TestProxy::Targets() const {
     return Targets_;
 }
 
+QList<QByteArray> TestProxy::Authorizations() const {
+    const std::lock_guard lock(Mutex_);
+    return Authorizations_;
+}
+
 void TestProxy::Note(const QByteArray& target) {
     const std::lock_guard lock(Mutex_);
     Targets_.append(target);
@@ -111,6 +116,8 @@ bool TestProxy::LoginHolds(const QByteArray& method, const QByteArray& authoriza
     switch (Login_) {
     case Login::None:
         return true;
+    case Login::Ntlm:
+        return false;
     case Login::Basic:
         return authorization == "Basic " + QByteArray(User_ + ':' + Password_).toBase64();
     case Login::Digest: {
@@ -142,12 +149,18 @@ void TestProxy::ServeHttp(int client) {
         const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
         const QByteArray method = line.value(0);
         const QByteArray target = line.value(1);
-        if (!LoginHolds(method, HeaderValue(head, "proxy-authorization"))) {
+        const QByteArray authorization = HeaderValue(head, "proxy-authorization");
+        if (!authorization.isEmpty()) {
+            const std::lock_guard lock(Mutex_);
+            Authorizations_.append(authorization);
+        }
+        if (!LoginHolds(method, authorization)) {
             ++Refusals_;
-            const QByteArray challenge = Login_ == Login::Digest
-                                             ? QByteArray("Digest realm=\"" + Realm + "\", nonce=\"" + Nonce +
-                                                          "\", qop=\"auth\", algorithm=MD5")
-                                             : QByteArray("Basic realm=\"" + Realm + "\"");
+            const QByteArray challenge =
+                Login_ == Login::Digest ? QByteArray("Digest realm=\"" + Realm + "\", nonce=\"" + Nonce +
+                                                     "\", qop=\"auth\", algorithm=MD5")
+                : Login_ == Login::Ntlm ? QByteArray("NTLM")
+                                        : QByteArray("Basic realm=\"" + Realm + "\"");
             // The body of a refused request is read and dropped; the connection stays for the next try.
             const qint64 length = HeaderValue(head, "content-length").toLongLong();
             while (pending.size() < length) {

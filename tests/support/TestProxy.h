@@ -12,13 +12,14 @@
 namespace skellion::test {
 
 // A proxy on 127.0.0.1 on a thread of its own: HTTP (requests with an absolute address, and CONNECT
-// tunnels) with Basic or Digest logins, or SOCKS5 with or without a login. Whatever name a client
+// tunnels) with Basic or Digest logins (or one that asks for NTLM and takes none), or SOCKS5 with or
+// without a login. Whatever name a client
 // asks for is reached at 127.0.0.1 on the port asked for, so a name that resolves nowhere shows that
 // the proxy resolved it. A connection carries one target.
 class TestProxy {
 public:
     enum class Kind { Http, Socks5 };
-    enum class Login { None, Basic, Digest };
+    enum class Login { None, Basic, Digest, Ntlm };
 
     TestProxy(Kind kind, Login login = Login::None, const QByteArray& user = QByteArray(),
               const QByteArray& password = QByteArray());
@@ -34,6 +35,8 @@ public:
     QList<QByteArray> Targets() const;
     // How many requests were refused for their login.
     int Refusals() const { return Refusals_; }
+    // The Proxy-Authorization of every HTTP request that brought one, in the order they came.
+    QList<QByteArray> Authorizations() const;
 
 private:
     void Serve(int client);
@@ -50,6 +53,7 @@ private:
     std::atomic<int> Refusals_{0};
     mutable std::mutex Mutex_;
     QList<QByteArray> Targets_;
+    QList<QByteArray> Authorizations_;
     sockets::LoopbackServer Server_; // last: it ends first
 };
 

@@ -317,6 +317,35 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(state.TempFolder).isDir());
     }
 
+    // A deletion address goes with its entry from one base to another, and only where there is one.
+    void importCarriesTheDeletionAddress() {
+        const QString deleteA = S("https://host.example/delete/a?key=1&x=2");
+        QVERIFY(EnterNewHome(QStringLiteral("deleting source")));
+        QVERIFY(Home::SetBase(state, {A, B}));
+        state.BaseLinks->Item(0)->delete_link = deleteA;
+        QVERIFY(modXML::SaveLinks(state));
+        const QString syncPath = Path(QStringLiteral("deleting.Sync"));
+        Export(syncPath);
+
+        QVERIFY(EnterNewHome(QStringLiteral("deleting target")));
+        QVERIFY(Home::SetBase(state, {}));
+        Person person(state);
+        person.fileNames << syncPath;
+        person.answers << outside::mb::Ok;
+        Window window(state);
+        SyncCommands::SyncImport(state, window);
+        QCOMPARE(person.Texts(), (QStringList{ImportQuestion(syncPath), Counts(2, 0, 0)}));
+
+        const std::shared_ptr<CLinks> onDisk = skellion::test::LoadBase(state.LinksXmlPath);
+        QVERIFY(onDisk);
+        for (const CLinks* links : {state.BaseLinks.get(), onDisk.get()}) {
+            QCOMPARE(ImageLinks(*links), (QStringList{A.image_link, B.image_link}));
+            QCOMPARE(links->Item(0)->delete_link, deleteA);
+            QCOMPARE(links->Item(1)->delete_link, QString());
+        }
+        QCOMPARE(ReadFile(state.LinksXmlPath).count("<delete_link>"), 1);
+    }
+
     // The file passes the check and unpacks, but brings no Links.XML: nothing changes but the backup.
     void importWithoutLinkBaseEntry() {
         QVERIFY(EnterNewHome(QStringLiteral("no link base")));

@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "upload/CustomUploaders.h"
 #include "upload/Destinations.h"
 #include "upload/TarnlowDestination.h"
 #include "upload/UploadJournal.h"
@@ -88,6 +89,36 @@ private Q_SLOTS:
         // A destination removed since it was chosen leaves Tarnlow chosen.
         Destinations::Choose(QStringLiteral("Удалённый сервер"));
         QCOMPARE(Destinations::Chosen(state), QStringLiteral("Tarnlow"));
+    }
+
+    void customUploadersFollowTarnlowAndStayChosenWhileStored() {
+        for (const char* name : {"Яблоко", "Apple"}) {
+            outside::Result result;
+            const std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(
+                QByteArray("{\"Name\": \"") + name +
+                    "\", \"RequestURL\": \"http://127.0.0.1:9/up\", \"Body\": \"MultipartFormData\", "
+                    "\"FileFormName\": \"file\", \"URL\": \"{json:url}\"}",
+                result);
+            QVERIFY2(imported, qPrintable(result.Text()));
+            QVERIFY(CustomUploaders::Add(state, *imported).Ok());
+        }
+        const QStringList names = Destinations::Names(state);
+        QCOMPARE(names.value(0), QStringLiteral("Tarnlow"));
+        QCOMPARE(names.mid(1), CustomUploaders::Names(state));
+        QVERIFY(names.contains(QStringLiteral("Яблоко")) && names.contains(QStringLiteral("Apple")));
+
+        Destinations::Choose(QStringLiteral("Яблоко"));
+        QCOMPARE(Destinations::Chosen(state), QStringLiteral("Яблоко"));
+        outside::Result result;
+        const std::unique_ptr<Destination> chosen =
+            Destinations::Open(state, Destinations::Chosen(state), result);
+        QVERIFY2(chosen, qPrintable(result.Text()));
+        QCOMPARE(chosen->Name(), QStringLiteral("Яблоко"));
+
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("Яблоко")).Ok());
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("Apple")).Ok());
+        QCOMPARE(Destinations::Chosen(state), QStringLiteral("Tarnlow"));
+        QCOMPARE(Destinations::Names(state), QStringList{QStringLiteral("Tarnlow")});
     }
 
     void unknownNameOpensNone() {

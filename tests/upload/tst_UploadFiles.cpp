@@ -3,6 +3,7 @@
 // Uplods.LST and the journal of accepted uploads.
 
 #include "files/FileServices.h"
+#include "platform/SystemErrorText.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "tests/support/FullDisk.h"
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 
 using skellion::test::ReadFile;
 using skellion::test::WriteFile;
@@ -107,9 +107,21 @@ private Q_SLOTS:
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.shown, QStringList{QStringLiteral("Не удалось сохранить список закачек.\r\n\r\n") +
-                                        QString::fromLocal8Bit(std::strerror(EFBIG))});
+                                        outside::SystemErrorText(EFBIG)});
         QCOMPARE(ReadFile(UploadTasks::TaskListPath(state)), old);
         QCOMPARE(Files(state.DataFolder), QStringList{QStringLiteral("Uplods.LST")});
+    }
+
+    // A folder stands where the list goes: the person reads why in Russian, and the folder stays.
+    void listWhereAFolderStands() {
+        const QString list = UploadTasks::TaskListPath(state);
+        QVERIFY(QDir().mkpath(list + QStringLiteral("/inside")));
+        skellion::test::ScriptedUi ui(state);
+        skellion::test::SampleTaskList(state, 1)->SaveTaskList();
+        QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Не удалось сохранить список закачек.\r\n\r\n"
+                                                        "На этом месте каталог, а не файл.")});
+        QVERIFY(QDir(list + QStringLiteral("/inside")).exists());
+        QVERIFY(QDir(list).removeRecursively());
     }
 };
 

@@ -17,12 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -368,6 +368,28 @@ private Q_SLOTS:
         QCOMPARE(tasks.Count(), 1);
     }
 
+    // Several files chosen at once: each is taken as one file from the dialog would be, a refusal
+    // told for its own file.
+    void fileDialogTakesSeveralFiles() {
+        const QString a = Picture(QStringLiteral("a.png"));
+        const QString b = Picture(QStringLiteral("b.gif"));
+        const QString folder = QDir(pictures).filePath(QStringLiteral("folder.jpg"));
+        QVERIFY(QDir().mkpath(folder));
+        ui->fileLists = {{a}, {b, folder, a, Picture(QStringLiteral("c.jpg"))}, {}};
+        UploadTasks tasks(state);
+        tasks.AddTaskFromFile();
+        tasks.AddTaskFromFile();
+        tasks.AddTaskFromFile(); // cancelled
+        QCOMPARE(ui->dialogs.size(), 3);
+        QVERIFY(ui->dialogs.at(0).multiSelect);
+        QCOMPARE(FullNames(tasks), (QStringList{a, b, QDir(pictures).filePath(QStringLiteral("c.jpg"))}));
+        QCOMPARE(tasks.At(1).MimeType, QStringLiteral("image/gif"));
+        QCOMPARE(ui->Texts().size(), 1);
+        QVERIFY(ui->Texts().at(0).contains(QStringLiteral("Это не файл картинки, а папка или устройство.")));
+        QVERIFY(ui->Texts().at(0).contains(QStringLiteral("folder.jpg")));
+        QVERIFY(!QDir(folder).exists() || QDir().rmdir(folder));
+    }
+
     void droppedFiles() {
         const QString a = Picture(QStringLiteral("a.png"));
         const QString text = Picture(QStringLiteral("notes.txt"));
@@ -623,7 +645,7 @@ private Q_SLOTS:
         lines.clear();
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
-        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        outside::ShowDebugLines();
         UploadTasks tasks(state);
         tasks.AddTaskFiles(files);
         tasks.RunUpload();
@@ -665,7 +687,7 @@ private Q_SLOTS:
         lines.clear();
         const QtMessageHandler old = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
-        QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug=true"));
+        outside::ShowDebugLines();
         UploadTasks(state).CopyLocalImageToBase(source, url);
         qInstallMessageHandler(old);
         QCOMPARE(lines, (QStringList{QStringLiteral("frmUploadImages::CopyLocalImageToBase() ==>"),
@@ -721,19 +743,35 @@ private Q_SLOTS:
         QCOMPARE(host->RequestCount(), 0);
     }
 
+    void stopDuringARequest_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("while the host is slow to answer") << false;
+        QTest::newRow("in the pause after a busy answer") << true;
+    }
+    // Esc while a request runs and Esc while the run waits to ask a busy host again are the same stop.
     void stopDuringARequest() {
+        QFETCH(bool, busy);
         HostStandIn::Answer slow = HostStandIn::Ok(Answer(1));
         slow.delayMs = 30000;
-        host->Enqueue("/index.php", slow);
+        host->SetDefault("/index.php", busy ? HostStandIn::Status(503, "busy") : slow);
         UploadTasks tasks(state);
         tasks.AddTaskFiles({Picture(QStringLiteral("s.png"))});
-        connect(&tasks, &UploadTasks::statusChanged, &tasks, [&tasks] { tasks.Stop(); });
+        connect(&tasks, &UploadTasks::statusChanged, &tasks, [&tasks, busy](const QString& text) {
+            if (!busy)
+                tasks.Stop();
+            else if (text.startsWith(QStringLiteral("Получено: ")))
+                // The busy answer's body ends the exchange: the next turn of the events is in the pause.
+                QTimer::singleShot(0, &tasks, [&tasks] { tasks.Stop(); });
+        });
         tasks.RunUpload();
         QCOMPARE(tasks.StatusText(), FailedWithErrors);
         QCOMPARE(tasks.Count(), 1);
+        QVERIFY(host->RequestCount() <= 1); // nothing is sent again
         QCOMPARE(ui->boxes.size(), 1);
-        QVERIFY(ui->boxes.at(0).text.startsWith(
-            QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.")));
+        QCOMPARE(ui->boxes.at(0).text,
+                 QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.\r\n\r\n"
+                                "Передача остановлена пользователем."));
+        QCOMPARE(ui->boxes.at(0).style, outside::BoxStyle(16));
     }
 
     void lateStopDoesNotCancelTheNextRun() {

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +35,7 @@ namespace {
 
 const QString LoginFailed = QStringLiteral("Не удалось залогиниться на сервере Tarnlow.");
 const QString UploadFailed = QStringLiteral("Не удалось загрузить картинку на сервер Tarnlow.");
+const QString Stopped = QStringLiteral("Передача остановлена пользователем.");
 const QByteArray Accepted =
     "<?xml version=\"1.0\"?><links><image_link>http://i.tarnlow.example/p.png</image_link>"
     "<thumb_link>http://t.tarnlow.example/p.png</thumb_link>"
@@ -82,6 +85,40 @@ HostStandIn::Answer LoginAnswer(const QByteArray& body, const QByteArray& setCoo
     }
     return answer;
 }
+
+QByteArray TlsData(const char* name) {
+    return skellion::test::ReadFile(QStringLiteral(SKELLION_TEST_DATA "/tls/") + QString::fromLatin1(name));
+}
+
+// A host on 127.0.0.1 that speaks TLS under the test authority, giving one answer to every request and
+// keeping what came.
+class SecureHost : public QObject {
+public:
+    explicit SecureHost(const QByteArray& answer)
+        : Answer_(answer) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(TlsData("host.crt")));
+        configuration.setPrivateKey(QSslKey(TlsData("host.key"), QSsl::Ec));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        Server_.setSslConfiguration(configuration);
+        connect(&Server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = Server_.nextPendingConnection()) {
+                connect(socket, &QIODevice::readyRead, socket, [this, socket] {
+                    Received += socket->readAll();
+                    if (Received.contains("\r\n\r\n"))
+                        socket->write(Answer_);
+                });
+            }
+        });
+    }
+    bool Listen() { return Server_.listen(QHostAddress::LocalHost, 0); }
+    QString HostName() const { return QStringLiteral("127.0.0.1:%1").arg(Server_.serverPort()); }
+    QByteArray Received;
+
+private:
+    QSslServer Server_;
+    QByteArray Answer_;
+};
 
 } // namespace
 
@@ -138,6 +175,67 @@ private Q_SLOTS:
         ui.reset();
         host.reset();
         state.HttpProxy = nullptr;
+        outside::SettingsStore().RemoveSetting(QStringLiteral("Tarnlow"), QStringLiteral("Scheme"));
+    }
+
+    void scheme_data() {
+        QTest::addColumn<QString>("stored"); // null: none stored
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("none stored") << QString() << QStringLiteral("http");
+        QTest::newRow("http") << QStringLiteral("http") << QStringLiteral("http");
+        QTest::newRow("https") << QStringLiteral("https") << QStringLiteral("https");
+        QTest::newRow("https in capitals, spaced") << QStringLiteral(" HTTPS ") << QStringLiteral("https");
+        QTest::newRow("another scheme") << QStringLiteral("ftp") << QStringLiteral("http");
+    }
+    void scheme() {
+        QFETCH(QString, stored);
+        QFETCH(QString, scheme);
+        if (!stored.isNull())
+            outside::SettingsStore().Write(outside::settings::TarnlowScheme, stored);
+        QCOMPARE(up::Scheme(), scheme);
+    }
+
+    void loginOverHttps() {
+        SecureHost secure(
+            "HTTP/1.1 200 OK\r\nSet-Cookie: sid=s3ss10n; path=/\r\nContent-Length: 2\r\n\r\nOK");
+        QVERIFY(secure.Listen());
+        outside::SettingsStore settings;
+        settings.Write(outside::settings::AccountHost, secure.HostName());
+        settings.Write(outside::settings::TarnlowScheme, QStringLiteral("https"));
+        state.Sessions().TrustAuthority(TlsData("ca.crt"));
+        QString cookie;
+        const bool loggedIn =
+            up::Login(state, QStringLiteral("user"), QStringLiteral("pass"), cookie, callback);
+        state.Sessions().TrustAuthority(QByteArray());
+        QVERIFY(loggedIn);
+        QCOMPARE(cookie, QStringLiteral("sid=s3ss10n"));
+        QVERIFY(secure.Received.startsWith("POST /auth.php HTTP/1.1\r\n"));
+        const QByteArray referer = QByteArray("\r\nReferer: https://") + secure.HostName().toLatin1() +
+                                   "/registration/index.php?error=7\r\n";
+        QVERIFY(secure.Received.contains(referer));
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
+    void uploadOverHttps() {
+        SecureHost secure("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(Accepted.size()) +
+                          "\r\n\r\n" + Accepted);
+        QVERIFY(secure.Listen());
+        outside::SettingsStore settings;
+        settings.Write(outside::settings::MainHost, secure.HostName());
+        settings.Write(outside::settings::TarnlowScheme, QStringLiteral("https"));
+        state.Sessions().TrustAuthority(TlsData("ca.crt"));
+        CLinks links;
+        const bool uploaded =
+            up::UploadTask(state, callback, picture, QStringLiteral("image/png"), {}, {}, 0, links);
+        state.Sessions().TrustAuthority(QByteArray());
+        QVERIFY(uploaded);
+        QCOMPARE(links.Count(), 1);
+        QCOMPARE(links.Item(0)->image_link, QStringLiteral("http://i.tarnlow.example/p.png"));
+        QVERIFY(secure.Received.startsWith("POST /index.php HTTP/1.1\r\n"));
+        const QByteArray referer =
+            QByteArray("\r\nReferer: https://") + secure.HostName().toLatin1() + "\r\n";
+        QVERIFY(secure.Received.contains(referer));
+        QVERIFY(host->RequestsFor("/index.php").isEmpty());
     }
 
     void hostNamesHaveDefaults() {
@@ -147,6 +245,7 @@ private Q_SLOTS:
         QCOMPARE(up::MainHost(), QStringLiteral("www.tarnlow.example"));
         QCOMPARE(up::AccountHost(), QStringLiteral("my.tarnlow.example"));
         QCOMPARE(up::Domain(), QStringLiteral("tarnlow.example"));
+        QCOMPARE(up::Scheme(), QStringLiteral("http"));
     }
 
     void loginBodyEncoding_data() {
@@ -512,7 +611,9 @@ private Q_SLOTS:
                                 0, links, callback.stop.get()));
         QVERIFY(clock.elapsed() < 1000);
         QCOMPARE(Uploads().size(), 1);
-        QVERIFY(ui->boxes.isEmpty());
+        // The stop of a transfer, as a stop while the request runs tells it.
+        QCOMPARE(ui->boxes.size(), 1);
+        QCOMPARE(ui->boxes.first().text, UploadFailed + QStringLiteral("\r\n\r\n") + Stopped);
         QVERIFY(DebugFiles().isEmpty());
         QCOMPARE(links.Count(), 0);
     }
@@ -527,7 +628,8 @@ private Q_SLOTS:
         QVERIFY(!up::UploadTask(state, callback, picture, QStringLiteral("image/png"), QString(), QString(),
                                 0, links, callback.stop.get()));
         QCOMPARE(Uploads().size(), 1);
-        QVERIFY(ui->boxes.isEmpty());
+        QCOMPARE(ui->boxes.size(), 1);
+        QCOMPARE(ui->boxes.first().text, UploadFailed + QStringLiteral("\r\n\r\n") + Stopped);
         QCOMPARE(links.Count(), 0);
     }
 

@@ -101,7 +101,9 @@ QStringList QtNameFilters(const QString& filter) {
 bool WidgetUiPort::ShowFileDialog(FileDialog& dialog, bool save) {
     QFileDialog box(QApplication::activeWindow(), dialog.DialogTitle);
     box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    box.setFileMode(save                      ? QFileDialog::AnyFile
+                    : dialog.AllowMultiSelect ? QFileDialog::ExistingFiles
+                                              : QFileDialog::ExistingFile);
     const QStringList filters = QtNameFilters(dialog.Filter);
     if (!filters.isEmpty())
         box.setNameFilters(filters);
@@ -109,7 +111,8 @@ bool WidgetUiPort::ShowFileDialog(FileDialog& dialog, bool save) {
         box.selectFile(dialog.InitialFileName);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
-    dialog.FileName = box.selectedFiles().constFirst();
+    dialog.FileNames = box.selectedFiles();
+    dialog.FileName = dialog.FileNames.constFirst();
     return true;
 }
 

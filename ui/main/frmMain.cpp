@@ -23,6 +23,7 @@
 #include "ui/common/CommonUi.h"
 #include "ui/common/ImageSize.h"
 #include "ui/common/SetHorizontalExtent.h"
+#include "ui/common/TextWindow.h"
 #include "ui/common/Twips.h"
 #include "ui/common/WindowSupport.h"
 #include "ui/main/CTextBoxHandler.h"
@@ -31,6 +32,7 @@
 #include "ui/main/PictureDragData.h"
 #include "ui/main/PictureListModel.h"
 #include "ui/settings/ProxyDialog.h"
+#include "ui/settings/frmDestinations.h"
 #include "ui/settings/frmLogin.h"
 #include "ui/settings/frmSettings.h"
 #include "ui/upload/frmUploadImages.h"
@@ -174,9 +176,12 @@ frmMain::frmMain(ProgramState& state, QWidget* parent)
     : QMainWindow(parent)
     , State(state)
     , Downloads(std::make_unique<CacheDownloads>(state, *this))
-    , Commands(std::make_unique<PictureCommands>(state, *this, *Downloads, [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    })) {
+    , Commands(std::make_unique<PictureCommands>(
+          state, *this, *Downloads,
+          [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+          [](const QString& address) {
+              return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+          })) {
     m_viewTimer.setInterval(ViewInterval);
     connect(&m_viewTimer, &QTimer::timeout, this, [this] { CatchUpView(); });
     BuildControls();
@@ -362,6 +367,7 @@ void frmMain::BuildMenus() {
         QStringLiteral("Копировать как"),
         QStringLiteral("-"),
         QStringLiteral("Удалить из базы"),
+        QStringLiteral("Удалить с сервера"),
     };
     for (size_t i = 0; i < mnuContext.size(); ++i) {
         mnuContext[i] = item(mnuContextMain[0], context[i]);
@@ -397,7 +403,7 @@ void frmMain::BuildMenus() {
 
     const QString settings[] = {QStringLiteral("Прокси-сервер..."),
                                 QStringLiteral("Параметры авторизации..."),
-                                QStringLiteral("Прочие настройки...")};
+                                QStringLiteral("Прочие настройки..."), QStringLiteral("Серверы...")};
     for (size_t i = 0; i < mnuSettings.size(); ++i) {
         mnuSettings[i] = item(mnuContextMain[2], settings[i]);
         connect(mnuSettings[i], &QAction::triggered, this,
@@ -438,6 +444,10 @@ void frmMain::BuildEntryItems() {
                 [this, i] { Commands->CopyAs(static_cast<qint32>(i)); });
     }
     mnuContext[19]->setMenu(copyAs);
+    // Only an entry that its host gave a deletion address can be deleted there.
+    connect(mnuContextMain[0], &QMenu::aboutToShow, this, [this] {
+        mnuContext[PictureCommands::DeleteFromServerItem]->setEnabled(Commands->CanDeleteFromServer());
+    });
     mnuContext[PictureCommands::RemoveItem]->setText(mnuContext[PictureCommands::RemoveItem]->text() +
                                                      QStringLiteral("\tDel"));
 }
@@ -790,6 +800,11 @@ void frmMain::mnuSettings_Click(qint32 Index) {
         dialog.exec();
         break;
     }
+    case 3: {
+        frmDestinations dialog(State, this);
+        dialog.exec();
+        break;
+    }
     default:
         break;
     }
@@ -805,8 +820,8 @@ void frmMain::ShowProxyDialog() {
 
 void frmMain::mnuHelp_Click(qint32 Index) {
     if (Index == 0)
-        modMain::OpenHelpFile(State.Ui(), [](const QString& path) {
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        modMain::OpenHelpFile(State.Ui(), this, [this](const QString& text) {
+            (new outside::TextWindow(QStringLiteral("Справка"), text, this))->show();
         });
     else if (Index == 6)
         outside::CommonUi::ShowAbout(

@@ -125,11 +125,11 @@ public:
 
     // Картинка, База, Настройки, Справка.
     std::array<QMenu*, 4> mnuContextMain{};
-    std::array<QAction*, 22> mnuContext{};
+    std::array<QAction*, 23> mnuContext{};
     // "Копировать как" (mnuContext[19]): its items by PictureCommands::CopyForm.
     std::array<QAction*, 4> mnuCopyAs{};
     std::array<QAction*, 8> mnuContextAdd{};
-    std::array<QAction*, 3> mnuSettings{};
+    std::array<QAction*, 4> mnuSettings{};
     std::array<QAction*, 7> mnuHelp{};
 
     // A download is running; set and cleared by DownloadMode only.

@@ -6,11 +6,14 @@
 #include "platform/SupportLibrary.h"
 #include "state/ProgramState.h"
 #include "ui/common/WindowSupport.h"
+#include "ui/settings/UploaderImport.h"
+#include "upload/Destinations.h"
 #include "upload/UploadNotice.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -21,6 +24,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -54,7 +58,6 @@ frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
     , Tasks(state)
     , Capture(state)
     , state_(state) {
-    setWindowTitle(QStringLiteral("Загрузка на Tarnlow"));
     setFont(outside::WindowFont());
     setFixedSize(529, 349);
     if (!outside::qsIsInIDE())
@@ -76,6 +79,7 @@ frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
     outside::qsCenterFormEx(this);
     SetupTaskColumns();
     SetupToolbar();
+    SetupDestinations();
     ConnectTasks();
     Tasks.LoadTaskList();
 
@@ -142,6 +146,9 @@ void frmUploadImages::SetupToolbar() {
     tbScreen->setWhatsThis(
         QStringLiteral("Снимает экран, окно или его часть и добавляет снимок в список закачки"));
     tbMain->insertAction(tbButtons[3], tbScreen);
+    // Its picture alone: the toolbar's width holds no further caption beside the destination selector.
+    if (auto* screen = qobject_cast<QToolButton*>(tbMain->widgetForAction(tbScreen)))
+        screen->setToolButtonStyle(Qt::ToolButtonIconOnly);
     mnuAdd = new QMenu(this);
     const QString items[] = {QStringLiteral("Файл картинки\tIns"), QStringLiteral("Адрес картинки\tCtrl+Ins"),
                              QStringLiteral("Вставить\tShift+Ins"), QStringLiteral("Снимок экрана...")};
@@ -165,6 +172,57 @@ void frmUploadImages::SetupToolbar() {
         if (!png.isEmpty() && !Tasks.Uploading)
             Tasks.AddPictureTask(png);
     });
+}
+
+void frmUploadImages::SetupDestinations() {
+    tbMain->addSeparator();
+    cboDestination = new QComboBox(tbMain);
+    cboDestination->setObjectName(QStringLiteral("cboDestination"));
+    cboDestination->setToolTip(QStringLiteral("Сервер, на который закачиваются картинки (F4)"));
+    // What is left of the toolbar's width; a longer name shows whole in the open list.
+    cboDestination->setFixedWidth(66);
+    tbMain->addWidget(cboDestination);
+    connect(cboDestination, &QComboBox::activated, this, [this](int index) {
+        Destinations::Choose(cboDestination->itemText(index));
+        ShowTitle();
+    });
+    ShowDestinations();
+}
+
+void frmUploadImages::ShowDestinations() {
+    const QSignalBlocker quiet(cboDestination);
+    cboDestination->clear();
+    cboDestination->addItems(Destinations::Names(state_));
+    cboDestination->setCurrentText(Destinations::Chosen(state_));
+    ShowTitle();
+}
+
+void frmUploadImages::ShowTitle() {
+    setWindowTitle(QStringLiteral("Загрузка на ") + cboDestination->currentText());
+}
+
+void frmUploadImages::ImportUploaders(const QStringList& paths) {
+    QString added;
+    for (const QString& path : paths) {
+        const QString name = ImportUploader(state_, path, this);
+        if (!name.isEmpty())
+            added = name;
+    }
+    if (!added.isEmpty())
+        Destinations::Choose(added);
+    ShowDestinations();
+}
+
+void frmUploadImages::TakeDroppedFiles(const QStringList& files) {
+    QStringList uploaders;
+    QStringList pictures;
+    for (const QString& file : files)
+        (IsUploaderFile(file) ? uploaders : pictures) << file;
+    if (!pictures.isEmpty())
+        AddTaskFiles(pictures);
+    // Asked once the drop is over: the program that the files came from waits for its end.
+    if (!uploaders.isEmpty())
+        QTimer::singleShot(0, this, [this, uploaders] { ImportUploaders(uploaders); });
 }
 
 void frmUploadImages::ConnectTasks() {
@@ -231,6 +289,8 @@ void frmUploadImages::EnableTaskEditing(bool enabled) {
     tbScreen->setEnabled(enabled);
     tbButtons[4]->setEnabled(enabled);
     tbButtons[5]->setEnabled(!enabled);
+    // The run keeps the destination it opened.
+    cboDestination->setEnabled(enabled);
 }
 
 bool frmUploadImages::KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onList) {
@@ -253,6 +313,10 @@ bool frmUploadImages::KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onL
             return true;
         case Qt::Key_F5:
             RunUpload();
+            return true;
+        case Qt::Key_F4:
+            cboDestination->setFocus(Qt::ShortcutFocusReason);
+            cboDestination->showPopup();
             return true;
         case Qt::Key_P:
         case Qt::Key_B:
@@ -314,7 +378,7 @@ bool frmUploadImages::eventFilter(QObject* watched, QEvent* event) {
             }
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            AddTaskFiles(files);
+            TakeDroppedFiles(files);
             return true;
         }
         return false;

@@ -9,6 +9,7 @@
 #include <array>
 
 class QAction;
+class QComboBox;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -36,6 +37,11 @@ public:
     void RunUpload();
     // Pictures dropped on the list or named on the command line.
     void AddTaskFiles(const QStringList& paths) { Tasks.AddTaskFiles(paths); }
+    // Custom uploader files dropped on the list or named on the command line: each is imported after
+    // asking, and the last one added becomes the chosen destination.
+    void ImportUploaders(const QStringList& paths);
+    // Fills the destination selector anew, the chosen destination selected.
+    void ShowDestinations();
     // The selected line's flags text, rebuilt from the integer its "Флаги" cell carries.
     void ShowTaskFlags();
     void EnableTaskEditing(bool enabled);
@@ -50,6 +56,8 @@ public:
     QMenu* mnuAdd;
     // FILE, LINK, CLIPBOARD, SCREEN.
     std::array<QAction*, 4> mnuAddItems{};
+    // Where the run sends: Tarnlow, then the custom uploaders; the choice is remembered. F4 opens it.
+    QComboBox* cboDestination;
     ScreenCapture Capture;
     QTreeWidget* lvTasks;
     QStatusBar* sbMain;
@@ -64,6 +72,10 @@ private:
     void SetupToolbar();
     void SaveTaskColumns();
     void ConnectTasks();
+    void SetupDestinations();
+    void ShowTitle();
+    // Dropped files: the custom uploader files are imported, the rest become tasks.
+    void TakeDroppedFiles(const QStringList& files);
     // The window-level key preview; true when the key was the window's.
     bool KeyDown(int key, Qt::KeyboardModifiers modifiers, bool onList);
 

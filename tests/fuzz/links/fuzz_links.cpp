@@ -26,9 +26,9 @@ namespace {
 // The state of the program that the target runs.
 ProgramState state;
 
-constexpr std::array<QStringView, 11> FieldNames = {
+constexpr std::array<QStringView, 12> FieldNames = {
     u"Location",   u"ad_link",  u"image_bb",  u"image_bb2",  u"image_html", u"image_link",
-    u"image_name", u"thumb_bb", u"thumb_bb2", u"thumb_html", u"thumb_link",
+    u"image_name", u"thumb_bb", u"thumb_bb2", u"thumb_html", u"thumb_link", u"delete_link",
 };
 
 QString inputFolder;

@@ -2,22 +2,28 @@
 #include <QApplication>
 
 #include "platform/Application.h"
+#include "prompts/FileDialog.h"
 #include "prompts/UiPort.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "ui/common/WidgetUiPort.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
 
 #include <functional>
+
+using skellion::test::PutFile;
 
 namespace {
 
@@ -107,6 +113,29 @@ private Q_SLOTS:
         WhenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
         QCOMPARE(m_port.MessageBox(QStringLiteral("Текст"), outside::mb::RetryCancel | outside::mb::Critical),
                  outside::mb::Cancel);
+    }
+
+    void openDialogTakesSeveralFiles() {
+        QTemporaryDir folder;
+        const QStringList files{folder.filePath(QStringLiteral("a.png")),
+                                folder.filePath(QStringLiteral("б.png"))};
+        for (const QString& file : files)
+            QVERIFY(PutFile(file, "picture"));
+        outside::FileDialog dialog;
+        dialog.AllowMultiSelect = true;
+        dialog.InitialFileName = files.at(0);
+        QTimer::singleShot(0, [&folder] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                qFatal("no file dialog is shown");
+            QCOMPARE(box->fileMode(), QFileDialog::ExistingFiles);
+            box->setDirectory(folder.path());
+            box->selectFile(QStringLiteral("\"a.png\" \"б.png\""));
+            QMetaObject::invokeMethod(box, "accept");
+        });
+        QVERIFY(m_port.ShowFileDialog(dialog, false));
+        QCOMPARE(dialog.FileNames, files);
+        QCOMPARE(dialog.FileName, files.at(0));
     }
 
     void clipboardTakesTheText() {

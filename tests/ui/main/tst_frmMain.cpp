@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "commands/CacheDownloads.h"
+#include "commands/PictureCommands.h"
 #include "linkbase/CLinks.h"
 #include "panel/Panel.h"
 #include "platform/SettingsStore.h"
@@ -231,6 +232,7 @@ private Q_SLOTS:
             {0, 19, "Копировать как", none},
             {0, 20, "-", none},
             {0, 21, "Удалить из базы\tDel", none},
+            {0, 22, "Удалить с сервера", none},
             {1, 0, "Экспорт из реестра", QKeySequence(Qt::Key_F5)},
             {1, 1, "Закачать на сервер...", QKeySequence(Qt::Key_F6)},
             {1, 2, "-", none},
@@ -242,6 +244,7 @@ private Q_SLOTS:
             {2, 0, "Прокси-сервер...", none},
             {2, 1, "Параметры авторизации...", none},
             {2, 2, "Прочие настройки...", none},
+            {2, 3, "Серверы...", none},
             {3, 0, "&Содержание...", QKeySequence(Qt::Key_F1)},
             {3, 3, "-", none},
             {3, 6, "&О программе...", QKeySequence(Qt::SHIFT | Qt::Key_F1)},
@@ -521,6 +524,20 @@ private Q_SLOTS:
         QCOMPARE(base->defaultAction(), w->mnuContextAdd[0]);
         base->hide();
         QCOMPARE(base->defaultAction(), nullptr);
+        QVERIFY(m_ui->boxes.isEmpty());
+    }
+
+    void deleteFromServerOnlyForAnEntryWithItsAddress() {
+        state.BaseLinks->Item(1)->delete_link = QStringLiteral("https://host.example/delete/1");
+        const auto w = Open();
+        QMenu* picture = w->mnuContextMain[0];
+        QAction* item = w->mnuContext[PictureCommands::DeleteFromServerItem];
+        for (const int line : {0, 1, 2}) {
+            QTest::mousePress(w->lstPictures->viewport(), Qt::RightButton, {}, LineCentre(*w, line));
+            QVERIFY(picture->isVisible());
+            QCOMPARE(item->isEnabled(), line == 1);
+            picture->hide();
+        }
         QVERIFY(m_ui->boxes.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include "commands/PictureCommands.h"
 #include "linkbase/CLinks.h"
 #include "network/ProxySettings.h"
+#include "platform/DesktopOpen.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "program/Startup.h"
@@ -12,6 +13,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "ui/common/TextWindow.h"
 #include "ui/main/frmMain.h"
 #include "ui/settings/ProxyDialog.h"
 #include "ui/settings/frmLogin.h"
@@ -30,8 +32,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 
@@ -254,30 +259,64 @@ private Q_SLOTS:
         QVERIFY(m_ui->boxes.isEmpty());
     }
 
+    // F1 hands the help text to the desktop through xdg-open, which here knows no desktop and opens
+    // what it opens with the person's BROWSER. When nothing opens it, the program shows the text itself.
     void readMe_data() {
         QTest::addColumn<QString>("place"); // below the program's folder; empty: nowhere
-        QTest::newRow("beside the program") << "ReadMe.TXT";
-        QTest::newRow("in the installed data folder") << "../share/skellion/ReadMe.TXT";
-        QTest::newRow("nowhere") << "";
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<bool>("opened");
+        const QString records = QStringLiteral("touch %s.opened");
+        const QString none = QStringLiteral("skellion-test-no-such-browser");
+        QTest::newRow("beside the program") << "ReadMe.TXT" << records << true;
+        QTest::newRow("in the installed data folder") << "../share/skellion/ReadMe.TXT" << records << true;
+        QTest::newRow("beside the program, nothing on the desktop opens it") << "ReadMe.TXT" << none << false;
+        QTest::newRow("nowhere") << "" << records << false;
     }
     void readMe() {
         QFETCH(QString, place);
+        QFETCH(QString, browser);
+        QFETCH(bool, opened);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                                 "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            qunsetenv(name);
+        qputenv("BROWSER", browser.toUtf8());
         const QString folder = QCoreApplication::applicationDirPath();
         const QString path = QDir::cleanPath(folder + QLatin1Char('/') + place);
+        const QByteArray text = "СПРАВКА\n=======\nЧто это такое\n";
         if (!place.isEmpty())
-            PutFile(path, "Справка\n");
+            PutFile(path, text);
+        const auto removeFiles = qScopeGuard([&] {
+            if (!place.isEmpty()) {
+                QFile::remove(path);
+                QFile::remove(path + QStringLiteral(".opened"));
+            }
+        });
         const auto w = Open();
         QTest::keyClick(w->lstPictures, Qt::Key_F1);
-        if (!place.isEmpty())
-            QFile::remove(path);
         if (place.isEmpty()) {
             QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Не удаётся открыть файл ReadMe.TXT")});
             QCOMPARE(m_ui->boxes[0].style, outside::BoxStyle(16));
-            QVERIFY(m_opened.isEmpty());
-        } else {
-            QVERIFY(m_ui->boxes.isEmpty());
-            QCOMPARE(m_opened, QStringList{path});
+            QVERIFY(!w->findChild<outside::DesktopOpen*>());
+            return;
         }
+        auto* open = w->findChild<outside::DesktopOpen*>();
+        QVERIFY(open);
+        QSignalSpy ended(open, &outside::DesktopOpen::Ended);
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.at(0).at(0).toBool(), opened);
+        QVERIFY(m_ui->boxes.isEmpty());
+        QCOMPARE(QFile::exists(path + QStringLiteral(".opened")), opened);
+        QPointer<outside::TextWindow> shown = w->findChild<outside::TextWindow*>();
+        QCOMPARE(bool(shown), !opened);
+        if (opened)
+            return;
+        QVERIFY(shown->isVisible());
+        QVERIFY(!shown->isModal());
+        QCOMPARE(shown->windowTitle(), QStringLiteral("Справка"));
+        QCOMPARE(shown->txtText->toPlainText(), QString::fromUtf8(text));
+        QVERIFY(shown->txtText->isReadOnly());
+        QTest::keyClick(shown->txtText, Qt::Key_Escape);
+        QTRY_VERIFY(!shown);
     }
 
     void aboutShowsTheNameTheVersionAndTheDescription() {

@@ -9,27 +9,29 @@
 #include "platform/SingleInstanceGuard.h"
 #include "program/Startup.h"
 #include "tests/support/HostStandIn.h"
-#include "tests/support/NotificationServer.h"
-#include "tests/support/PrivateBus.h"
-#include "tests/support/ScreenshotPortalServer.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SecretService.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "tests/ui/ImportAnswers.h"
 #include "ui/main/frmMain.h"
+#include "upload/CustomUploaders.h"
+#include "upload/Destinations.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
-#include <QSignalSpy>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -38,8 +40,8 @@
 #include <QUrl>
 
 using skellion::test::HostStandIn;
-using skellion::test::NotificationServer;
-using skellion::test::ScreenshotPortalServer;
+using skellion::test::ImportAnswer;
+using skellion::test::SampleUploader;
 using skellion::test::ScriptedUi;
 using skellion::test::WriteFile;
 
@@ -48,6 +50,13 @@ namespace {
 QByteArray Answer(int n) {
     return "<links><image_link>http://i.tarnlow.example/" + QByteArray::number(n) +
            ".png</image_link></links>";
+}
+
+QStringList Items(const QComboBox& box) {
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts << box.itemText(i);
+    return texts;
 }
 
 QStringList Column(const QTreeWidget& list, int column) {
@@ -99,11 +108,90 @@ private Q_SLOTS:
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("Domain"), 0,
                               QStringLiteral("pics.example"));
         ui = std::make_unique<ScriptedUi>(state);
+        for (const QString& name : CustomUploaders::Names(state))
+            QVERIFY(CustomUploaders::Remove(state, name));
+        settings.RemoveSetting(QStringLiteral("Upload"), QStringLiteral("Destination"));
     }
 
     void cleanup() {
         ui.reset();
         host.reset();
+    }
+
+    void destinationSelectorRemembersTheChoice() {
+        SKELLION_NEED_SECRET_SERVICE();
+        outside::Result result;
+        const std::optional<CustomUploaders::Imported> imported =
+            CustomUploaders::Read(SampleUploader(QStringLiteral("Кошки")), result);
+        QVERIFY(imported);
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        {
+            frmUploadImages window(state);
+            window.show();
+            QCOMPARE(Items(*window.cboDestination),
+                     (QStringList{QStringLiteral("Tarnlow"), QStringLiteral("Кошки")}));
+            QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Tarnlow"));
+            // In the toolbar itself, not behind its extension button.
+            QVERIFY(window.cboDestination->isVisible());
+            QVERIFY(window.tbMain->rect().contains(window.cboDestination->geometry()));
+            // With the keyboard, as the person chooses: F4 opens the list.
+            window.lvTasks->setFocus();
+            Key(window.lvTasks, Qt::Key_F4);
+            QCOMPARE(window.focusWidget(), window.cboDestination);
+            window.cboDestination->hidePopup();
+            QTest::keyClick(window.cboDestination, Qt::Key_Down);
+            QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Кошки"));
+            QCOMPARE(window.windowTitle(), QStringLiteral("Загрузка на Кошки"));
+            QCOMPARE(Destinations::Chosen(state), QStringLiteral("Кошки"));
+        }
+        frmUploadImages again(state);
+        QCOMPARE(again.cboDestination->currentText(), QStringLiteral("Кошки"));
+        QCOMPARE(again.windowTitle(), QStringLiteral("Загрузка на Кошки"));
+
+        // A destination that went is no longer chosen.
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("Кошки")));
+        frmUploadImages without(state);
+        QCOMPARE(Items(*without.cboDestination), QStringList{QStringLiteral("Tarnlow")});
+        QCOMPARE(without.windowTitle(), QStringLiteral("Загрузка на Tarnlow"));
+    }
+
+    void dropOfACustomUploaderFileImportsIt_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("the person adds it") << true;
+        QTest::newRow("the person cancels") << false;
+    }
+
+    void dropOfACustomUploaderFileImportsIt() {
+        SKELLION_NEED_SECRET_SERVICE();
+        QFETCH(bool, agree);
+        const QString uploader = QDir(pictures).filePath(QStringLiteral("Кошки.SXCU"));
+        WriteFile(uploader, SampleUploader(QStringLiteral("Кошки")));
+        frmUploadImages window(state);
+        window.show();
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(uploader), QUrl::fromLocalFile(Picture(QStringLiteral("1.png")))});
+        QWidget* viewport = window.lvTasks->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        ImportAnswer answer(
+            [agree](UploaderImportDialog& import) { (agree ? import.cmdAdd : import.cmdCancel)->click(); });
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        // The picture is a task at once; the file of the host is no task, and is asked about once the
+        // drop is over.
+        QCOMPARE(Column(*window.lvTasks, frmUploadImages::ColName), QStringList{QStringLiteral("1.png")});
+        QTRY_VERIFY(answer.Shown());
+        QVERIFY(ui->boxes.isEmpty());
+        if (agree) {
+            QTRY_COMPARE(Items(*window.cboDestination),
+                         (QStringList{QStringLiteral("Tarnlow"), QStringLiteral("Кошки")}));
+            QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Кошки"));
+            QCOMPARE(Destinations::Chosen(state), QStringLiteral("Кошки"));
+        } else {
+            QCOMPARE(Items(*window.cboDestination), QStringList{QStringLiteral("Tarnlow")});
+            QCOMPARE(Destinations::Chosen(state), QStringLiteral("Tarnlow"));
+        }
     }
 
     void windowAsLaidOut() {
@@ -319,102 +407,6 @@ private Q_SLOTS:
         QVERIFY(main.PicturesAfterTransfer.isEmpty());
     }
 
-    // The portal's picture joins the list as a file of the temporary folder named by the moment; a
-    // capture that the person cancels adds nothing.
-    void screenshotFromTheMenuAndTheToolbar_data() {
-        QTest::addColumn<bool>("fromMenu");
-        QTest::addColumn<quint32>("response");
-        QTest::newRow("menu item") << true << 0u;
-        QTest::newRow("toolbar entry") << false << 0u;
-        QTest::newRow("cancelled in the portal") << true << 1u;
-    }
-    void screenshotFromTheMenuAndTheToolbar() {
-        QFETCH(bool, fromMenu);
-        QFETCH(quint32, response);
-        QImage picture(3, 2, QImage::Format_RGB32);
-        picture.fill(qRgb(10, 200, 30));
-        const QString shot = QDir(pictures).filePath(QStringLiteral("portal.png"));
-        QVERIFY(picture.save(shot));
-        ScreenshotPortalServer server;
-        server.response = response;
-        server.uri = QUrl::fromLocalFile(shot).toString();
-        QVERIFY(server.Start());
-        frmUploadImages window(state);
-        QSignalSpy finished(&window.Capture, &ScreenCapture::finished);
-        (fromMenu ? window.mnuAddItems[3] : window.tbScreen)->trigger();
-        QVERIFY(finished.wait(10000));
-        QCOMPARE(server.requests.size(), 1);
-        QVERIFY(ui->boxes.isEmpty());
-        if (response != 0) {
-            QCOMPARE(window.lvTasks->topLevelItemCount(), 0);
-            return;
-        }
-        QCOMPARE(window.lvTasks->topLevelItemCount(), 1);
-        const QString path = window.Tasks.At(0).FullName;
-        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(state.TempFolder).absoluteFilePath());
-        QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral(
-                     "^Снимок \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d( \\(\\d+\\))?\\.png$"))),
-                 qPrintable(path));
-        QCOMPARE(window.Tasks.At(0).MimeType, QStringLiteral("image/png"));
-        QCOMPARE(QImage(path), picture);
-        QFile::remove(path);
-    }
-
-    // A run that ends behind another window tells of it on the desktop, and the notice's buttons work.
-    void runOutOfSightEndsWithANotice() {
-        NotificationServer server;
-        QVERIFY(server.Start());
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
-        frmUploadImages window(state);
-        window.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png"))});
-        QVERIFY(!window.isActiveWindow());
-        window.RunUpload();
-        QTRY_COMPARE(server.notices.size(), 1);
-        const NotificationServer::Notice& notice = server.notices.first();
-        QCOMPARE(notice.summary, QStringLiteral("Закачка завершена"));
-        QCOMPARE(notice.body, QStringLiteral("Закачано 2 картинки.\nhttp://i.tarnlow.example/1.png"));
-        QCOMPARE(notice.actions, (QStringList{QStringLiteral("open"), QStringLiteral("Открыть"),
-                                              QStringLiteral("copy"), QStringLiteral("Копировать")}));
-        QCOMPARE(notice.hints.value(QStringLiteral("image-path")).toString(),
-                 QUrl::fromLocalFile(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/1.png")))
-                     .toString());
-        ui->clipboard.clear();
-        server.Click(41, QStringLiteral("copy"));
-        QTRY_COMPARE(ui->clipboard,
-                     QStringLiteral("http://i.tarnlow.example/1.png\nhttp://i.tarnlow.example/2.png"));
-    }
-
-    void runInSightShowsNoNotice() {
-        NotificationServer server;
-        QVERIFY(server.Start());
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
-        frmUploadImages window(state);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.AddTaskFiles({Picture(QStringLiteral("1.png"))});
-        window.RunUpload();
-        QCOMPARE(window.Tasks.LastRun.Added, 1);
-        // A notice of the test's own comes after whatever the run would have asked for.
-        QSignalSpy shown(&state.Notifications(), &outside::DesktopNotifications::shown);
-        state.Notifications().Show({QStringLiteral("probe"), {}, {}, {}, {}});
-        QVERIFY(shown.wait(10000));
-        QCOMPARE(server.notices.size(), 1);
-        QCOMPARE(server.notices.first().summary, QStringLiteral("probe"));
-    }
-
-    void withoutANotificationServiceARunEndsQuietly() {
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
-        frmUploadImages window(state);
-        window.AddTaskFiles({Picture(QStringLiteral("1.png"))});
-        QSignalSpy dropped(&state.Notifications(), &outside::DesktopNotifications::dropped);
-        window.RunUpload();
-        QVERIFY(dropped.wait(10000));
-        QCOMPARE(window.Tasks.LastRun.Added, 1);
-        QVERIFY(ui->boxes.isEmpty());
-    }
-
     void closingAfterAnUploadRefreshesTheMainList() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(7)));
         frmMain main(state);
@@ -431,5 +423,5 @@ private Q_SLOTS:
     }
 };
 
-SKELLION_GUI_TEST_MAIN_OWN_BUS(tst_frmUploadImages)
+SKELLION_GUI_TEST_MAIN(tst_frmUploadImages)
 #include "tst_frmUploadImages.moc"

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/settings/UploaderImport.h"
+
+#include "platform/Result.h"
+#include "prompts/ErrorReporter.h"
+#include "prompts/UiPort.h"
+#include "state/ProgramState.h"
+#include "ui/common/WindowSupport.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString WhereText(CustomUploaders::SentValue::Kind where) {
+    switch (where) {
+    case CustomUploaders::SentValue::Kind::Header:
+        return QStringLiteral("Заголовок");
+    case CustomUploaders::SentValue::Kind::Parameter:
+        return QStringLiteral("Параметр адреса");
+    case CustomUploaders::SentValue::Kind::Argument:
+        return QStringLiteral("Поле формы");
+    }
+    return QString();
+}
+
+} // namespace
+
+UploaderImportDialog::UploaderImportDialog(ProgramState& state, CustomUploaders::Imported imported,
+                                           QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , state_(state)
+    , imported_(std::move(imported)) {
+    setWindowTitle(QStringLiteral("Новый сервер для загрузки"));
+    setFont(outside::WindowFont());
+
+    lblDestination = new QLabel(
+        QStringLiteral("Сервер «") + imported_.Name + QStringLiteral("» будет получать картинки так:"), this);
+    txtSummary = new QPlainTextEdit(this);
+    txtSummary->setObjectName(QStringLiteral("txtSummary"));
+    txtSummary->setReadOnly(true);
+    txtSummary->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtSummary->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lblDestination->setBuddy(txtSummary);
+
+    lblValues =
+        new QLabel(QStringLiteral("&Секретные значения (их хранит хранилище паролей, а не файл):"), this);
+    lstValues = new QListWidget(this);
+    lstValues->setObjectName(QStringLiteral("lstValues"));
+    lblValues->setBuddy(lstValues);
+    for (const CustomUploaders::SentValue& value : imported_.Values) {
+        auto* item = new QListWidgetItem(WhereText(value.Where) + QLatin1Char(' ') + value.Name, lstValues);
+        item->setCheckState(value.Secret ? Qt::Checked : Qt::Unchecked);
+        // A value that names itself a key, a token or a password never goes to a plain file: its mark
+        // stays. The person may mark more.
+        if (value.Secret) {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setToolTip(QStringLiteral("Ключ, токен или пароль: хранится только в хранилище паролей"));
+        } else {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        }
+    }
+    lblValues->setVisible(!imported_.Values.isEmpty());
+    lstValues->setVisible(!imported_.Values.isEmpty());
+    connect(lstValues, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int row = lstValues->row(item);
+        if (row < 0 || row >= imported_.Values.size())
+            return;
+        imported_.Values[row].Secret = item->checkState() == Qt::Checked;
+        ShowSummary();
+    });
+
+    lblReplaces =
+        new QLabel(QStringLiteral("Сервер с этим именем уже есть: он будет заменён, с его ключами."), this);
+    lblReplaces->setVisible(CustomUploaders::Names(state_).contains(imported_.Name));
+
+    auto* buttons = new QDialogButtonBox(this);
+    cmdAdd = buttons->addButton(QStringLiteral("&Добавить"), QDialogButtonBox::AcceptRole);
+    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+    cmdAdd->setDefault(true);
+    cmdCancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblDestination);
+    layout->addWidget(txtSummary, 2);
+    layout->addWidget(lblValues);
+    layout->addWidget(lstValues, 1);
+    layout->addWidget(lblReplaces);
+    layout->addWidget(buttons);
+    resize(560, 420);
+    ShowSummary();
+    cmdAdd->setFocus(Qt::OtherFocusReason);
+}
+
+void UploaderImportDialog::ShowSummary() {
+    txtSummary->setPlainText(CustomUploaders::Summary(imported_));
+}
+
+void UploaderImportDialog::cmdAdd_Click() {
+    const outside::Result added = CustomUploaders::Add(state_, imported_);
+    if (!added) {
+        // The dialog stays: the person may try again or cancel.
+        outside::ErrorReporter::Show(state_.Ui(), added, outside::mb::OkOnly | outside::mb::Critical);
+        return;
+    }
+    accept();
+}
+
+QString ImportUploader(ProgramState& state, const QString& path, QWidget* parent) {
+    outside::Result read;
+    std::optional<CustomUploaders::Imported> imported = CustomUploaders::ReadFile(path, read);
+    if (!imported) {
+        QString reason = read.Text();
+        if (!read.Detail().isEmpty())
+            reason += QStringLiteral("\r\n") + read.Detail();
+        outside::ErrorReporter::ShowError(state.Ui(), reason, outside::mb::OkOnly | outside::mb::Critical,
+                                          QStringLiteral("Не удаётся добавить сервер из файла \"") + path +
+                                              QStringLiteral("\"."));
+        return QString();
+    }
+    UploaderImportDialog dialog(state, std::move(*imported), parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.Marked().Name : QString();
+}
+
+bool IsUploaderFile(const QString& path) {
+    return QFileInfo(path).suffix().compare(u"sxcu", Qt::CaseInsensitive) == 0;
+}
