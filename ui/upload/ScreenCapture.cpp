@@ -67,8 +67,9 @@ void ScreenCapture::Taken(outside::ScreenshotPortal::Outcome outcome, const QStr
             return;
         }
         const QImage image = reader.read();
-        Finish(image, QStringLiteral("Не удалось прочитать снимок экрана: ") + reader.errorString() +
-                          QStringLiteral("\r\n\r\nИмя файла: ") + path);
+        Finish(image, QStringLiteral("Не удалось прочитать снимок экрана: файл, который сохранил портал, не "
+                                     "является картинкой.\r\n\r\nИмя файла: ") +
+                          path);
         return;
     }
     case outside::ScreenshotPortal::Outcome::Unavailable:
