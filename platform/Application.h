@@ -9,6 +9,9 @@ namespace outside {
 inline constexpr char ApplicationName[] = "Skellion";
 inline constexpr char OrganizationName[] = "Ashcombe Studios";
 inline constexpr char ApplicationIdentifier[] = "{FC48249E-44AC-4141-A6B4-E910D7AB87BC}";
+// The launcher's entry (example.skellion.Skellion.desktop) and the icon's name in the icon theme.
+inline constexpr char DesktopEntryName[] = "example.skellion.Skellion";
+inline constexpr char IconName[] = "skellion";
 
 QString ApplicationTitle(); // "Quendle - Skellion"
 

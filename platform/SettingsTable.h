@@ -61,6 +61,10 @@ inline constexpr Setting<QString> UploadDestination{"Upload", "Destination", "Ta
 inline constexpr int TaskColumnDefaults[] = {188, 72, 94, 48, 600};
 inline constexpr Setting<QList<int>> TaskColumnWidths{"Column Widths", "Tasks List", TaskColumnDefaults};
 
+// What goes to the clipboard when an upload run ends: 0 nothing, 1 the direct link, 2 the forum code,
+// 3 the HTML code, 4 Markdown.
+inline constexpr Setting<qint32> CopyAfterUpload{"Upload", "Copy After Upload", 0};
+
 // A registry hive or .reg export to read instead of the Wine prefix's.
 inline constexpr Setting<QString> RegistryFile{"Registry", "File", ""};
 

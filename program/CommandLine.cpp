@@ -14,6 +14,8 @@ QString Usage() {
                           "Ведёт базу ссылок на картинки, загруженные на Tarnlow. Картинки, названные\n"
                           "в командной строке, попадают в список окна загрузки.\n"
                           "\n"
+                          "  --capture    снять экран и добавить снимок в список окна загрузки (с\n"
+                          "               «--upload» снимок загружается сразу, без окна)\n"
                           "  -h, --help   показать эту справку и выйти\n"
                           "  --version    показать версию и выйти\n"
                           "  --debug      выводить отладочные строки в стандартный поток ошибок\n"
@@ -69,6 +71,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             line.Pictures << argument;
         } else if (argument == QLatin1String("--")) {
             optionsEnded = true;
+        } else if (argument == QLatin1String("--capture")) {
+            line.Capture = true;
         } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
             return {CommandLine::Action::ShowHelp, {}, false, {}, Usage()};
         } else if (argument == QLatin1String("--version")) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The program's command line: skellion [--debug] [PICTURE…], plus --help and --version. It is read
-// before any application object exists, so that a start that only prints needs no display; the Qt
-// toolkit's own options (-platform NAME, -style NAME, …) are set aside for the application object.
+// The program's command line: skellion [--debug] [--capture] [PICTURE…], plus --help and --version.
+// It is read before any application object exists, so that a start that only prints needs no display;
+// the Qt toolkit's own options (-platform NAME, -style NAME, …) are set aside for the application
+// object.
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@ struct CommandLine {
     QStringList ToolkitOptions;
     // For ShowHelp, ShowVersion and Refuse: what to print (Refuse: on standard error).
     QString Text;
+    // --capture: a picture of the screen joins the pictures.
+    bool Capture = false;
 };
 
 // arguments as main receives them, the program's own name first.

@@ -99,11 +99,13 @@ bool JoinBase(ProgramState& state, UploadTasks& tasks, bool holding) {
     return false;
 }
 
-int Upload(const ConsoleCommand& command) {
+} // namespace
+
+int UploadFromCommandLine(const ConsoleCommand& command, outside::UiPort* person, const RunEnded& ended) {
     const bool namesFromInput = command.Files.contains(QStringLiteral("-"));
     outside::ConsoleUiPort ui(!namesFromInput && ::isatty(STDIN_FILENO) == 1);
     ProgramState state;
-    state.SetUi(&ui);
+    state.SetUi(person ? person : &ui);
     const QStringList pictures = Pictures(command.Files);
     if (pictures.isEmpty()) {
         Write(stderr, QStringLiteral("skellion: не названо ни одного файла.\n"));
@@ -116,6 +118,8 @@ int Upload(const ConsoleCommand& command) {
     if (!modMain::InitDataLocations(state) || (holding && !modMain::OpenBase(state)))
         return Failed;
     modMain::LoadProgramSettings(state);
+    if (person && state.CopyAfterUpload == UploadCopy::Nothing)
+        state.CopyAfterUpload = UploadCopy::DirectLink;
     // Another windowless upload that runs meanwhile hands its entries here.
     QObject::connect(
         state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,
@@ -158,14 +162,16 @@ int Upload(const ConsoleCommand& command) {
     });
     outside::TerminationSignals stop;
     QObject::connect(&stop, &outside::TerminationSignals::Arrived, &tasks, [&tasks] { tasks.Stop(); });
-    if (tasks.Count() > 0)
-        tasks.RunUpload(command.To);
+    if (tasks.Count() > 0 && tasks.RunUpload(command.To) && ended)
+        ended(state, tasks);
     ui.EndProgress();
     everyOne = tasks.Count() == 0 && everyOne;
     const bool joined = JoinBase(state, tasks, holding);
     state.InstanceGuard.reset();
     return everyOne && joined ? 0 : Failed;
 }
+
+namespace {
 
 int ListDestinations() {
     outside::ConsoleUiPort ui(false);
@@ -217,7 +223,7 @@ int RunConsoleCommand(int argc, char** argv) {
     const ConsoleCommand command = ParseConsoleCommand(QCoreApplication::arguments());
     switch (command.Do) {
     case ConsoleCommand::Action::Upload:
-        return Upload(command);
+        return UploadFromCommandLine(command);
     case ConsoleCommand::Action::ListDestinations:
         return ListDestinations();
     case ConsoleCommand::Action::AddUploader:

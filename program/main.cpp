@@ -3,6 +3,7 @@
 #include "platform/SingleInstanceGuard.h"
 #include "platform/SupportLibrary.h"
 #include "platform/TerminationSignals.h"
+#include "program/CaptureCommand.h"
 #include "program/CleanEnd.h"
 #include "program/CommandLine.h"
 #include "program/CommandLineUpload.h"
@@ -87,9 +88,21 @@ QStringList PictureArguments(const QStringList& names) {
     }
     return pictures;
 }
+
+// --capture: the picture is taken before start-up, so that a copy that runs already is handed it as a
+// picture named on the command line. False when there is none (cancelled, or the reason shown).
+bool AddCapture(ProgramState& state) {
+    const QString picture = CaptureToTempFolder(state);
+    if (picture.isEmpty())
+        return false;
+    state.InstanceGuard->Arguments << picture;
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    if (IsCaptureUpload(argc, argv))
+        return RunCaptureUpload(argc, argv);
     // An upload, the list of destinations or an import from the command line needs no display.
     if (IsConsoleCommand(argc, argv))
         return RunConsoleCommand(argc, argv);
@@ -117,6 +130,8 @@ int main(int argc, char** argv) {
     state.SetUi(&ui);
     state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
     state.InstanceGuard->Arguments = PictureArguments(line.Pictures);
+    if (line.Capture && !AddCapture(state))
+        return 0;
     // A windowless upload beside this copy hands its entries here once the base is loaded.
     QObject::connect(
         state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,

@@ -16,6 +16,8 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 DESTDIR=$stage cmake --install "$build" --prefix /usr --component Runtime >/dev/null
 
 desktop-file-validate "$stage/usr/share/applications/$id.desktop"
+# The capture's action, for the desktop's keyboard settings to bind.
+grep -qx 'Exec=skellion --capture' "$stage/usr/share/applications/$id.desktop" || fail "no capture action"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml"
 
 # The type of custom uploader files reads as shared-mime-info reads it.

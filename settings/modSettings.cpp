@@ -80,6 +80,11 @@ outside::Result LoadSettings(ProgramState& state) {
     state.RequestTimeout = store.Read(keys::RequestTimeout);
     if (state.RequestTimeout < 1000)
         state.RequestTimeout = keys::RequestTimeout.defaultValue;
+    const qint32 copy = store.Read(keys::CopyAfterUpload);
+    state.CopyAfterUpload =
+        copy >= static_cast<qint32>(UploadCopy::Nothing) && copy <= static_cast<qint32>(UploadCopy::Markdown)
+            ? static_cast<UploadCopy>(copy)
+            : UploadCopy::Nothing;
     return LoadAccount(state);
 }
 
@@ -107,6 +112,7 @@ outside::Result SaveSettings(ProgramState& state) {
 
 outside::Result SaveSettings(ProgramState& state, outside::SettingsStore& store) {
     store.Write(keys::RequestTimeout, state.RequestTimeout);
+    store.Write(keys::CopyAfterUpload, static_cast<qint32>(state.CopyAfterUpload));
     return SaveAccount(state, store);
 }
 

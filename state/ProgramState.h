@@ -6,6 +6,7 @@
 
 #include "files/FileServices.h"
 #include "network/HttpSessions.h"
+#include "platform/DesktopNotifications.h"
 #include "prompts/UiPort.h"
 #include "state/BaseEvents.h"
 
@@ -17,6 +18,9 @@
 #include <utility>
 
 class CLinks;
+
+// What goes to the clipboard when an upload run ends, numbered as the settings store it.
+enum class UploadCopy : qint32 { Nothing = 0, DirectLink = 1, ForumCode = 2, HtmlCode = 3, Markdown = 4 };
 
 namespace outside {
 class ProxySettings;
@@ -49,8 +53,11 @@ public:
     std::shared_ptr<outside::ProxySettings> HttpProxy;
     // The connections that the run's requests leave open for the next ones.
     outside::HttpSessions& Sessions() { return sessions_; }
+    // The notices on the desktop; their buttons work as long as the program runs.
+    outside::DesktopNotifications& Notifications() { return notifications_; }
 
     qint32 RequestTimeout = 180000; // milliseconds, at least 1000
+    UploadCopy CopyAfterUpload = UploadCopy::Nothing;
     QString AccountLogin;
     QString AccountPassword;
     // What LoadAccount found, so that SaveAccount writes the Secret Service only when there is something
@@ -76,4 +83,5 @@ private:
     mutable outside::UiPort closed_;
     BaseEvents events_;
     outside::HttpSessions sessions_;
+    outside::DesktopNotifications notifications_;
 };

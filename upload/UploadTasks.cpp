@@ -12,6 +12,7 @@
 #include "state/ProgramState.h"
 #include "state/modMain.h"
 #include "upload/Destinations.h"
+#include "upload/UploadClipboard.h"
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
 
@@ -79,6 +80,33 @@ void WaitRunningEvents(const QFuture<void>& work) {
     watcher.setFuture(work);
     wait.Run();
 }
+
+// The person's port for the length of a run, remembering the last error shown, so that the run's end
+// can repeat it where the window is not in sight.
+class RunPort : public outside::UiPort {
+public:
+    explicit RunPort(outside::UiPort& inner)
+        : inner_(inner) {}
+    QString LastError;
+
+    outside::BoxAnswer MessageBox(const QString& text, outside::BoxStyle style) override {
+        if (outside::mb::IconOf(style) == outside::mb::Critical)
+            LastError = text;
+        return inner_.MessageBox(text, style);
+    }
+    bool ShowFileDialog(outside::FileDialog& dialog, bool save) override {
+        return inner_.ShowFileDialog(dialog, save);
+    }
+    bool InputBox(const QString& prompt, QString& value) override { return inner_.InputBox(prompt, value); }
+    QString ClipboardText() override { return inner_.ClipboardText(); }
+    void SetClipboardText(const QString& text) override { inner_.SetClipboardText(text); }
+    QStringList ClipboardFiles() override { return inner_.ClipboardFiles(); }
+    QByteArray ClipboardPicturePng() override { return inner_.ClipboardPicturePng(); }
+    void Beep() override { inner_.Beep(); }
+
+private:
+    outside::UiPort& inner_;
+};
 
 } // namespace
 
@@ -222,10 +250,8 @@ bool UploadTasks::AddTaskFromText(QString Text) {
             return added;
         }
         const QByteArray png = state_.Ui().ClipboardPicturePng();
-        if (!png.isEmpty()) {
-            const QString path = WritePastedPicture(state_, png, QDateTime::currentDateTime());
-            return !path.isEmpty() && AddFileTask(path, true);
-        }
+        if (!png.isEmpty())
+            return AddPictureTask(png);
         Text = outside::qsTrimEx(state_.Ui().ClipboardText());
     }
     if (Text.isEmpty())
@@ -250,6 +276,11 @@ bool UploadTasks::AddTaskFromText(QString Text) {
     return AddFileTask(Text, false);
 }
 
+bool UploadTasks::AddPictureTask(const QByteArray& png) {
+    const QString path = WritePastedPicture(state_, png, QDateTime::currentDateTime());
+    return !path.isEmpty() && AddFileTask(path, true);
+}
+
 QString UploadTasks::WritePastedPicture(ProgramState& state, const QByteArray& png, const QDateTime& at) {
     const QString stem = QStringLiteral("Снимок ") + at.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     for (int number = 1;; ++number) {
@@ -262,7 +293,7 @@ QString UploadTasks::WritePastedPicture(ProgramState& state, const QByteArray& p
         if (error != EEXIST) {
             outside::ErrorReporter::ShowSystemError(
                 state.Ui(), error, outside::mb::Critical,
-                QStringLiteral("Не удалось сохранить картинку из буфера обмена."));
+                QStringLiteral("Не удалось сохранить картинку во временную папку."));
             return QString();
         }
     }
@@ -363,27 +394,40 @@ void UploadTasks::SetStatus(const QString& text) {
     Q_EMIT statusChanged(text);
 }
 
-void UploadTasks::RunUpload(const QString& DestinationName) {
+bool UploadTasks::RunUpload(const QString& DestinationName) {
     if (tasks_.isEmpty() || Uploading)
-        return;
+        return false;
     // A stop that came after an earlier run ended is no stop of this one.
     Stop_.Clear();
     uncached_.clear();
     Q_EMIT taskEditingEnabled(false);
     Uploading = true;
+    LastRun = {UploadedLinks->Count(), 0, false, QString()};
+    RunPort port(state_.Ui());
+    outside::UiPort* const person = state_.SetUi(&port);
     outside::Result opened;
     const std::unique_ptr<Destination> destination = Destinations::Open(
         state_, DestinationName.isEmpty() ? Destinations::Chosen(state_) : DestinationName, opened);
     if (!destination)
         outside::ErrorReporter::Show(state_.Ui(), opened, outside::mb::Critical);
-    if (destination && destination->BeginRun(state_))
-        SendTasks(*destination);
-    else
+    if (destination && destination->BeginRun(state_)) {
+        LastRun.Failed = !SendTasks(*destination);
+    } else {
+        LastRun.Failed = true;
         SetStatus(FailedWithErrors());
+    }
     EndCacheCopy();
-    TellUncached();
+    if (TellUncached())
+        LastRun.Failed = true;
+    state_.SetUi(person);
+    LastRun.Added = UploadedLinks->Count() - LastRun.First;
+    LastRun.Message = port.LastError;
+    const QString copied = UploadClipboard::Text(*UploadedLinks, LastRun.First, state_.CopyAfterUpload);
+    if (!copied.isEmpty())
+        state_.Ui().SetClipboardText(copied);
     Q_EMIT taskEditingEnabled(true);
     Uploading = false;
+    return true;
 }
 
 // A picture that the host took keeps its entry, as the host has it, when its cache copy failed; the
@@ -404,19 +448,21 @@ bool UploadTasks::TellUncached() {
     return true;
 }
 
-void UploadTasks::SendTasks(Destination& destination) {
+bool UploadTasks::SendTasks(Destination& destination) {
     qint32 row = 0;
     bool failed = false;
     for (;;) {
         if (row >= Count()) {
             EndCacheCopy();
-            if (TellUncached() || failed) {
+            if (TellUncached())
+                failed = true;
+            if (failed) {
                 SetStatus(FailedWithErrors());
             } else {
                 SetStatus(Succeeded());
                 state_.Ui().Beep();
             }
-            return;
+            return !failed;
         }
         Select(row);
         const Task task = tasks_.at(row);
@@ -436,7 +482,7 @@ void UploadTasks::SendTasks(Destination& destination) {
             failed = true;
             if (!KeepGoing || Stop_.IsRequested()) {
                 SetStatus(FailedWithErrors());
-                return;
+                return false;
             }
             ++row;
             continue;

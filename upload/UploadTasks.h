@@ -53,6 +53,9 @@ public:
     // Empty text pastes the clipboard: the files it lists, else its picture, else its text. True when a
     // task was added.
     bool AddTaskFromText(QString Text);
+    // A pasted picture or a picture of the screen, as PNG bytes: written as WritePastedPicture names it
+    // and added as a file task. False when it could not be written, which the person is told.
+    bool AddPictureTask(const QByteArray& png);
     // Writes a pasted picture's PNG bytes into the temporary folder as "Снимок <date and time>.png" of
     // the moment at, numbered when that name is taken. The file's path; empty when it could not be
     // written, which the person is told.
@@ -71,8 +74,19 @@ public:
     void SaveTaskList();
 
     // Sends the tasks through the destination of that name, the chosen one when it is empty. A sent task
-    // leaves the list; the run stops at the first that fails, unless KeepGoing.
-    void RunUpload(const QString& DestinationName = QString());
+    // leaves the list; the run stops at the first that fails, unless KeepGoing. When the run added
+    // entries, the clipboard gets their lines in the form the settings chose (UploadClipboard). False
+    // when no run began: the list is empty, or a run lasts.
+    bool RunUpload(const QString& DestinationName = QString());
+    // What the last run came to: the entries it added are UploadedLinks from index First on; a failed
+    // run (a task that failed, or a stop) keeps the last error the person was shown.
+    struct RunResult {
+        qint32 First = 0;
+        qint32 Added = 0;
+        bool Failed = false;
+        QString Message;
+    };
+    RunResult LastRun;
     // Esc or the stop button during a run: the request that runs is aborted, a pause ends, and the run
     // stops.
     void Stop() { Stop_.Request(); }
@@ -117,7 +131,8 @@ private:
     bool AddFileTask(const QString& path, bool tellRefusal);
     // One line of the list file.
     bool AddStoredTask(const QString& piece);
-    void SendTasks(Destination& destination);
+    // True when every task went.
+    bool SendTasks(Destination& destination);
     void SetStatus(const QString& text);
     // Tells the person of the pictures whose cache copy failed in this run; true when there were any.
     bool TellUncached();

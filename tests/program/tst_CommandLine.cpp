@@ -53,6 +53,28 @@ private Q_SLOTS:
             QVERIFY(line.Text.contains(QStringLiteral("Использование: skellion [КАРТИНКА…]")));
     }
 
+    void capture_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("capture");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("alone") << QStringList{QStringLiteral("--capture")} << true << QStringList{};
+        QTest::newRow("beside pictures") << QStringList{QStringLiteral("a.png"), QStringLiteral("--capture")}
+                                         << true << QStringList{QStringLiteral("a.png")};
+        QTest::newRow("after -- a name") << QStringList{QStringLiteral("--"), QStringLiteral("--capture")}
+                                         << false << QStringList{QStringLiteral("--capture")};
+        QTest::newRow("none") << QStringList{QStringLiteral("a.png")} << false
+                              << QStringList{QStringLiteral("a.png")};
+    }
+    void capture() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, capture);
+        QFETCH(QStringList, pictures);
+        const CommandLine line = ParseCommandLine(QStringList{QStringLiteral("skellion")} + arguments);
+        QCOMPARE(line.Do, CommandLine::Action::Run);
+        QCOMPARE(line.Capture, capture);
+        QCOMPARE(line.Pictures, pictures);
+    }
+
     void toolkitOptionsAreSetAside_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("toolkit");

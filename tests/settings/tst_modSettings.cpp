@@ -183,6 +183,29 @@ private Q_SLOTS:
         QCOMPARE(Stored(QStringLiteral("HTTP/Timeout")).toString(), QStringLiteral("4321"));
     }
 
+    void copyAfterUpload_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("copy");
+        QTest::newRow("nothing stored copies nothing") << QString() << 0;
+        QTest::newRow("the direct link") << "1" << 1;
+        QTest::newRow("Markdown") << "4" << 4;
+        QTest::newRow("a number beyond the choices copies nothing") << "5" << 0;
+        QTest::newRow("negative copies nothing") << "-1" << 0;
+        QTest::newRow("garbage copies nothing") << "links" << 0;
+    }
+    void copyAfterUpload() {
+        QFETCH(QString, stored);
+        QFETCH(int, copy);
+        if (!stored.isNull())
+            Store(QStringLiteral("Upload/Copy After Upload"), stored);
+        state.CopyAfterUpload = UploadCopy::HtmlCode;
+        modSettings::LoadSettings(state);
+        QCOMPARE(static_cast<int>(state.CopyAfterUpload), copy);
+        state.CopyAfterUpload = UploadCopy::ForumCode;
+        modSettings::SaveSettings(state);
+        QCOMPARE(Stored(QStringLiteral("Upload/Copy After Upload")).toString(), QStringLiteral("2"));
+    }
+
     // The older form: groups of four, the last character's group first; two hexadecimal digits of
     // the scrambled Windows-1251 byte, then two filler characters.
     void olderPasswordForm_data() {

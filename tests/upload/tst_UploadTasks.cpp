@@ -622,6 +622,53 @@ private Q_SLOTS:
                  ReadFile(files.at(0)));
     }
 
+    // The clipboard after a run holds the lines of the entries that this run added, and a run that added
+    // none leaves it alone; a failed run keeps the error it showed.
+    void runPutsItsEntriesOnTheClipboard_data() {
+        QTest::addColumn<int>("copy");
+        QTest::addColumn<int>("accepted"); // of three tasks; the next one is refused
+        QTest::addColumn<QString>("clipboard");
+        const QString before = QStringLiteral("before");
+        QTest::newRow("nothing chosen: the clipboard stays") << 0 << 3 << before;
+        QTest::newRow("direct links of a whole run")
+            << 1 << 3
+            << QStringLiteral("http://i.tarnlow.example/1.png\nhttp://i.tarnlow.example/2.png\n"
+                              "http://i.tarnlow.example/3.png");
+        QTest::newRow("Markdown of the one accepted before the failure")
+            << 4 << 1
+            << QStringLiteral("[![1.png](http://t.tarnlow.example/1.png)](http://i.tarnlow.example/1.png)");
+        QTest::newRow("a run that failed at once leaves the clipboard") << 1 << 0 << before;
+    }
+    void runPutsItsEntriesOnTheClipboard() {
+        QFETCH(int, copy);
+        QFETCH(int, accepted);
+        QFETCH(QString, clipboard);
+        state.CopyAfterUpload = static_cast<UploadCopy>(copy);
+        const auto reset = qScopeGuard([this] { state.CopyAfterUpload = UploadCopy::Nothing; });
+        for (int n = 1; n <= accepted; ++n)
+            host->Enqueue("/index.php", HostStandIn::Ok(Answer(n)));
+        host->Enqueue("/index.php", HostStandIn::Ok("<links><error>Too big</error></links>"));
+        ui->clipboard = QStringLiteral("before");
+        UploadTasks tasks(state);
+        // An entry of an earlier run of the same window is not copied again.
+        tasks.UploadedLinks->AddEntry(QStringLiteral("old.image_link"),
+                                      QStringLiteral("http://old.example/0.png"));
+        tasks.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
+                            Picture(QStringLiteral("3.png"))});
+        tasks.RunUpload();
+        QCOMPARE(ui->clipboard, clipboard);
+        QCOMPARE(tasks.LastRun.First, 1);
+        QCOMPARE(tasks.LastRun.Added, accepted);
+        QCOMPARE(tasks.LastRun.Failed, accepted < 3);
+        if (accepted < 3) {
+            QVERIFY(!ui->boxes.isEmpty());
+            QCOMPARE(tasks.LastRun.Message, ui->boxes.last().text);
+        } else {
+            QCOMPARE(tasks.LastRun.Message, QString());
+        }
+        QCOMPARE(&state.Ui(), ui.get());
+    }
+
     void runOfAcceptedTasksEndsWithOneBeep() {
         host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
         host->Enqueue("/transload.php", HostStandIn::Ok(Answer(2)));

@@ -7,12 +7,13 @@
 #include "ui/common/Twips.h"
 #include "ui/common/WindowSupport.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 frmSettings::frmSettings(ProgramState& state, QWidget* parent)
-    : SettingsDialogBase(QStringLiteral("Настройки"), QSize(Px(4575), Px(1095)), Px(600), parent)
+    : SettingsDialogBase(QStringLiteral("Настройки"), QSize(Px(4575), Px(1575)), Px(1080), parent)
     , m_state(state) {
     lblTag[1] = new QLabel(QStringLiteral("Таймаут (мс):"), this);
     lblTag[1]->move(Px(180), Px(165));
@@ -23,7 +24,20 @@ frmSettings::frmSettings(ProgramState& state, QWidget* parent)
     txtTimeout->setGeometry(Px(1500), Px(120), Px(2895), Px(315));
     SelectOnFocus(txtTimeout);
 
-    setTabOrder(txtTimeout, cmdOk);
+    lblTag[2] = new QLabel(QStringLiteral("После закачки:"), this);
+    lblTag[2]->move(Px(180), Px(645));
+    lblTag[2]->adjustSize();
+
+    cboCopyAfterUpload = new QComboBox(this);
+    cboCopyAfterUpload->setObjectName(QStringLiteral("cboCopyAfterUpload"));
+    cboCopyAfterUpload->setGeometry(Px(1500), Px(600), Px(2895), Px(315));
+    cboCopyAfterUpload->addItems(
+        {QStringLiteral("ничего не копировать"), QStringLiteral("копировать прямую ссылку"),
+         QStringLiteral("копировать код для форума"), QStringLiteral("копировать HTML-код"),
+         QStringLiteral("копировать код Markdown")});
+
+    setTabOrder(txtTimeout, cboCopyAfterUpload);
+    setTabOrder(cboCopyAfterUpload, cmdOk);
     setTabOrder(cmdOk, cmdCancel);
     txtTimeout->setFocus(Qt::OtherFocusReason);
     Form_Load();
@@ -32,6 +46,7 @@ frmSettings::frmSettings(ProgramState& state, QWidget* parent)
 void frmSettings::Form_Load() {
     SettingsDialogBase::Form_Load();
     txtTimeout->setText(QString::number(m_state.RequestTimeout));
+    cboCopyAfterUpload->setCurrentIndex(static_cast<int>(m_state.CopyAfterUpload));
 }
 
 void frmSettings::cmdOk_Click() {
@@ -49,6 +64,7 @@ void frmSettings::cmdOk_Click() {
         break;
     }
     m_state.RequestTimeout = value;
+    m_state.CopyAfterUpload = static_cast<UploadCopy>(cboCopyAfterUpload->currentIndex());
     accept();
 }
 

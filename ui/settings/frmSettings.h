@@ -6,18 +6,22 @@
 #include <array>
 
 class ProgramState;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
-// "Настройки": the HTTP timeout in milliseconds. Ok takes a valid value into the state's RequestTimeout;
-// the settings file is written when the main window closes.
+// "Настройки": the HTTP timeout in milliseconds and what an upload puts on the clipboard when it ends.
+// Ok takes a valid timeout into the state's RequestTimeout and the choice into CopyAfterUpload; the
+// settings file is written when the main window closes.
 class frmSettings : public SettingsDialogBase {
     Q_OBJECT
 public:
     explicit frmSettings(ProgramState& state, QWidget* parent = nullptr);
 
-    std::array<QLabel*, 2> lblTag{};
+    std::array<QLabel*, 3> lblTag{};
     QLineEdit* txtTimeout;
+    // Its items in the order of UploadCopy.
+    QComboBox* cboCopyAfterUpload;
 
     void cmdOk_Click() override;
 

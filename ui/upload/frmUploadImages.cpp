@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/upload/frmUploadImages.h"
 
+#include "platform/DesktopNotifications.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
+#include "state/ProgramState.h"
 #include "ui/common/WindowSupport.h"
 #include "ui/settings/UploaderImport.h"
 #include "upload/Destinations.h"
+#include "upload/UploadNotice.h"
 #include "upload/modTarnlowUpload.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -24,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 
@@ -51,6 +56,7 @@ frmUploadImages::frmUploadImages(ProgramState& state, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , Tasks(state)
+    , Capture(state)
     , state_(state) {
     setFont(outside::WindowFont());
     setFixedSize(529, 349);
@@ -135,9 +141,17 @@ void frmUploadImages::SetupToolbar() {
         button->setWhatsThis(buttons[i].description);
         tbButtons[i] = button;
     }
+    tbScreen = new QAction(ButtonPicture(QStringLiteral("IDB_TB_SCREEN")), QStringLiteral("Снимок"), this);
+    tbScreen->setToolTip(QStringLiteral("Снимок экрана..."));
+    tbScreen->setWhatsThis(
+        QStringLiteral("Снимает экран, окно или его часть и добавляет снимок в список закачки"));
+    tbMain->insertAction(tbButtons[3], tbScreen);
+    // Its picture alone: the toolbar's width holds no further caption beside the destination selector.
+    if (auto* screen = qobject_cast<QToolButton*>(tbMain->widgetForAction(tbScreen)))
+        screen->setToolButtonStyle(Qt::ToolButtonIconOnly);
     mnuAdd = new QMenu(this);
     const QString items[] = {QStringLiteral("Файл картинки\tIns"), QStringLiteral("Адрес картинки\tCtrl+Ins"),
-                             QStringLiteral("Вставить\tShift+Ins")};
+                             QStringLiteral("Вставить\tShift+Ins"), QStringLiteral("Снимок экрана...")};
     for (size_t i = 0; i < mnuAddItems.size(); ++i)
         mnuAddItems[i] = mnuAdd->addAction(items[i]);
     tbButtons[1]->setMenu(mnuAdd);
@@ -152,6 +166,12 @@ void frmUploadImages::SetupToolbar() {
     connect(mnuAddItems[0], &QAction::triggered, this, [this] { AddTaskFromFile(); });
     connect(mnuAddItems[1], &QAction::triggered, this, [this] { AddTaskFromAddress(); });
     connect(mnuAddItems[2], &QAction::triggered, this, [this] { AddTaskFromText(QString()); });
+    connect(mnuAddItems[3], &QAction::triggered, this, &frmUploadImages::AddTaskFromScreen);
+    connect(tbScreen, &QAction::triggered, this, &frmUploadImages::AddTaskFromScreen);
+    connect(&Capture, &ScreenCapture::finished, this, [this](const QByteArray& png) {
+        if (!png.isEmpty() && !Tasks.Uploading)
+            Tasks.AddPictureTask(png);
+    });
 }
 
 void frmUploadImages::SetupDestinations() {
@@ -160,7 +180,7 @@ void frmUploadImages::SetupDestinations() {
     cboDestination->setObjectName(QStringLiteral("cboDestination"));
     cboDestination->setToolTip(QStringLiteral("Сервер, на который закачиваются картинки (F4)"));
     // What is left of the toolbar's width; a longer name shows whole in the open list.
-    cboDestination->setFixedWidth(98);
+    cboDestination->setFixedWidth(66);
     tbMain->addWidget(cboDestination);
     connect(cboDestination, &QComboBox::activated, this, [this](int index) {
         Destinations::Choose(cboDestination->itemText(index));
@@ -239,6 +259,23 @@ void frmUploadImages::ConnectTasks() {
     connect(&Tasks, &UploadTasks::taskEditingEnabled, this, &frmUploadImages::EnableTaskEditing);
 }
 
+void frmUploadImages::AddTaskFromScreen() {
+    if (!Tasks.Uploading)
+        Capture.Take(this);
+}
+
+void frmUploadImages::RunUpload() {
+    if (!Tasks.RunUpload())
+        return;
+    const UploadTasks::RunResult& run = Tasks.LastRun;
+    // The person who looks at the window sees the end there.
+    if (isActiveWindow() || (run.Added == 0 && !run.Failed))
+        return;
+    state_.Notifications().Show(
+        UploadNotice::Of(state_, *Tasks.UploadedLinks, run,
+                         [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }));
+}
+
 void frmUploadImages::ShowTaskFlags() {
     if (QTreeWidgetItem* item = lvTasks->currentItem())
         item->setText(ColFlags, UploadTasks::FlagsText(item->data(ColFlags, FlagsRole).toInt()));
@@ -249,6 +286,7 @@ void frmUploadImages::EnableTaskEditing(bool enabled) {
     lvTasks->viewport()->setAcceptDrops(enabled);
     tbButtons[1]->setEnabled(enabled);
     tbButtons[2]->setEnabled(enabled);
+    tbScreen->setEnabled(enabled);
     tbButtons[4]->setEnabled(enabled);
     tbButtons[5]->setEnabled(!enabled);
     // The run keeps the destination it opened.

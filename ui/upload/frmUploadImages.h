@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/upload/ScreenCapture.h"
 #include "upload/UploadTasks.h"
 
 #include <QDialog>
@@ -29,8 +30,11 @@ public:
     void AddTaskFromFile() { Tasks.AddTaskFromFile(); }
     void AddTaskFromAddress() { Tasks.AddTaskFromAddress(); }
     void AddTaskFromText(const QString& Text) { Tasks.AddTaskFromText(Text); }
+    // "Снимок экрана...": the picture joins the list when it has been taken.
+    void AddTaskFromScreen();
     void RemoveSelectedTask() { Tasks.RemoveSelectedTask(); }
-    void RunUpload() { Tasks.RunUpload(); }
+    // A run that ends while another window is active tells of its end on the desktop.
+    void RunUpload();
     // Pictures dropped on the list or named on the command line.
     void AddTaskFiles(const QStringList& paths) { Tasks.AddTaskFiles(paths); }
     // Custom uploader files dropped on the list or named on the command line: each is imported after
@@ -47,11 +51,14 @@ public:
     QToolBar* tbMain;
     // The buttons by position, counted from 1 (index 0 unused); button 3 is the separator.
     std::array<QAction*, 6> tbButtons{};
+    // "Снимок экрана", between the second button and the separator.
+    QAction* tbScreen;
     QMenu* mnuAdd;
-    // FILE, LINK, CLIPBOARD.
-    std::array<QAction*, 3> mnuAddItems{};
+    // FILE, LINK, CLIPBOARD, SCREEN.
+    std::array<QAction*, 4> mnuAddItems{};
     // Where the run sends: Tarnlow, then the custom uploaders; the choice is remembered. F4 opens it.
     QComboBox* cboDestination;
+    ScreenCapture Capture;
     QTreeWidget* lvTasks;
     QStatusBar* sbMain;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QComboBox>
 
 #include "linkbase/CLinks.h"
 #include "network/HttpRequest.h"
@@ -91,20 +92,24 @@ private Q_SLOTS:
         state.RequestTimeout = 4321;
         frmSettings dialog(state);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройки"));
-        QCOMPARE(dialog.size(), QSize(305, 73));
+        QCOMPARE(dialog.size(), QSize(305, 105));
         QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog.lblTag[1]->text(), QStringLiteral("Таймаут (мс):"));
         QCOMPARE(dialog.lblTag[1]->pos(), QPoint(12, 11));
         QCOMPARE(dialog.txtTimeout->geometry(), QRect(100, 8, 193, 21));
-        QCOMPARE(dialog.cmdOk->geometry(), QRect(124, 40, 81, 25));
-        QCOMPARE(dialog.cmdCancel->geometry(), QRect(212, 40, 81, 25));
+        QCOMPARE(dialog.lblTag[2]->text(), QStringLiteral("После закачки:"));
+        QCOMPARE(dialog.cboCopyAfterUpload->geometry(), QRect(100, 40, 193, 21));
+        QCOMPARE(dialog.cmdOk->geometry(), QRect(124, 72, 81, 25));
+        QCOMPARE(dialog.cmdCancel->geometry(), QRect(212, 72, 81, 25));
         QCOMPARE(dialog.cmdOk->text(), QStringLiteral("Ok"));
         QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Отмена"));
         QVERIFY(dialog.cmdOk->isDefault());
         QCOMPARE(dialog.txtTimeout->text(), QStringLiteral("4321"));
-        QCOMPARE(NextTabStop(dialog.txtTimeout), dialog.cmdOk);
+        QCOMPARE(NextTabStop(dialog.txtTimeout), dialog.cboCopyAfterUpload);
+        QCOMPARE(NextTabStop(dialog.cboCopyAfterUpload), dialog.cmdOk);
         QCOMPARE(NextTabStop(dialog.cmdOk), dialog.cmdCancel);
         QVERIFY(dialog.shpBack->geometry().contains(dialog.txtTimeout->geometry()));
+        QVERIFY(dialog.shpBack->geometry().contains(dialog.cboCopyAfterUpload->geometry()));
         // Centred on the screen.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(qAbs(dialog.geometry().center().x() - screen.center().x()) <= 1);
@@ -190,6 +195,28 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(state.RequestTimeout, 180000);
+    }
+
+    // The choice of what an upload copies shows the state's and comes back into it with Ok only.
+    void copyAfterUploadChoice_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Ok takes the choice") << true;
+        QTest::newRow("Cancel leaves the state") << false;
+    }
+    void copyAfterUploadChoice() {
+        QFETCH(bool, ok);
+        state.CopyAfterUpload = UploadCopy::ForumCode;
+        frmSettings dialog(state);
+        QCOMPARE(dialog.cboCopyAfterUpload->count(), 5);
+        QCOMPARE(dialog.cboCopyAfterUpload->currentText(), QStringLiteral("копировать код для форума"));
+        QCOMPARE(dialog.cboCopyAfterUpload->itemText(0), QStringLiteral("ничего не копировать"));
+        QCOMPARE(dialog.cboCopyAfterUpload->itemText(4), QStringLiteral("копировать код Markdown"));
+        Show(dialog);
+        dialog.cboCopyAfterUpload->setFocus();
+        QTest::keyClick(dialog.cboCopyAfterUpload, Qt::Key_End);
+        QTest::mouseClick(ok ? dialog.cmdOk : dialog.cmdCancel, Qt::LeftButton);
+        QCOMPARE(state.CopyAfterUpload, ok ? UploadCopy::Markdown : UploadCopy::ForumCode);
+        state.CopyAfterUpload = UploadCopy::Nothing;
     }
 
     void escCancels() {

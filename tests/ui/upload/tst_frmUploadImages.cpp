@@ -224,6 +224,20 @@ private Q_SLOTS:
         QCOMPARE(window.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на pics.example"));
         QVERIFY(!window.tbButtons[5]->isEnabled());
         QCOMPARE(window.mnuAddItems[1]->text(), QStringLiteral("Адрес картинки\tCtrl+Ins"));
+        QCOMPARE(window.mnuAddItems[3]->text(), QStringLiteral("Снимок экрана..."));
+        // The picture of the screen stands beside the buttons that fill the list, before the separator.
+        const QList<QAction*> buttons = window.tbMain->actions();
+        QCOMPARE(buttons.indexOf(window.tbScreen), buttons.indexOf(window.tbButtons[2]) + 1);
+        QCOMPARE(window.tbScreen->text(), QStringLiteral("Снимок"));
+        QCOMPARE(window.tbScreen->toolTip(), QStringLiteral("Снимок экрана..."));
+        QVERIFY(!window.tbScreen->icon().isNull());
+        // Every button fits the window's width: none goes behind the toolbar's extension.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QAction* button : buttons) {
+            QVERIFY(window.tbMain->widgetForAction(button)->isVisible());
+            QVERIFY(window.tbMain->widgetForAction(button)->geometry().right() < window.width());
+        }
         auto* add = qobject_cast<QToolButton*>(window.tbMain->widgetForAction(window.tbButtons[1]));
         QVERIFY(add);
         QCOMPARE(add->popupMode(), QToolButton::MenuButtonPopup);
