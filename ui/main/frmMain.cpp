@@ -811,10 +811,10 @@ void frmMain::mnuSettings_Click(qint32 Index) {
 }
 
 void frmMain::ShowProxyDialog() {
-    outside::ProxyDialog dialog(*State.HttpProxy,
-                                outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(),
-                                                                  State.RequestTimeout, &State.Sessions()},
-                                this);
+    outside::ProxyDialog dialog(
+        *State.HttpProxy,
+        {modTarnlowUpload::MainHost(), State.RequestTimeout, &State.Sessions(), modTarnlowUpload::Scheme()},
+        this);
     dialog.exec();
 }
 
