@@ -32,15 +32,19 @@ void MakeWritable(const QString& path) {
 
 // Only a plain file of the cache is handed to the desktop, and only as data: its execute bits go first, so
 // that opening it can never run it.
-bool OpenAsData(const QString& path, const OpenFileFunction& open) {
+void OpenAsData(const QString& path, const OpenFileFunction& open, const std::function<void(bool)>& ended) {
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || !open)
-        return false;
+    if (info.isSymLink() || !info.isFile() || !open) {
+        ended(false);
+        return;
+    }
     const QFile::Permissions execute = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
     const QFile::Permissions permissions = QFile::permissions(path);
-    if ((permissions & execute) && !QFile::setPermissions(path, permissions & ~execute))
-        return false;
-    return open(path);
+    if ((permissions & execute) && !QFile::setPermissions(path, permissions & ~execute)) {
+        ended(false);
+        return;
+    }
+    open(path, ended);
 }
 
 } // namespace
@@ -134,10 +138,14 @@ void PictureCommands::OpenPicture() {
     if (Window_.ListCount() == 0)
         return;
     const QString file = State_.PictureCachePath(SelectedEntry()->image_link);
-    if (!OpenAsData(file, OpenWithDefaultApplication_))
-        State_.Ui().MessageBox(QStringLiteral("Не удаётся открыть файл \"") + file +
-                                   QStringLiteral("\". Возможно его ещё не скачали."),
-                               outside::mb::OkOnly | outside::mb::Critical);
+    // The answer may come once this object is gone; the state outlives the window.
+    ProgramState& state = State_;
+    OpenAsData(file, OpenWithDefaultApplication_, [&state, file](bool opened) {
+        if (!opened)
+            state.Ui().MessageBox(QStringLiteral("Не удаётся открыть файл \"") + file +
+                                      QStringLiteral("\". Возможно его ещё не скачали."),
+                                  outside::mb::OkOnly | outside::mb::Critical);
+    });
 }
 
 void PictureCommands::DeleteThumbnail() {

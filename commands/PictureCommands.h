@@ -14,9 +14,10 @@ class CLink;
 class IPictureWindow;
 class ProgramState;
 
-// The desktop's "open with the default application"; false when it failed. An empty function fails
-// every open.
-using OpenFileFunction = std::function<bool(const QString& path)>;
+// The desktop's "open with the default application": it calls ended with whether the file was opened,
+// at once or later from the event loop. An empty function fails every open.
+using OpenFileFunction =
+    std::function<void(const QString& path, const std::function<void(bool opened)>& ended)>;
 
 // The commands of the Картинка menu on the selected entry: open, delete and import its cached files, copy
 // its codes, remove it from the base, open its deletion address, and the dispatch of the whole menu. The
@@ -36,7 +37,8 @@ public:
     // An item of the Картинка menu by its index; nothing while the list is empty.
     void mnuContext_Click(qint32 Index);
 
-    // Opens the cached picture with the desktop's default application.
+    // Opens the cached picture with the desktop's default application; a failure is told when the desktop
+    // answers.
     void OpenPicture();
     void DeleteThumbnail();
     void DeletePicture();

@@ -53,8 +53,8 @@ QString Reason(qint32 completion) {
 
 } // namespace
 
-ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout,
-                            HttpSessions* sessions) {
+ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& scheme, const QString& host,
+                            qint32 timeout, HttpSessions* sessions) {
     const bool viaProxy = proxy.Type == ProxySettings::Kind::Http ||
                           proxy.Type == ProxySettings::Kind::Https ||
                           proxy.Type == ProxySettings::Kind::Socks5;
@@ -63,8 +63,8 @@ ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qin
 
     HttpRequest request(sessions);
     HttpMessage message;
-    if (!request.ParseUrl(QStringLiteral("http://") + host + QLatin1Char('/'), message.Host, message.Port,
-                          message.Path))
+    if (!request.ParseUrl(scheme + QStringLiteral("://") + host + QLatin1Char('/'), message.Host,
+                          message.Port, message.Path))
         return {false, QStringLiteral("Адрес сервера \"") + host + QStringLiteral("\" записан неправильно.")};
     request.SetProxy(std::make_shared<ProxySettings>(proxy));
 

@@ -9,7 +9,8 @@ namespace outside {
 class HttpSessions;
 class ProxySettings;
 
-// One exchange with host ("name" or "name:port") through the proxy as given: a GET of "/".
+// One exchange with host ("name" or "name:port") through the proxy as given: a GET of "/" in the scheme
+// that the host speaks ("http" or "https").
 struct ProxyCheckResult {
     bool Connected = false;
     // In plain words: where the exchange went and what came of it, or why nothing came.
@@ -18,7 +19,7 @@ struct ProxyCheckResult {
 
 // timeout in milliseconds. Pending window events run while it waits. sessions, when given, are those of
 // the program's other requests.
-ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& host, qint32 timeout,
-                            HttpSessions* sessions = nullptr);
+ProxyCheckResult CheckProxy(const ProxySettings& proxy, const QString& scheme, const QString& host,
+                            qint32 timeout, HttpSessions* sessions = nullptr);
 
 } // namespace outside

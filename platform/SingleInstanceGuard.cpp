@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SingleInstanceGuard.h"
 
+#include "platform/EventWait.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
@@ -8,6 +10,8 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace outside {
 
@@ -24,34 +28,48 @@ QString SocketBase(const QString& identifier) {
 
 // How long a windowless upload waits for the running copy to take its entries.
 constexpr int EntriesAnswerMs = 120000;
+// How long a start waits for the answer to its knock. A copy too busy to answer by then takes the knock
+// later, as if it had answered that it shows itself.
+constexpr int KnockAnswerMs = 10000;
+// How long a start waits for the lock of a copy that ended as it knocked.
+constexpr int EndingCopyMs = 2000;
 
 // What a knock may carry (the entries of a long windowless upload among them); anything longer is no
 // start of this program.
 constexpr qint64 MaxKnock = 64 * 1024 * 1024;
 
-// A connection asks the running copy to show itself; the arguments follow as a QDataStream of a
-// QStringList, ended by the end of the connection. Entries handed over follow the (empty) arguments as
-// a QByteArray, and are answered with "1" once merged and saved, else "0".
-void Knock(const QString& socketPath, const QStringList& arguments) {
+// A connection carries one message, a QDataStream of a QStringList of arguments and a QByteArray of
+// entries, and one byte answers it. Entries handed over (never empty) follow empty arguments and are
+// answered "1" once merged and saved, else "0". Without entries the message asks the running copy to
+// show itself and take the arguments: "1" when it does, "0" when it has no window.
+enum class KnockAnswer { Shown, NoWindow, Gone };
+
+void Reply(QLocalSocket& socket, bool yes) {
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return;
+    socket.write(yes ? "1" : "0");
+    socket.flush();
+}
+
+KnockAnswer Knock(const QString& socketPath, const QStringList& arguments) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(2000))
-        return;
+        return KnockAnswer::Gone;
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
-    stream << arguments;
+    stream << arguments << QByteArray();
     socket.write(message);
-    socket.waitForBytesWritten(2000);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(2000);
-}
-
-QStringList ArgumentsOf(const QByteArray& message) {
-    QStringList arguments;
-    QDataStream stream(message);
-    stream >> arguments;
-    return stream.status() == QDataStream::Ok ? arguments : QStringList();
+    // With the events running: the copy that holds the guard may be this process itself.
+    EventWait wait;
+    QObject::connect(&socket, &QLocalSocket::readyRead, [&wait] { wait.Finish(); });
+    QObject::connect(&socket, &QLocalSocket::disconnected, [&wait] { wait.Finish(); });
+    const bool answered = wait.Run(KnockAnswerMs) != EventWait::End::TimeUp;
+    const QByteArray answer = socket.read(1);
+    socket.abort();
+    if (answer == "0")
+        return KnockAnswer::NoWindow;
+    return answer == "1" || !answered ? KnockAnswer::Shown : KnockAnswer::Gone;
 }
 
 } // namespace
@@ -59,12 +77,12 @@ QStringList ArgumentsOf(const QByteArray& message) {
 SingleInstanceGuard::SingleInstanceGuard() = default;
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
-SingleInstanceGuard::Holding SingleInstanceGuard::Take(const QString& identifier) {
+SingleInstanceGuard::Holding SingleInstanceGuard::Take(const QString& identifier, int waitMs) {
     if (lock_)
         return Holding::Taken;
     const QString base = SocketBase(identifier);
     auto lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
-    if (!lock->tryLock(0)) {
+    if (!lock->tryLock(waitMs)) {
         // The lock cannot be made at all (no runtime folder, no space): better to run unguarded
         // than to end without a word.
         return lock->error() == QLockFile::LockFailedError ? Holding::HeldElsewhere : Holding::Unguarded;
@@ -75,13 +93,24 @@ SingleInstanceGuard::Holding SingleInstanceGuard::Take(const QString& identifier
 }
 
 bool SingleInstanceGuard::CheckInstance(const QString& identifier) {
+    holderHasNoWindow_ = false;
     if (Take(identifier) != Holding::HeldElsewhere)
         return true;
-    Knock(SocketBase(identifier) + QStringLiteral(".socket"), Arguments);
-    return false;
+    switch (Knock(SocketBase(identifier) + QStringLiteral(".socket"), Arguments)) {
+    case KnockAnswer::Shown:
+        return false;
+    case KnockAnswer::NoWindow:
+        holderHasNoWindow_ = true;
+        return false;
+    case KnockAnswer::Gone:
+        break;
+    }
+    // The copy ended without an answer: its lock goes a moment after its socket.
+    return Take(identifier, EndingCopyMs) != Holding::HeldElsewhere;
 }
 
 bool SingleInstanceGuard::Hold(const QString& identifier) {
+    windowless_ = true;
     return Take(identifier) != Holding::HeldElsewhere;
 }
 
@@ -116,41 +145,45 @@ void SingleInstanceGuard::Listen(const QString& socketPath) {
     QObject::connect(server_.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             auto message = std::make_shared<QByteArray>();
-            auto handed = std::make_shared<bool>(false);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, message, handed] {
+            auto answered = std::make_shared<bool>(false);
+            // The arguments of a knock that this copy shows itself for, once the knocking start has gone.
+            auto shown = std::make_shared<std::optional<QStringList>>();
+            // Once the whole message has come, whether or not the other side still waits for the answer.
+            auto take = [this, socket, message, answered, shown] {
                 *message += socket->readAll();
+                if (*answered)
+                    return;
                 if (message->size() > MaxKnock) {
+                    *answered = true;
                     socket->abort();
                     return;
                 }
-                if (*handed)
-                    return;
                 QDataStream stream(*message);
                 QStringList arguments;
                 QByteArray entries;
                 stream >> arguments >> entries;
                 if (stream.status() != QDataStream::Ok)
                     return;
-                *handed = true;
+                *answered = true;
+                if (entries.isEmpty()) {
+                    Reply(*socket, !windowless_);
+                    if (!windowless_)
+                        *shown = arguments;
+                    return;
+                }
                 bool taken = false;
                 // The merge may ask the person (a save to retry) with the events running.
                 const QPointer<QLocalSocket> alive(socket);
                 Q_EMIT EntriesHanded(entries, taken);
-                if (alive) {
-                    alive->write(taken ? "1" : "0");
-                    alive->flush();
-                }
-            });
-            QObject::connect(socket, &QLocalSocket::disconnected, this, [this, socket, message, handed] {
-                if (*handed) {
-                    socket->deleteLater();
-                    return;
-                }
-                if (message->size() <= MaxKnock)
-                    *message += socket->readAll();
+                if (alive)
+                    Reply(*alive, taken);
+            };
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, take);
+            QObject::connect(socket, &QLocalSocket::disconnected, this, [this, socket, take, shown] {
+                take();
                 socket->deleteLater();
-                Q_EMIT ActivationRequested(message->size() <= MaxKnock ? ArgumentsOf(*message)
-                                                                       : QStringList());
+                if (*shown)
+                    Q_EMIT ActivationRequested(**shown);
             });
         }
     });

@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,8 +84,18 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
         setProgramIcon();
     if (!state.InstanceGuard)
         state.InstanceGuard = std::make_shared<outside::SingleInstanceGuard>();
-    if (!state.InstanceGuard->CheckInstance(QLatin1String(outside::ApplicationIdentifier)))
+    if (!state.InstanceGuard->CheckInstance(QLatin1String(outside::ApplicationIdentifier))) {
+        if (state.InstanceGuard->HolderHasNoWindow()) {
+            const QString text = QStringLiteral("Сейчас из командной строки идёт загрузка картинок (skellion "
+                                                "--upload). Окно Skellion можно будет открыть, когда она "
+                                                "закончится.");
+            // Also for a start from a terminal, where a box may go unseen.
+            std::fputs((QStringLiteral("skellion: ") + text + QLatin1Char('\n')).toUtf8().constData(),
+                       stderr);
+            state.Ui().MessageBox(text, outside::mb::OkOnly | outside::mb::Information);
+        }
         return false;
+    }
     if (!InitDataLocations(state) || !OpenBase(state))
         return false;
     LoadProgramSettings(state);

@@ -14,8 +14,9 @@ class ProgramState;
 namespace modMain {
 
 // Runs start-up up to the main window, which the caller shows on true. False when the program must end
-// (the reason has been shown, or another copy runs). setProgramIcon sets the program's icon: core code
-// has no windows. A state that holds no instance guard yet gets one.
+// (the reason has been shown, or another copy runs: when that copy is a windowless upload, the person is
+// told and the guard's HolderHasNoWindow is true). setProgramIcon sets the program's icon: core code has
+// no windows. A state that holds no instance guard yet gets one.
 bool Main(ProgramState& state, const std::function<void()>& setProgramIcon = {});
 // For the copy that holds the instance guard, after InitDataLocations: what interrupted writes left is
 // removed, the base loaded and a journal left behind merged. False, after the message, without a base.

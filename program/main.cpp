@@ -15,10 +15,12 @@
 #include "ui/common/WindowSupport.h"
 #include "ui/main/frmMain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -136,8 +138,21 @@ int main(int argc, char** argv) {
     QObject::connect(
         state.InstanceGuard.get(), &outside::SingleInstanceGuard::EntriesHanded,
         [&state](const QByteArray& entries, bool& taken) { taken = TakeHandedEntries(state, entries); });
-    if (!modMain::Main(state, SetProgramIcon))
-        return 0;
+    // A termination signal during start-up dismisses the message box that start-up shows, as a closed
+    // box answers; a window that follows ends at once.
+    const QMetaObject::Connection startEnd = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&terminationSignals] {
+            if (!terminationSignals.Received())
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+    const bool started = modMain::Main(state, SetProgramIcon);
+    QObject::disconnect(startEnd);
+    if (!started) {
+        // A window that could not be shown anywhere is a start that failed.
+        return state.InstanceGuard->HolderHasNoWindow() ? 1 : 0;
+    }
 
     frmMain window(state);
     QObject::connect(state.InstanceGuard.get(), &outside::SingleInstanceGuard::ActivationRequested, &window,

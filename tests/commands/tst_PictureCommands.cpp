@@ -85,9 +85,9 @@ private Q_SLOTS:
         browserAnswer = true;
         commands = std::make_unique<PictureCommands>(
             state, *window, *downloads,
-            [this](const QString& path) {
+            [this](const QString& path, const std::function<void(bool)>& ended) {
                 opened << path;
-                return openAnswer;
+                ended(openAnswer);
             },
             [this](const QString& address) {
                 browsed << address;

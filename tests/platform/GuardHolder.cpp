@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Holds the single-instance guard in a process of its own: prints "ready" once it holds it,
 // "activated" for every activation request, "entries N" for N bytes of entries handed to it (taken
-// unless they are "refuse"), and ends when its standard input closes.
+// unless they are "refuse"), and ends when its standard input closes. With "--windowless" it holds the
+// guard as a copy without a window does.
 
 #include "platform/Application.h"
 #include "platform/SingleInstanceGuard.h"
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     outside::SetupApplication();
     outside::SingleInstanceGuard guard;
-    if (!guard.CheckInstance(QLatin1String(outside::ApplicationIdentifier)))
+    const QString identifier = QLatin1String(outside::ApplicationIdentifier);
+    const bool windowless = QCoreApplication::arguments().contains(QStringLiteral("--windowless"));
+    if (!(windowless ? guard.Hold(identifier) : guard.CheckInstance(identifier)))
         return 2;
     QObject::connect(&guard, &outside::SingleInstanceGuard::ActivationRequested, [] {
         std::fputs("activated\n", stdout);

@@ -16,7 +16,8 @@ public:
     }
 
     // True once the child holds the guard.
-    bool Start() {
+    bool Start(const QStringList& arguments = {}) {
+        process_.setArguments(arguments);
         process_.start();
         return process_.waitForStarted() && WaitForLine("ready");
     }
@@ -33,6 +34,9 @@ public:
         process_.closeWriteChannel();
         return process_.waitForFinished() && process_.exitCode() == 0;
     }
+
+    // What it printed and nobody read yet.
+    QByteArray Unread() { return process_.readAll(); }
 
     // Ends it as a crash would: the lock file stays behind.
     void Crash() {

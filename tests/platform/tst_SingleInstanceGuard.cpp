@@ -21,7 +21,20 @@ private Q_SLOTS:
 
         SingleInstanceGuard second;
         QVERIFY(!second.CheckInstance(id));
+        QVERIFY(!second.HolderHasNoWindow());
         QVERIFY(activation.wait());
+    }
+
+    void knockOnACopyWithoutAWindowIsAnsweredSo() {
+        SingleInstanceGuard windowless;
+        QVERIFY(windowless.Hold(id));
+        QSignalSpy activation(&windowless, &SingleInstanceGuard::ActivationRequested);
+
+        SingleInstanceGuard second;
+        QVERIFY(!second.CheckInstance(id));
+        QVERIFY(second.HolderHasNoWindow());
+        QCoreApplication::processEvents();
+        QVERIFY(activation.isEmpty());
     }
 
     void secondStartHandsOverItsArguments_data() {

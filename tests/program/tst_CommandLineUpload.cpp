@@ -375,6 +375,73 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(XmlFolder() + QStringLiteral("/Uploaded.XML")));
     }
 
+    // While a windowless upload holds the base the window cannot come: the person is told, and that start
+    // fails; once the upload has ended the window comes.
+    void windowStartDuringAWindowlessUploadIsTold() {
+        QProcess slow;
+        slow.start(QStringLiteral(SKELLION_HOST_STANDIN), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                           QStringLiteral("--slow"), QStringLiteral("1000")});
+        QVERIFY(slow.waitForStarted() && slow.waitForReadyRead(30000));
+        const QString slowHost = QString::fromLatin1(slow.readLine().trimmed().mid(13));
+        const auto stopSlow = qScopeGuard([&slow] {
+            slow.kill();
+            slow.waitForFinished();
+        });
+        PutFile(IniPath(), QStringLiteral("[HTTP]\nTimeout=30000\n[Tarnlow]\nMainHost=%1\nAccountHost=%1\n")
+                               .arg(slowHost)
+                               .toUtf8());
+        QStringList many{QStringLiteral("--upload")};
+        for (int i = 1; i <= 10; ++i)
+            many << Picture(QStringLiteral("%1.png").arg(i));
+        QProcess upload;
+        upload.setProcessEnvironment(Windowless());
+        upload.start(QStringLiteral(SKELLION_PROGRAM), many);
+        QVERIFY(upload.waitForStarted());
+        const auto stopUpload = qScopeGuard([&upload] {
+            if (upload.state() != QProcess::NotRunning)
+                upload.kill();
+            upload.waitForFinished();
+        });
+        const QString socket = TestHome::Current()->RuntimeDir() +
+                               QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}.socket");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFile::exists(socket) || upload.state() == QProcess::NotRunning; }, 60000));
+
+        QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+        offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess window;
+        window.setProcessEnvironment(offscreen);
+        window.start(QStringLiteral(SKELLION_PROGRAM), {});
+        QVERIFY(window.waitForStarted());
+        const QByteArray told =
+            "skellion: Сейчас из командной строки идёт загрузка картинок (skellion --upload). "
+            "Окно Skellion можно будет открыть, когда она закончится.\n";
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += window.readAllStandardError();
+                return said.contains(told) || window.state() == QProcess::NotRunning;
+            },
+            60000));
+        QVERIFY2(said.contains(told), said.constData());
+        QCOMPARE(upload.state(), QProcess::Running);
+        // Its message box waits for the person; a termination signal answers it as a closed box.
+        QCOMPARE(::kill(static_cast<pid_t>(window.processId()), SIGTERM), 0);
+        QVERIFY(window.waitForFinished(120000));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 1);
+
+        QVERIFY(upload.waitForFinished(120000));
+        QVERIFY2(upload.exitCode() == 0, upload.readAllStandardError().constData());
+        QCOMPARE(upload.readAllStandardOutput().count('\n'), 10);
+        offscreen.insert(QStringLiteral("SKELLION_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        window.setProcessEnvironment(offscreen);
+        window.start(QStringLiteral(SKELLION_PROGRAM), {});
+        QVERIFY(window.waitForFinished(120000));
+        QVERIFY2(window.exitCode() == 0, window.readAllStandardError().constData());
+        QCOMPARE(LoadBase(BasePath())->Count(), 10);
+    }
+
     // Beside a running copy the entries go over to it, and it saves them at once.
     void runningCopyTakesTheEntries() {
         PutFile(BasePath(), "<?xml version=\"1.0\"?><Links><Link><image_link>http://i.tarnlow.example/a.jpg"

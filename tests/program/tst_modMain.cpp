@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linkbase/CLinks.h"
+#include "platform/SingleInstanceGuard.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
@@ -282,9 +283,17 @@ private Q_SLOTS:
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
 
-    void secondCopyEndsSilentlyAndLeavesNothingBehind() {
+    // Beside a copy with a window the second ends silently, that window shown; beside a windowless upload
+    // nothing can show, and the person is told.
+    void secondCopyEndsAndLeavesNothingBehind_data() {
+        QTest::addColumn<bool>("windowless");
+        QTest::newRow("beside a window: silently") << false;
+        QTest::newRow("beside a windowless upload: told") << true;
+    }
+    void secondCopyEndsAndLeavesNothingBehind() {
+        QFETCH(bool, windowless);
         GuardHolder first;
-        QVERIFY(first.Start());
+        QVERIFY(first.Start(windowless ? QStringList{QStringLiteral("--windowless")} : QStringList()));
         // Not even a leftover of the first copy's writes goes: it may be one in progress.
         QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("/XML")));
         QVERIFY(WriteFile(DataFolder() + QStringLiteral("/XML/.Links.XML.a1B2c3.tmp"), "in progress"));
@@ -292,10 +301,20 @@ private Q_SLOTS:
 
         ScriptedUi ui(state);
         QVERIFY(!modMain::Main(state));
-        QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(HomeTree(), before);
-        QVERIFY(first.WaitForLine("activated"));
+        QCOMPARE(state.InstanceGuard->HolderHasNoWindow(), windowless);
+        if (!windowless) {
+            QVERIFY(ui.boxes.isEmpty());
+            QVERIFY(first.WaitForLine("activated"));
+            QVERIFY(first.Stop());
+            return;
+        }
+        QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Сейчас из командной строки идёт загрузка картинок "
+                                                        "(skellion --upload). Окно Skellion можно будет "
+                                                        "открыть, когда она закончится.")});
+        QCOMPARE(ui.boxes[0].style, outside::mb::OkOnly | outside::mb::Information);
         QVERIFY(first.Stop());
+        QVERIFY(!first.Unread().contains("activated"));
     }
 };
 

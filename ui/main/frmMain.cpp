@@ -13,6 +13,7 @@
 #include "network/ProxySettings.h"
 #include "panel/Panel.h"
 #include "panel/VariantMapPropertyBag.h"
+#include "platform/DesktopOpen.h"
 #include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/ErrorReporter.h"
@@ -178,7 +179,10 @@ frmMain::frmMain(ProgramState& state, QWidget* parent)
     , Downloads(std::make_unique<CacheDownloads>(state, *this))
     , Commands(std::make_unique<PictureCommands>(
           state, *this, *Downloads,
-          [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+          [this](const QString& path, const std::function<void(bool)>& ended) {
+              // xdg-open's status says whether anything took the file; not told once the window is gone.
+              connect(new outside::DesktopOpen(path, this), &outside::DesktopOpen::Ended, this, ended);
+          },
           [](const QString& address) {
               return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
           })) {
@@ -811,10 +815,10 @@ void frmMain::mnuSettings_Click(qint32 Index) {
 }
 
 void frmMain::ShowProxyDialog() {
-    outside::ProxyDialog dialog(*State.HttpProxy,
-                                outside::ProxyDialog::CheckTarget{modTarnlowUpload::MainHost(),
-                                                                  State.RequestTimeout, &State.Sessions()},
-                                this);
+    outside::ProxyDialog dialog(
+        *State.HttpProxy,
+        {modTarnlowUpload::MainHost(), State.RequestTimeout, &State.Sessions(), modTarnlowUpload::Scheme()},
+        this);
     dialog.exec();
 }
 

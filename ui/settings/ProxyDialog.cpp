@@ -141,7 +141,8 @@ void ProxyDialog::Check() {
                       QStringLiteral("..."));
     cmdCheck->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ProxyCheckResult result = CheckProxy(Entered(), m_target.Host, m_target.Timeout, m_target.Sessions);
+    const ProxyCheckResult result =
+        CheckProxy(Entered(), m_target.Scheme, m_target.Host, m_target.Timeout, m_target.Sessions);
     QApplication::restoreOverrideCursor();
     cmdCheck->setEnabled(true);
     lblCheck->setText(result.Text);

@@ -23,12 +23,13 @@ class HttpSessions;
 class ProxyDialog : public QDialog {
     Q_OBJECT
 public:
-    // Where "Проверить" connects to ("name" or "name:port"), how long it waits, in milliseconds, and
-    // the sessions of its request (none: a connection of its own).
+    // Where "Проверить" connects to ("name" or "name:port"), how long it waits, in milliseconds, the
+    // sessions of its request (none: a connection of its own) and what the host speaks.
     struct CheckTarget {
         QString Host;
         qint32 Timeout = 0;
         HttpSessions* Sessions = nullptr;
+        QString Scheme = QStringLiteral("http");
     };
 
     ProxyDialog(ProxySettings& proxy, CheckTarget target, QWidget* parent = nullptr);

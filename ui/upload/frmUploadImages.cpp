@@ -126,8 +126,8 @@ void frmUploadImages::SetupToolbar() {
         {QStringLiteral("Удалить"), QStringLiteral("IDB_TB_DEL"), QStringLiteral("Удалить (Del)"),
          QStringLiteral("Удаляет картинку из списка закачки")},
         {},
-        {QStringLiteral("Закачать"), QStringLiteral("IDB_TB_UPLOAD"), QStringLiteral("Закачать (F5)"),
-         QStringLiteral("Закачивает картинки на ") + modTarnlowUpload::Domain()},
+        // Its description names the chosen destination: ShowDestination.
+        {QStringLiteral("Закачать"), QStringLiteral("IDB_TB_UPLOAD"), QStringLiteral("Закачать (F5)"), {}},
         {QStringLiteral("Остановить"), QStringLiteral("IDB_TB_STOP"), QStringLiteral("Остановить (Esc)"),
          QStringLiteral("Останавливает закачку картинок")},
     };
@@ -184,7 +184,7 @@ void frmUploadImages::SetupDestinations() {
     tbMain->addWidget(cboDestination);
     connect(cboDestination, &QComboBox::activated, this, [this](int index) {
         Destinations::Choose(cboDestination->itemText(index));
-        ShowTitle();
+        ShowDestination();
     });
     ShowDestinations();
 }
@@ -194,11 +194,15 @@ void frmUploadImages::ShowDestinations() {
     cboDestination->clear();
     cboDestination->addItems(Destinations::Names(state_));
     cboDestination->setCurrentText(Destinations::Chosen(state_));
-    ShowTitle();
+    ShowDestination();
 }
 
-void frmUploadImages::ShowTitle() {
-    setWindowTitle(QStringLiteral("Загрузка на ") + cboDestination->currentText());
+void frmUploadImages::ShowDestination() {
+    const QString chosen = cboDestination->currentText();
+    setWindowTitle(QStringLiteral("Загрузка на ") + chosen);
+    // Tarnlow is known by its domain, a custom uploader by its name.
+    tbButtons[4]->setWhatsThis(QStringLiteral("Закачивает картинки на ") +
+                               (chosen == Destinations::TarnlowName ? modTarnlowUpload::Domain() : chosen));
 }
 
 void frmUploadImages::ImportUploaders(const QStringList& paths) {

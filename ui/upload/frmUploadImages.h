@@ -73,7 +73,8 @@ private:
     void SaveTaskColumns();
     void ConnectTasks();
     void SetupDestinations();
-    void ShowTitle();
+    // The window's title and the upload button's description name the chosen destination.
+    void ShowDestination();
     // Dropped files: the custom uploader files are imported, the rest become tasks.
     void TakeDroppedFiles(const QStringList& files);
     // The window-level key preview; true when the key was the window's.

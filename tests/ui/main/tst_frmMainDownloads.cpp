@@ -6,6 +6,7 @@
 #include "linkbase/CLinks.h"
 #include "network/ProxySettings.h"
 #include "panel/Panel.h"
+#include "platform/DesktopOpen.h"
 #include "program/Startup.h"
 #include "prompts/FileDialog.h"
 #include "state/ProgramState.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +30,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
-#include <QUrl>
 
 #include <memory>
 
@@ -89,7 +89,6 @@ class tst_frmMainDownloads : public QObject {
 
     std::unique_ptr<ScriptedUi> m_ui;
     std::unique_ptr<HostStandIn> m_host;
-    QStringList m_opened;
 
     QString PictureUrl(int n) const {
         return QStringLiteral("http://%1/p/%2.jpg").arg(m_host->HostName()).arg(n);
@@ -129,18 +128,24 @@ class tst_frmMainDownloads : public QObject {
         return paths;
     }
 
-public Q_SLOTS:
-    // The desktop's handler of local files while the test runs: it records what it was given.
-    void Opened(const QUrl& url) { m_opened << url.toLocalFile(); }
+    // The window's open of a file, once xdg-open has ended: true when it opened the file.
+    static bool DesktopOpened(frmMain& w) {
+        auto* open = w.findChild<outside::DesktopOpen*>();
+        if (!open)
+            return false;
+        QSignalSpy ended(open, &outside::DesktopOpen::Ended);
+        return ended.wait(60000) && ended.at(0).at(0).toBool();
+    }
 
 private Q_SLOTS:
     void initTestCase() {
         m_ui = std::make_unique<ScriptedUi>(state);
         QVERIFY(modMain::InitDataLocations(state));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Opened");
+        // xdg-open knows no desktop here: it hands a file to the person's BROWSER, which marks it.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                                 "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            qunsetenv(name);
     }
-
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init() {
         m_ui->boxes.clear();
@@ -148,7 +153,7 @@ private Q_SLOTS:
         m_ui->dialogs.clear();
         m_ui->fileNames.clear();
         m_ui->onBox = nullptr;
-        m_opened.clear();
+        qputenv("BROWSER", "touch %s.opened");
         EmptyFolder(state.ThumbsFolder);
         EmptyFolder(state.PicturesFolder);
         m_host = std::make_unique<HostStandIn>();
@@ -190,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(w->lblProgress->text(), QString());
         QVERIFY(m_ui->boxes.isEmpty());
         QVERIFY(m_ui->dialogs.isEmpty());
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!w->findChild<outside::DesktopOpen*>());
         QCOMPARE(ReadFile(state.PictureCachePath(PictureUrl(1))), QByteArray("picture 1"));
         QVERIFY(w->close());
     }
@@ -456,8 +461,28 @@ private Q_SLOTS:
                                w->lstPictures->visualRect(w->lstPictures->model()->index(1, 0)).center());
         else
             QTest::mouseDClick(w->picThumb, Qt::LeftButton, {}, QPoint(20, 20));
-        QCOMPARE(m_opened, QStringList{state.PictureCachePath(PictureUrl(1))});
+        QVERIFY(DesktopOpened(*w));
+        QVERIFY(QFile::exists(state.PictureCachePath(PictureUrl(1)) + QStringLiteral(".opened")));
         QVERIFY(m_ui->boxes.isEmpty());
+    }
+
+    // xdg-open started is not the picture opened: the person hears when nothing on the desktop took it.
+    void openThatNothingOnTheDesktopTakesIsTold() {
+        qputenv("BROWSER", "skellion-test-no-such-browser");
+        const auto w = Open();
+        w->SelectLine(1);
+        WriteFile(state.PictureCachePath(PictureUrl(1)), "picture");
+        w->mnuContext[0]->trigger();
+        QVERIFY(m_ui->boxes.isEmpty());
+        auto* open = w->findChild<outside::DesktopOpen*>();
+        QVERIFY(open);
+        QSignalSpy ended(open, &outside::DesktopOpen::Ended);
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.at(0).at(0).toBool(), false);
+        QCOMPARE(m_ui->Texts(), QStringList{QStringLiteral("Не удаётся открыть файл \"") +
+                                            state.PictureCachePath(PictureUrl(1)) +
+                                            QStringLiteral("\". Возможно его ещё не скачали.")});
+        QCOMPARE(m_ui->boxes[0].style, outside::mb::OkOnly | outside::mb::Critical);
     }
 
     void openOfAnUncachedPictureNamesTheFullPath() {
@@ -468,7 +493,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Не удаётся открыть файл \"") + state.PicturesFolder +
                              QLatin1Char('/') + modMain::CacheFileName(PictureUrl(2)) +
                              QStringLiteral("\". Возможно его ещё не скачали.")});
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!w->findChild<outside::DesktopOpen*>());
     }
 
     void insImportsThePicture() {
@@ -524,7 +549,7 @@ private Q_SLOTS:
         QTest::mouseDClick(w->picThumb, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(m_ui->boxes.isEmpty());
         QVERIFY(m_ui->dialogs.isEmpty());
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!w->findChild<outside::DesktopOpen*>());
         QCOMPARE(m_host->RequestCount(), 0);
         QVERIFY(!w->InTransfer);
     }

@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestProxy.h"
 #include "ui/common/TextWindow.h"
 #include "ui/main/frmMain.h"
 #include "ui/settings/ProxyDialog.h"
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -45,6 +48,7 @@
 
 using skellion::test::PutFile;
 using skellion::test::ScriptedUi;
+using skellion::test::TestProxy;
 
 namespace {
 
@@ -223,6 +227,44 @@ private Q_SLOTS:
         QCOMPARE(Stored(QStringLiteral("HTTP Proxy"), QStringLiteral("Type")), QStringLiteral("0"));
         QCOMPARE(Stored(QStringLiteral("HTTP Proxy"), QStringLiteral("Host")),
                  QStringLiteral("proxy.example"));
+    }
+
+    // "Проверить" asks the proxy for Tarnlow's main host in the scheme that Tarnlow's settings name.
+    void proxyCheckSpeaksTheSchemeOfTarnlow() {
+        // The host hangs up at once: what the proxy was asked is all that counts.
+        QTcpServer host;
+        QVERIFY(host.listen(QHostAddress::LocalHost));
+        connect(&host, &QTcpServer::newConnection, &host, [&host] {
+            while (QTcpSocket* connection = host.nextPendingConnection())
+                connection->abort();
+        });
+        TestProxy proxy(TestProxy::Kind::Http);
+        QVERIFY(proxy.Listen());
+        const QString mainHost = QStringLiteral("www.tarnlow.invalid:%1").arg(host.serverPort());
+        outside::SettingsStore settings;
+        settings.Write(outside::settings::MainHost, mainHost);
+        settings.Write(outside::settings::TarnlowScheme, QStringLiteral("https"));
+        const std::shared_ptr<outside::ProxySettings> before = state.HttpProxy;
+        state.HttpProxy = std::make_shared<outside::ProxySettings>();
+        state.HttpProxy->Type = outside::ProxySettings::Kind::Http;
+        state.HttpProxy->Host = QStringLiteral("127.0.0.1");
+        state.HttpProxy->Port = proxy.Port();
+        const auto restore = qScopeGuard([this, before] {
+            outside::SettingsStore store;
+            store.Remove(outside::settings::MainHost);
+            store.Remove(outside::settings::TarnlowScheme);
+            state.HttpProxy = before;
+            if (before)
+                before->Save(outside::settings::ProxySection.toString(), true);
+        });
+        const auto w = Open();
+        WhenModalShows([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<outside::ProxyDialog*>(modal))
+                dialog->cmdCheck->click();
+            modal->close();
+        });
+        w->mnuSettings[0]->trigger();
+        QCOMPARE(proxy.Targets(), QList<QByteArray>{"CONNECT " + mainHost.toLatin1()});
     }
 
     // Each use opens a fresh modal dialog; closing the program right after stores what was entered.

@@ -4,6 +4,7 @@
 #include "network/ProxySettings.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestProxy.h"
 #include "ui/settings/ProxyDialog.h"
 
 #include <QLabel>
@@ -12,10 +13,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using outside::ProxyDialog;
 using outside::ProxySettings;
 using skellion::test::HostStandIn;
+using skellion::test::TestProxy;
 
 namespace {
 
@@ -133,6 +136,37 @@ private Q_SLOTS:
         // The check takes nothing into the settings.
         QCOMPARE(proxy.Type, ProxySettings::Kind::None);
         QCOMPARE(proxy.Port, quint16(0));
+    }
+
+    // The proxy is asked for the host in the scheme that the host speaks: https goes through a tunnel.
+    void checkSpeaksTheSchemeOfTheHost_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QByteArray>("asked");
+        QTest::newRow("http") << QStringLiteral("http") << QByteArray("GET http://www.tarnlow.invalid:%1/");
+        QTest::newRow("https") << QStringLiteral("https") << QByteArray("CONNECT www.tarnlow.invalid:%1");
+    }
+    void checkSpeaksTheSchemeOfTheHost() {
+        QFETCH(QString, scheme);
+        QFETCH(QByteArray, asked);
+        // The host hangs up at once: what the proxy was asked is all that counts.
+        QTcpServer host;
+        QVERIFY(host.listen(QHostAddress::LocalHost));
+        connect(&host, &QTcpServer::newConnection, &host, [&host] {
+            while (QTcpSocket* connection = host.nextPendingConnection())
+                connection->abort();
+        });
+        TestProxy proxy(TestProxy::Kind::Http);
+        QVERIFY(proxy.Listen());
+        ProxySettings settings;
+        const QString target = QStringLiteral("www.tarnlow.invalid:%1").arg(host.serverPort());
+        ProxyDialog dialog(settings, {target, 5000, nullptr, scheme});
+        dialog.optHttp->click();
+        dialog.txtHost->setText(QStringLiteral("127.0.0.1"));
+        dialog.txtPort->setValue(proxy.Port());
+        dialog.cmdCheck->click();
+        QVERIFY(dialog.lblCheck->text().startsWith(QStringLiteral("Сервер ") + target));
+        QCOMPARE(proxy.Targets(),
+                 QList<QByteArray>{asked.replace("%1", QByteArray::number(host.serverPort()))});
     }
 
     void checkWithoutAProxyAddress() {

@@ -131,6 +131,7 @@ private Q_SLOTS:
             QCOMPARE(Items(*window.cboDestination),
                      (QStringList{QStringLiteral("Tarnlow"), QStringLiteral("Кошки")}));
             QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Tarnlow"));
+            QCOMPARE(window.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на pics.example"));
             // In the toolbar itself, not behind its extension button.
             QVERIFY(window.cboDestination->isVisible());
             QVERIFY(window.tbMain->rect().contains(window.cboDestination->geometry()));
@@ -142,17 +143,23 @@ private Q_SLOTS:
             QTest::keyClick(window.cboDestination, Qt::Key_Down);
             QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Кошки"));
             QCOMPARE(window.windowTitle(), QStringLiteral("Загрузка на Кошки"));
+            QCOMPARE(window.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на Кошки"));
             QCOMPARE(Destinations::Chosen(state), QStringLiteral("Кошки"));
+            QTest::keyClick(window.cboDestination, Qt::Key_Up);
+            QCOMPARE(window.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на pics.example"));
+            QTest::keyClick(window.cboDestination, Qt::Key_Down);
         }
         frmUploadImages again(state);
         QCOMPARE(again.cboDestination->currentText(), QStringLiteral("Кошки"));
         QCOMPARE(again.windowTitle(), QStringLiteral("Загрузка на Кошки"));
+        QCOMPARE(again.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на Кошки"));
 
         // A destination that went is no longer chosen.
         QVERIFY(CustomUploaders::Remove(state, QStringLiteral("Кошки")));
         frmUploadImages without(state);
         QCOMPARE(Items(*without.cboDestination), QStringList{QStringLiteral("Tarnlow")});
         QCOMPARE(without.windowTitle(), QStringLiteral("Загрузка на Tarnlow"));
+        QCOMPARE(without.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на pics.example"));
     }
 
     void dropOfACustomUploaderFileImportsIt_data() {
@@ -187,6 +194,7 @@ private Q_SLOTS:
             QTRY_COMPARE(Items(*window.cboDestination),
                          (QStringList{QStringLiteral("Tarnlow"), QStringLiteral("Кошки")}));
             QCOMPARE(window.cboDestination->currentText(), QStringLiteral("Кошки"));
+            QCOMPARE(window.tbButtons[4]->whatsThis(), QStringLiteral("Закачивает картинки на Кошки"));
             QCOMPARE(Destinations::Chosen(state), QStringLiteral("Кошки"));
         } else {
             QCOMPARE(Items(*window.cboDestination), QStringList{QStringLiteral("Tarnlow")});
