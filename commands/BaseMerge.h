@@ -38,6 +38,9 @@ void BackUp(ProgramState& state);
 // Saves the base; after each failure the person is shown why and may retry. False when the person
 // gave up, or there is no base to write.
 bool SaveBase(ProgramState& state);
+// SaveBase unless Links.XML holds the base as it is (modXML::LinksFileHoldsBase): a close that changed
+// nothing in the base leaves the file alone, however large it is.
+bool SaveChangedBase(ProgramState& state);
 
 // Appends the entries of incoming that the base does not know yet and, with a syncPath, copies their
 // cache files from it (CLinks::Update); tells the state's Events() once when anything was added.

@@ -143,7 +143,7 @@ pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link)
     return element;
 }
 
-outside::Result SaveLinks(const ProgramState& state) {
+outside::Result SaveLinks(ProgramState& state) {
     // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
     if (!state.BaseLinks)
         return outside::Result::Failure(QString());
@@ -156,8 +156,11 @@ outside::Result SaveLinks(const ProgramState& state) {
         if (error == 0)
             error = file.Commit();
     }
-    if (error == 0)
+    if (error == 0) {
+        state.BaseOnDisk = {state.BaseLinks, state.BaseLinks->Revision(),
+                            outside::FileServices::StampOf(state.LinksXmlPath)};
         return {};
+    }
     return outside::Result::SystemFailure(SaveMessage(state.LinksXmlPath), error);
 }
 
@@ -224,6 +227,25 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
     ::malloc_trim(0);
 #endif
     return links;
+}
+
+bool LoadBase(ProgramState& state, outside::Result& failure) {
+    // Stamped before the read: a file written meanwhile differs from the stamp, and is then saved over.
+    const std::optional<outside::FileServices::Stamp> read =
+        outside::FileServices::StampOf(state.LinksXmlPath);
+    std::shared_ptr<CLinks> links = LoadLinks(state.LinksXmlPath, failure);
+    if (!links)
+        return false;
+    state.BaseLinks = std::move(links);
+    state.BaseOnDisk = {state.BaseLinks, state.BaseLinks->Revision(), read};
+    return true;
+}
+
+bool LinksFileHoldsBase(const ProgramState& state) {
+    const ProgramState::LinksOnDisk& disk = state.BaseOnDisk;
+    return state.BaseLinks && disk.file && disk.base.lock() == state.BaseLinks &&
+           disk.revision == state.BaseLinks->Revision() &&
+           outside::FileServices::StampOf(state.LinksXmlPath) == disk.file;
 }
 
 outside::Result BackupLinksFile(const ProgramState& state) {

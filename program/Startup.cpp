@@ -92,8 +92,7 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon) {
          {state.DataFolder, state.XmlFolder, state.ThumbsFolder, state.PicturesFolder, state.TempFolder})
         outside::FileServices::RemoveLeftovers(folder);
     outside::Result failure;
-    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, failure);
-    if (!state.BaseLinks) {
+    if (!modXML::LoadBase(state, failure)) {
         outside::ErrorReporter::Show(state.Ui(), failure, outside::mb::Critical | outside::mb::OkOnly);
         return false;
     }
