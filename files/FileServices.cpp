@@ -577,6 +577,12 @@ int FileReplacement::Write(QByteArrayView data) {
     return error;
 }
 
+void FileReplacement::StartFlush() {
+    // A hint: a failure shows again in Commit's flush.
+    if (fd_ >= 0 && durability_ == Durability::Flushed)
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileReplacement::Commit() {
     if (fd_ < 0)
         return error_ != 0 ? error_ : EBADF;

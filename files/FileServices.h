@@ -149,6 +149,9 @@ public:
     // The temporary file, for writes of the caller's own.
     int Handle() const { return fd_; }
     int Write(QByteArrayView data);
+    // Has the disk start on what was written so far and returns at once, so that the flush of a long
+    // write overlaps the making of the rest and Commit waits for less. Nothing for an unflushed one.
+    void StartFlush();
     int Commit();
 
 private:

@@ -147,17 +147,18 @@ outside::Result SaveLinks(ProgramState& state) {
     // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
     if (!state.BaseLinks)
         return outside::Result::Failure(QString());
+    const CLinks& links = *state.BaseLinks;
     int error = RefuseReadOnly(state.LinksXmlPath);
     if (error == 0) {
         outside::FileReplacement file(state.LinksXmlPath);
         error = file.Error();
         if (error == 0)
-            error = WriteLinksFile(file, *state.BaseLinks);
+            error = WriteLinksFile(file, links);
         if (error == 0)
             error = file.Commit();
     }
     if (error == 0) {
-        state.BaseOnDisk = {state.BaseLinks, state.BaseLinks->Revision(),
+        state.BaseOnDisk = {state.BaseLinks, links.Revision(),
                             outside::FileServices::StampOf(state.LinksXmlPath)};
         return {};
     }
@@ -236,15 +237,15 @@ bool LoadBase(ProgramState& state, outside::Result& failure) {
     std::shared_ptr<CLinks> links = LoadLinks(state.LinksXmlPath, failure);
     if (!links)
         return false;
+    state.BaseOnDisk = {links, links->Revision(), read};
     state.BaseLinks = std::move(links);
-    state.BaseOnDisk = {state.BaseLinks, state.BaseLinks->Revision(), read};
     return true;
 }
 
 bool LinksFileHoldsBase(const ProgramState& state) {
     const ProgramState::LinksOnDisk& disk = state.BaseOnDisk;
-    return state.BaseLinks && disk.file && disk.base.lock() == state.BaseLinks &&
-           disk.revision == state.BaseLinks->Revision() &&
+    const CLinks* const links = state.BaseLinks.get();
+    return links && disk.file && disk.base.lock() == state.BaseLinks && disk.revision == links->Revision() &&
            outside::FileServices::StampOf(state.LinksXmlPath) == disk.file;
 }
 
