@@ -27,8 +27,8 @@ struct Added {
 enum class Steps {
     // Links.XML is backed up first, and the base saved whatever was added.
     BackupAndSave,
-    // The base was backed up and saved just before (the sync import does so before it unpacks): it is
-    // saved again only when links were added.
+    // The base was backed up and saved just before, or Links.XML held it already (the sync import sees
+    // to that before it unpacks): it is saved again only when links were added.
     SaveWhenAdded,
 };
 

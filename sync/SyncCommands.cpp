@@ -112,7 +112,7 @@ void SyncImport(ProgramState& state, SyncCommandsWindow& window) {
     if (path.isEmpty())
         return;
     BaseMerge::BackUp(state);
-    BaseMerge::SaveBase(state);
+    BaseMerge::SaveChangedBase(state);
 
     const BusyPointer busy(window);
     if (!modSyncFileWorks::CheckSyncFile(path)) {
