@@ -158,7 +158,7 @@ QString relayHost;
 void BM_Upload50MB(benchmark::State& state) {
     Alternate(state, directHost, direct);
 }
-BENCHMARK(BM_Upload50MB)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upload50MB)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Upload50MBThroughTheRelay(benchmark::State& state) {
     Alternate(state, relayHost, relayed);

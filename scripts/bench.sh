@@ -37,36 +37,36 @@ while [ "$run" -le "$repeat" ]; do
         else
             taskset -c "$cores" "$program" >"$output" 2>/dev/null || true
         fi
+        # Each line is known by its program and its place among the program's lines: its text carries
+        # figures of its own run.
         if grep -q '^GOAL	' "$output"; then
-            grep '^GOAL	\|^FIGURE	' "$output" | sed "s/\$/	$run/" >>"$goals"
+            grep '^GOAL	\|^FIGURE	' "$output" |
+                awk -v name="$name" -v run="$run" '{ printf "%s:%d\t%s\t%s\n", name, NR, $0, run }' >>"$goals"
         else
-            printf 'GOAL\t%s\tno figure\ta GOAL line\tmissed\t%s\n' "$name" "$run" >>"$goals"
+            printf '%s:0\tGOAL\t%s\tno figure\ta GOAL line\tmissed\t%s\n' "$name" "$name" "$run" >>"$goals"
         fi
     done
     run=$((run + 1))
 done
 
 # The worst run of each goal: a missed one first, then the one whose figure (its first number) lies
-# furthest on the wrong side of the goal; a figure line is given by its last run.
+# furthest on the wrong side of the goal; a figure without a goal is given by its last run.
 awk -F '\t' -v repeat="$repeat" '
     function value(text) { return match(text, /-?[0-9]+(\.[0-9]+)?/) ? substr(text, RSTART, RLENGTH) + 0 : 0 }
-    $1 == "FIGURE" { if (!($2 in figure)) order[++n] = $2; figure[$2] = $3; next }
+    !($1 in line) { order[++n] = $1; line[$1] = $0; next }
+    $2 == "FIGURE" { line[$1] = $0; next }
     {
-        if (!($2 in line)) { order[++n] = $2; worse = 1 }
-        else {
-            old = line[$2]; split(old, f, "\t")
-            if (f[5] != $5) worse = $5 == "missed"
-            else worse = ($4 ~ /^>=/) ? value($3) < value(f[3]) : value($3) > value(f[3])
-        }
-        if (worse) line[$2] = $0
+        split(line[$1], f, "\t")
+        if (f[6] != $6) worse = $6 == "missed"
+        else worse = ($5 ~ /^>=/) ? value($4) < value(f[4]) : value($4) > value(f[4])
+        if (worse) line[$1] = $0
     }
     END {
         for (i = 1; i <= n; ++i) {
-            work = order[i]
-            if (work in figure) { printf "        %s: %s\n", work, figure[work]; continue }
-            split(line[work], f, "\t")
-            suffix = repeat > 1 ? sprintf(", worst of %d (run %s)", repeat, f[6]) : ""
-            printf "%-7s %s: %s (goal %s)%s\n", f[5], work, f[3], f[4], suffix
+            split(line[order[i]], f, "\t")
+            if (f[2] == "FIGURE") { printf "        %s: %s\n", f[3], f[4]; continue }
+            suffix = repeat > 1 ? sprintf(", worst of %d (run %s)", repeat, f[7]) : ""
+            printf "%-7s %s: %s (goal %s)%s\n", f[6], f[3], f[4], f[5], suffix
         }
     }' "$goals" | tee "$output"
 ! grep -q '^missed' "$output"
