@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A batch of 1,000 thumbnails of 20 KB from a local server, against curl fetching the same addresses
-// sequentially over one connection in one process, alternated in one run; curl's figure is its wall
-// time less that of a curl process that makes one empty transfer. Goals: at least 0.8 of curl's
-// speed over loopback, and 0.95 in the main window through a relay that adds 20 ms each way and passes
-// at most 100 Mbit/s.
+// A batch of 1,000 thumbnails of 20 KB from a local server (100 through the relay, five pairs and
+// more), against curl fetching the same addresses sequentially over one connection in one process,
+// alternated in one run; curl's figure is its wall time less that of a curl process that makes one
+// empty transfer. Goals, on the ratio of the medians: at least 0.8 of curl's speed over loopback, and
+// 0.95 in the main window through a relay that adds 20 ms each way and passes at most 100 Mbit/s.
 // Measured the downloads alone and in the main window, which sets the progress text and lets its events
 // run on every block, and every 40 ms selects the line that the batch has got to, shows its codes, caption
 // and thumbnail, and paints what changed; each over loopback and through the relay. Run on two cores
@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 using skellion::test::HostStandIn;
 
@@ -44,6 +45,7 @@ namespace {
 ProgramState program;
 
 constexpr int FileCount = 1000;
+constexpr int RelayedFileCount = 100; // 40 ms a round trip
 constexpr qint64 FileSize = 20 * 1024;
 
 QString S(const char* text) {
@@ -64,11 +66,19 @@ public:
     void ShowPendingProgress() override {}
 };
 
+// The seconds of each alternated pair.
 struct Result {
-    double ours = 0;
-    double curl = 0;
-    int rounds = 0;
+    std::vector<double> ours;
+    std::vector<double> curl;
 };
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 HostStandIn* host = nullptr;
 QString work;
@@ -79,6 +89,7 @@ Result inWindow;
 Result inWindowRelayed;
 Result aloneRelayed;
 QString hostName; // where the addresses of the base and of curl's list lead
+int batchFiles = FileCount;
 QString directHost;
 QString relayHost;
 
@@ -126,12 +137,13 @@ bool Prepare() {
     return true;
 }
 
-// The base and curl's list of addresses at the host given.
-bool Addresses(const QString& name) {
+// The base and curl's list of count addresses at the host given.
+bool Addresses(const QString& name, int count = FileCount) {
     hostName = name;
+    batchFiles = count;
     program.BaseLinks = std::make_shared<CLinks>();
     QByteArray config = "silent\nfail\nwrite-out = \"%{time_total}\\n\"\n";
-    for (int n = 0; n < FileCount; ++n) {
+    for (int n = 0; n < count; ++n) {
         const QString key = S("e") + QString::number(n) + S(".");
         program.BaseLinks->AddEntry(key + S("image_link"), Url(n) + S("?picture"));
         program.BaseLinks->AddEntry(key + S("thumb_link"), Url(n));
@@ -184,7 +196,7 @@ double TimeCurl(bool& ok) {
         }
     }
     const double batch = wall - startAndEnd;
-    ok = ok && transfers == FileCount && total <= batch;
+    ok = ok && transfers == batchFiles && total <= batch;
     return batch;
 }
 
@@ -195,8 +207,8 @@ double TimeOurs(CacheDownloads& downloads, benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     downloads.DownloadAll(CacheDownloads::AllThumbnails, false);
     const double ours = Seconds(start);
-    if (host->RequestCount() != FileCount ||
-        QDir(program.ThumbsFolder).entryList(QDir::Files).size() != FileCount)
+    if (host->RequestCount() != batchFiles ||
+        QDir(program.ThumbsFolder).entryList(QDir::Files).size() != batchFiles)
         state.SkipWithError("the batch did not fetch every thumbnail");
     return ours;
 }
@@ -205,7 +217,7 @@ double TimeOurs(CacheDownloads& downloads, benchmark::State& state) {
 // deleted, which make creating files slower for a while) falls on both alike.
 void RunBatch(benchmark::State& state, CacheDownloads& downloads, Result& result) {
     for (auto _ : state) {
-        const bool curlFirst = result.rounds % 2 == 1;
+        const bool curlFirst = result.ours.size() % 2 == 1;
         bool curlOk = false;
         double baseline = curlFirst ? TimeCurl(curlOk) : 0;
         const double ours = TimeOurs(downloads, state);
@@ -214,13 +226,12 @@ void RunBatch(benchmark::State& state, CacheDownloads& downloads, Result& result
         if (!curlOk)
             state.SkipWithError("curl failed");
         state.SetIterationTime(ours);
-        result.ours += ours;
-        result.curl += baseline;
-        ++result.rounds;
+        result.ours.push_back(ours);
+        result.curl.push_back(baseline);
     }
-    state.SetBytesProcessed(state.iterations() * FileCount * thumbnailSize);
-    state.counters["curl_ms"] = result.curl * 1000 / result.rounds;
-    state.counters["ratio_to_curl"] = result.curl / result.ours;
+    state.SetBytesProcessed(state.iterations() * batchFiles * thumbnailSize);
+    state.counters["curl_ms"] = Median(result.curl) * 1000;
+    state.counters["ratio_to_curl"] = Median(result.curl) / Median(result.ours);
 }
 
 void BM_Batch1000Thumbnails(benchmark::State& state) {
@@ -239,18 +250,18 @@ void BM_Batch1000ThumbnailsInTheWindow(benchmark::State& state) {
 }
 
 void BM_Batch1000ThumbnailsThroughTheRelay(benchmark::State& state) {
-    Addresses(relayHost);
+    Addresses(relayHost, RelayedFileCount);
     BenchWindow window;
     CacheDownloads downloads(program, window);
     RunBatch(state, downloads, aloneRelayed);
 }
 BENCHMARK(BM_Batch1000ThumbnailsThroughTheRelay)
-    ->Iterations(1)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_Batch1000ThumbnailsInTheWindowThroughTheRelay(benchmark::State& state) {
-    Addresses(relayHost);
+    Addresses(relayHost, RelayedFileCount);
     frmMain window(program);
     window.show();
     QApplication::processEvents();
@@ -259,19 +270,26 @@ void BM_Batch1000ThumbnailsInTheWindowThroughTheRelay(benchmark::State& state) {
 
 BENCHMARK(BM_Batch1000Thumbnails)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Batch1000ThumbnailsInTheWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-// 1,000 round trips of 40 ms each: one pass of each side.
+// 100 round trips of 40 ms each a pass.
 BENCHMARK(BM_Batch1000ThumbnailsInTheWindowThroughTheRelay)
-    ->Iterations(1)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The speed of ours as a share of curl's: the ratio of the medians, with the spread of the pairs.
 void Goal(const char* what, const Result& result, double goal) {
-    if (result.rounds == 0)
+    if (result.ours.empty())
         return;
-    const double ratio = result.curl / result.ours;
-    std::printf("GOAL\t%s\t%.2fx curl's speed (ours %.1f ms, curl %.1f ms per 1,000)\t>= %.2fx\t%s\n", what,
-                ratio, result.ours * 1000 / result.rounds, result.curl * 1000 / result.rounds, goal,
-                ratio >= goal ? "met" : "missed");
+    const double ratio = Median(result.curl) / Median(result.ours);
+    std::vector<double> pairs;
+    for (size_t i = 0; i < result.ours.size(); ++i)
+        pairs.push_back(result.curl[i] / result.ours[i]);
+    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+    std::printf(
+        "GOAL\t%s, median of %zu alternated pairs\t%.2fx curl's speed (pairs %.2f-%.2f; ours %.1f ms, "
+        "curl %.1f ms)\t>= %.2fx\t%s\n",
+        what, pairs.size(), ratio, *low, *high, Median(result.ours) * 1000, Median(result.curl) * 1000, goal,
+        ratio >= goal ? "met" : "missed");
 }
 
 } // namespace
@@ -306,9 +324,9 @@ int main(int argc, char** argv) {
     std::printf("thumbnails: JPEG of %lld bytes\n", static_cast<long long>(thumbnailSize));
     Goal("Batch of 1,000 thumbnails over loopback, 2 cores", alone, 0.8);
     Goal("Batch of 1,000 thumbnails in the main window over loopback, 2 cores", inWindow, 0.8);
-    Goal("Batch of 1,000 thumbnails, 20 ms each way at 100 Mbit/s, 2 cores", aloneRelayed, 0.95);
-    Goal("Batch of 1,000 thumbnails in the main window, 20 ms each way at 100 Mbit/s, 2 cores",
-         inWindowRelayed, 0.95);
+    Goal("Batch of 100 thumbnails, 20 ms each way at 100 Mbit/s, 2 cores", aloneRelayed, 0.95);
+    Goal("Batch of 100 thumbnails in the main window, 20 ms each way at 100 Mbit/s, 2 cores", inWindowRelayed,
+         0.95);
     QDir(work).removeRecursively();
     QMetaObject::invokeMethod(
         host, [] { delete host; }, Qt::BlockingQueuedConnection);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The link base at 100,000 entries. Goals: LoadLinks within 1.5 times a raw pugixml parse of the same
-// file; LoadLinks of the file with a comment, a processing instruction and a CDATA section inside Links
-// within 1.3 times the time and the peak memory of the same file without them; SaveLinks within 2
-// times a raw atomic write of the same bytes; Update of 100,000 new entries into 100,000 within 50 ms.
+// The link base at 100,000 entries, each side against its baseline in alternated runs, the order of the
+// two changing from run to run; the goals compare the medians. Goals: LoadLinks within 1.2 times a raw
+// pugixml parse of the same file; LoadLinks of the file with a comment, a processing instruction and a
+// CDATA section inside Links within 1.3 times the time and the peak memory of the same file without
+// them; SaveLinks within 1.6 times a raw atomic write of the same bytes; Update of 100,000 entries, a
+// third of them already in the base, into 100,000 within 50 ms.
 
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,9 +38,16 @@ ProgramState program;
 
 constexpr int Entries = 100000;
 
-// The fastest run of each measurement, in seconds: the ratios compare the best runs, since other
-// work on the machine only ever makes a run slower.
-std::map<std::string, double> seconds;
+// The runs of each measurement, in seconds.
+std::map<std::string, std::vector<double>> runs;
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 // The least memory that a run of each took at its peak, in bytes.
 std::map<std::string, double> peakBytes;
 
@@ -46,12 +57,14 @@ QString markedUpPath;
 
 using Clock = std::chrono::steady_clock;
 
-// Entries as the host and the toolbars hand them out, about 1 KB each in the file.
-std::shared_ptr<CLinks> MakeBase(const QString& prefix, int entries) {
+// Entries as the host and the toolbars hand them out, about 1 KB each in the file. With knownEvery,
+// every knownEvery-th entry is the one of the same position in the base of prefix "old".
+std::shared_ptr<CLinks> MakeBase(const QString& prefix, int entries, int knownEvery = 0) {
     auto links = std::make_shared<CLinks>();
     for (int i = 0; i < entries; ++i) {
         const QString key = QStringLiteral("history(%1).").arg(i);
-        const QString id = prefix + QString::number(i, 36);
+        const bool known = knownEvery > 0 && i % knownEvery == 0;
+        const QString id = (known ? QStringLiteral("old") : prefix) + QString::number(i, 36);
         const QString image = QStringLiteral("http://i.tarnlow.example/") + id + QStringLiteral(".jpg");
         const QString thumb = QStringLiteral("http://t.tarnlow.example/") + id + QStringLiteral(".jpg");
         const QString page = QStringLiteral("http://www.tarnlow.example/view/") + id;
@@ -151,49 +164,52 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs the baseline and ours in turn in every iteration, so that both meet the same state of the
-// machine; prepare runs before each, outside the measurement. Keeps the best run of each.
+// Runs the baseline and ours in turn in every iteration, the first of the two changing from one
+// iteration to the next, so that both meet the same state of the machine; prepare runs before each,
+// outside the measurement. Keeps every run of each.
 template <typename Prepare, typename Baseline, typename Ours>
 void Compare(benchmark::State& state, const std::string& name, const std::string& baselineName,
              Prepare prepare, Baseline baseline, Ours ours) {
-    double bestBaseline = 0;
-    double bestOurs = 0;
+    std::vector<double>& baselineRuns = runs[baselineName];
+    std::vector<double>& ourRuns = runs[name];
+    bool baselineFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        prepare();
-        state.ResumeTiming();
-        auto start = Clock::now();
-        baseline(state);
-        const double baselineRun = Seconds(start);
-        state.PauseTiming();
-        prepare();
-        state.ResumeTiming();
-        start = Clock::now();
-        ours(state);
-        const double oursRun = Seconds(start);
-        bestBaseline = bestBaseline == 0 ? baselineRun : std::min(bestBaseline, baselineRun);
-        bestOurs = bestOurs == 0 ? oursRun : std::min(bestOurs, oursRun);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isBaseline = (turn == 0) == baselineFirst;
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+            const auto start = Clock::now();
+            if (isBaseline)
+                baseline(state);
+            else
+                ours(state);
+            (isBaseline ? baselineRuns : ourRuns).push_back(Seconds(start));
+        }
+        baselineFirst = !baselineFirst;
     }
-    seconds[baselineName] = bestBaseline;
-    seconds[name] = bestOurs;
-    state.counters[baselineName + "_ms"] = bestBaseline * 1000;
-    state.counters[name + "_ms"] = bestOurs * 1000;
-    state.counters["ratio"] = bestOurs / bestBaseline;
+    prepare();
+    state.counters[baselineName + "_ms"] = Median(baselineRuns) * 1000;
+    state.counters[name + "_ms"] = Median(ourRuns) * 1000;
+    state.counters["ratio"] = Median(ourRuns) / Median(baselineRuns);
 }
 
 void BM_LoadLinks(benchmark::State& state) {
     std::shared_ptr<CLinks> links;
+    QByteArray bytes;
+    pugi::xml_document document;
     Compare(
         state, "LoadLinks", "RawParse",
         [&] {
-            // Releasing a result is not part of loading. LoadLinks gives its memory back to the system:
-            // both sides start from there, as in a new process.
+            // Releasing a result is not part of loading, on either side. LoadLinks gives its memory back
+            // to the system: both sides start from there, as in a new process.
             links.reset();
+            document.reset();
+            bytes = QByteArray();
             ::malloc_trim(0);
         },
-        [](benchmark::State&) {
-            QByteArray bytes = ReadAll(program.LinksXmlPath);
-            pugi::xml_document document;
+        [&](benchmark::State&) {
+            bytes = ReadAll(program.LinksXmlPath);
             benchmark::DoNotOptimize(document.load_buffer_inplace(
                 bytes.data(), static_cast<size_t>(bytes.size()), modXML::ParseOptions, pugi::encoding_utf8));
         },
@@ -250,14 +266,16 @@ void BM_SaveLinks(benchmark::State& state) {
 }
 
 void BM_Update(benchmark::State& state) {
-    const std::shared_ptr<CLinks> incoming = MakeBase(QStringLiteral("new"), Entries);
+    // A third of the incoming entries are in the base already, as when a history is imported again.
+    const std::shared_ptr<CLinks> incoming = MakeBase(QStringLiteral("new"), Entries, 3);
+    const qint32 fresh = Entries - (Entries + 2) / 3;
     QStringList names;
     QStringList addresses;
     for (qint32 i = 0; i < program.BaseLinks->Count(); ++i) {
         names << program.BaseLinks->Key(i) + QStringLiteral(".image_link");
         addresses << program.BaseLinks->Item(i)->image_link;
     }
-    double best = 0;
+    std::vector<double>& updates = runs["Update"];
     for (auto _ : state) {
         // A base of its own for every merge, made outside the measurement.
         state.PauseTiming();
@@ -268,19 +286,17 @@ void BM_Update(benchmark::State& state) {
         const auto start = Clock::now();
         qint32 pictures = 0;
         qint32 thumbs = 0;
-        if (base->Update(*incoming, QString(), pictures, thumbs, program) != Entries)
+        if (base->Update(*incoming, QString(), pictures, thumbs, program) != fresh)
             state.SkipWithError("Update added the wrong number");
-        const double run = std::chrono::duration<double>(Clock::now() - start).count();
-        best = best == 0 ? run : std::min(best, run);
+        updates.push_back(Seconds(start));
         state.PauseTiming();
         base.reset();
         state.ResumeTiming();
     }
-    seconds["Update"] = best;
-    state.counters["ms"] = seconds["Update"] * 1000;
+    state.counters["ms"] = Median(updates) * 1000;
 }
 
-// Several runs each, so that the best of them is a fair one.
+// Many alternated runs each, so that the medians are steady.
 BENCHMARK(BM_LoadLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_LoadLinksMarkedUp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_SaveLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -313,35 +329,52 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto ratio = [](const char* name, const char* baseline) {
-        return seconds.count(name) && seconds.count(baseline) ? seconds[name] / seconds[baseline] : 0.0;
-    };
-    // One line per goal, for scripts/bench.sh: work, figure, goal, met or missed.
-    const auto goal = [](const QByteArray& work, double figure, const char* unit, double limit) {
-        const bool met = figure > 0 && figure <= limit;
-        std::printf("GOAL\t%s\t%.2f%s\t<= %g%s\t%s\n", work.constData(), figure, unit, limit, unit,
-                    met ? "met" : "missed");
+    // One line per goal, for scripts/bench.sh: work, figure (the median, the spread and the medians
+    // of both sides), goal, met or missed.
+    const int cores = QThread::idealThreadCount();
+    const std::string onCores = std::to_string(cores) + (cores == 1 ? " core" : " cores");
+    const auto ratioGoal = [&](const std::string& work, const char* name, const char* baseline,
+                               double limit) {
+        const std::vector<double>& ours = runs[name];
+        const std::vector<double>& theirs = runs[baseline];
+        const double ratio = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
+        // The spread of the ratios of the alternated pairs.
+        std::vector<double> pairs;
+        for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
+            pairs.push_back(ours[i] / theirs[i]);
+        const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+        const bool met = ratio > 0 && ratio <= limit;
+        std::printf(
+            "GOAL\t%s, %s, median of %zu alternated runs / %s\t%.2fx (pairs %.2f-%.2f; %.1f ms / %.1f "
+            "ms)\t<= %gx\t%s\n",
+            work.c_str(), onCores.c_str(), pairs.size(), baseline, ratio, pairs.empty() ? 0 : *low,
+            pairs.empty() ? 0 : *high, Median(ours) * 1000, Median(theirs) * 1000, limit,
+            met ? "met" : "missed");
         return met;
     };
-    const int cores = QThread::idealThreadCount();
-    const QByteArray onCores = QByteArray::number(cores) + (cores == 1 ? " core" : " cores");
-    bool met = goal(("LoadLinks 100,000 entries, " + onCores + ", best run / raw parse"),
-                    ratio("LoadLinks", "RawParse"), "x", 1.5);
-    met = goal(("LoadLinks 100,000 entries with a comment, an instruction and CDATA inside Links, " +
-                onCores + ", best run / the same file without them"),
-               ratio("LoadLinksMarkedUp", "LoadLinksPlain"), "x", 1.3) &&
+    bool met = ratioGoal("LoadLinks 100,000 entries", "LoadLinks", "RawParse", 1.2);
+    met = ratioGoal("LoadLinks 100,000 entries with a comment, an instruction and CDATA inside Links",
+                    "LoadLinksMarkedUp", "LoadLinksPlain", 1.3) &&
           met;
     const double memory =
         peakBytes["LoadLinksPlain"] > 0 ? peakBytes["LoadLinksMarkedUp"] / peakBytes["LoadLinksPlain"] : 0.0;
-    met = goal(("LoadLinks 100,000 entries with a comment, an instruction and CDATA inside Links, " +
-                onCores + ", peak memory / the same file without them"),
-               memory, "x", 1.3) &&
-          met;
-    met = goal(("SaveLinks 100,000 entries, " + onCores + ", best run / raw atomic write"),
-               ratio("SaveLinks", "RawAtomicWrite"), "x", 2) &&
-          met;
-    met = goal(("Update 100,000 new into 100,000, " + onCores + ", best run"), seconds["Update"] * 1000,
-               " ms", 50) &&
-          met;
+    const bool memoryMet = memory > 0 && memory <= 1.3;
+    std::printf("GOAL\tLoadLinks 100,000 entries with a comment, an instruction and CDATA inside Links, %s, "
+                "least peak memory / the same file without them\t%.2fx (%.1f MB / %.1f MB)\t<= 1.3x\t%s\n",
+                onCores.c_str(), memory, peakBytes["LoadLinksMarkedUp"] / 1e6,
+                peakBytes["LoadLinksPlain"] / 1e6, memoryMet ? "met" : "missed");
+    met = memoryMet && met;
+    met = ratioGoal("SaveLinks 100,000 entries", "SaveLinks", "RawAtomicWrite", 1.6) && met;
+    const std::vector<double>& updates = runs["Update"];
+    const double update = Median(updates) * 1000;
+    const bool updateMet = update > 0 && update <= 50;
+    std::printf(
+        "GOAL\tUpdate of 100,000 (a third in the base already) into 100,000, %s, median of %zu\t%.1f ms "
+        "(%.1f-%.1f)\t<= 50 ms\t%s\n",
+        onCores.c_str(), updates.size(), update,
+        updates.empty() ? 0 : *std::min_element(updates.begin(), updates.end()) * 1000,
+        updates.empty() ? 0 : *std::max_element(updates.begin(), updates.end()) * 1000,
+        updateMet ? "met" : "missed");
+    met = updateMet && met;
     return met ? 0 : 1;
 }

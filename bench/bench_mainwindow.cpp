@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window over a base of 100,000 entries, on the offscreen platform. Goals: RefreshList,
-// until the refilled list is drawn, within 100 ms; start-up (Main and the window shown) within 1 s.
-// Baselines of the same run: a plain QStringListModel of the same names in a plain QListView, and a
-// raw pugixml parse of the same Links.XML.
+// The main window over a base of 100,000 entries, on the offscreen platform, inside this process. Goals:
+// RefreshList, until the refilled list is drawn, within 100 ms; the in-process load and window (Main,
+// then the window shown offscreen, in a process that already runs) within 1 s. That figure is no start
+// time: it leaves out the process start, the X connection and the first paint, which bench_process
+// times. Baselines of the same run: a plain QStringListModel of the same names in a plain QListView,
+// and a raw pugixml parse of the same Links.XML.
 
 #include <QApplication>
 
@@ -160,11 +162,11 @@ int main(int argc, char** argv) {
         goal("RefreshList of " + QByteArray::number(Entries) + " entries, " + onCores + ", " +
                  QByteArray::number(ratio("RefreshList", "PlainListFill"), 'f', 2) + " x a plain list fill",
              seconds["RefreshList"] * 1000, " ms", 100);
-    met =
-        goal("Start-up to the window shown, " + QByteArray::number(Entries) + " entries, " + onCores + ", " +
-                 QByteArray::number(ratio("StartUp", "RawParse"), 'f', 2) + " x a raw parse of Links.XML",
-             seconds["StartUp"] * 1000, " ms", 1000) &&
-        met;
+    met = goal("In-process load and window, offscreen (not a start time), " + QByteArray::number(Entries) +
+                   " entries, " + onCores + ", " + QByteArray::number(ratio("StartUp", "RawParse"), 'f', 2) +
+                   " x a raw parse of Links.XML",
+               seconds["StartUp"] * 1000, " ms", 1000) &&
+          met;
     program.InstanceGuard.reset(); // its lock lies in the temporary home
     return ui.boxes.isEmpty() && met ? 0 : 1;
 }

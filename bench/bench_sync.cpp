@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and unpacking of 1 GB of cache (1,000 files of 1 MB) against cp of the same files, and the
-// check of a 10,000-entry sync file. Goals: at least 70 % of cp's throughput with at most 64 MB of
-// peak memory growth; the check within 20 ms.
+// check of a 10,000-entry sync file, alternated in one run. Goals, on the ratio of the medians: the
+// export at least 70 % of the throughput of cp with its copies flushed, the unpacking at least 1.5
+// times that of cp, each with at most 64 MB of peak memory growth; the check within 20 ms.
 
 #include "sync/modSyncFileWorks.h"
 
@@ -253,14 +254,22 @@ std::string Number(double value, int decimals) {
 
 // The export flushes what it writes, so its baseline is cp with its copies flushed too, the same work;
 // an unflushed cp is shown beside it.
-void Summary(const std::string& what, const Result& result) {
+void Summary(const std::string& what, const Result& result, double goal) {
     const double plain = Median(result.cp) / Median(result.ours);
     const bool flushed = !result.cpSynced.empty();
-    const double ratio = flushed ? Median(result.cpSynced) / Median(result.ours) : plain;
-    const std::string figure = flushed ? Number(ratio, 2) + " of cp's throughput with the copies flushed (" +
-                                             Number(plain, 2) + " of an unflushed cp)"
-                                       : Number(ratio, 2) + " of cp's throughput";
-    Goal(what + " of a sync file", figure, ">= 0.70", ratio >= 0.70);
+    const std::vector<double>& cp = flushed ? result.cpSynced : result.cp;
+    const double ratio = Median(cp) / Median(result.ours);
+    std::vector<double> pairs;
+    for (size_t i = 0; i < std::min(cp.size(), result.ours.size()); ++i)
+        pairs.push_back(cp[i] / result.ours[i]);
+    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+    const std::string spread =
+        pairs.empty() ? std::string() : " (pairs " + Number(*low, 2) + "-" + Number(*high, 2);
+    const std::string figure = flushed ? Number(ratio, 2) + " of cp's throughput with the copies flushed" +
+                                             spread + "; " + Number(plain, 2) + " of an unflushed cp)"
+                                       : Number(ratio, 2) + " of cp's throughput" + spread + ")";
+    Goal(what + " of a sync file, median of " + std::to_string(pairs.size()) + " alternated pairs", figure,
+         (">= " + Number(goal, 2)).c_str(), ratio >= goal);
     Goal(what + " of a sync file, peak memory growth", Number(result.peakGrowthMb, 1) + " MB", "<= 64 MB",
          result.peakGrowthMb <= 64);
 }
@@ -274,9 +283,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!exportResult.ours.empty())
-        Summary("Export", exportResult);
+        Summary("Export", exportResult, 0.70);
     if (!unpackResult.ours.empty())
-        Summary("Unpack", unpackResult);
+        Summary("Unpack", unpackResult, 1.5);
     if (checkMs > 0)
         Goal("CheckSyncFile of 10,000 entries", Number(checkMs, 2) + " ms", "<= 20 ms", checkMs <= 20);
     QDir(work).removeRecursively();

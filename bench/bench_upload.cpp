@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Upload of a 50 MB picture file to the host stand-in, against curl posting the same form to the same
-// server, alternated in one run: directly over loopback, and through a relay that adds 20 ms each way
-// and passes at most 100 Mbit/s. curl's figure is its own transfer time (-w %{time_total}), without its
-// process start, so ours is the transfer of the same form as UploadTask sends it (the whole task is measured
-// besides). Goals: at least 0.8 of curl's speed directly, 0.95 through the relay; peak memory growth of one
+// Upload of a 50 MB picture file to the host stand-in through the program's own UploadTask (the form
+// that an upload run sends, the answer read, the debug copies written), against curl posting the same
+// form to the same server, alternated in one run with the order changing from pair to pair: directly
+// over loopback, and through a relay that adds 20 ms each way and passes at most 100 Mbit/s. curl's
+// figure is its own transfer time (-w %{time_total}), without its process start. Goals: at least 0.8
+// of curl's speed directly, 0.95 through the relay (five pairs at least); peak memory growth of one
 // UploadTask at most 16 MB (the file is read from disk as it goes out).
 
 #include "linkbase/CLinks.h"
-#include "network/FormData.h"
 #include "network/HttpRequest.h"
 #include "platform/Application.h"
 #include "platform/SettingsStore.h"
@@ -44,11 +44,19 @@ constexpr qint64 FileSize = 50 * 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
+// The seconds of each alternated pair.
 struct Result {
-    double ours = 0;
-    double curl = 0;
-    int rounds = 0;
+    std::vector<double> ours;
+    std::vector<double> curl;
 };
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 Result direct;
 Result relayed;
 
@@ -117,49 +125,31 @@ double CurlUpload(const QString& hostName) {
     return ok ? seconds : -1;
 }
 
-// The transfer alone, as UploadTask sends it: the like of curl's own transfer time.
-bool Transfer(const QString& hostName) {
-    outside::FormData form;
-    form.AddFileFromDisk(QStringLiteral("fileupload"), QStringLiteral("big.jpg"),
-                         QStringLiteral("image/jpeg"), picturePath);
-    for (const char* field : {"xml", "class", "public", "rembar"})
-        form.AddField(QString::fromLatin1(field), QStringLiteral("yes"));
-    const qsizetype colon = hostName.lastIndexOf(QLatin1Char(':'));
-    outside::HttpRequest request(&program.Sessions());
-    request.MaxResponseSize = 4 * 1024 * 1024;
-    NoProgress progress;
-    return request.Send({.Host = hostName.left(colon),
-                         .Port = static_cast<quint16>(hostName.mid(colon + 1).toUInt()),
-                         .Verb = QStringLiteral("POST"),
-                         .Path = QStringLiteral("/index.php"),
-                         .Headers = form.FormHeaders(),
-                         .Body = form.FormRequestBody(),
-                         .Timeout = 60000,
-                         .UserAgent = outside::HttpRequest::MakeUserAgent(&program.Sessions())},
-                        &progress) == 0 &&
-           request.StatusCode() == 200;
-}
-
 void Alternate(benchmark::State& state, const QString& hostName, Result& result) {
+    bool oursFirst = true;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!Transfer(hostName)) {
-            state.SkipWithError("upload failed");
-            return;
+        double ours = -1;
+        double curl = -1;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst) {
+                const auto start = Clock::now();
+                if (Upload(hostName))
+                    ours = std::chrono::duration<double>(Clock::now() - start).count();
+            } else {
+                curl = CurlUpload(hostName);
+            }
         }
-        const double ours = std::chrono::duration<double>(Clock::now() - start).count();
-        const double curl = CurlUpload(hostName);
-        if (curl <= 0) {
-            state.SkipWithError("curl failed");
+        oursFirst = !oursFirst;
+        if (ours <= 0 || curl <= 0) {
+            state.SkipWithError(ours <= 0 ? "upload failed" : "curl failed");
             return;
         }
         state.SetIterationTime(ours);
-        result.ours += ours;
-        result.curl += curl;
-        ++result.rounds;
+        result.ours.push_back(ours);
+        result.curl.push_back(curl);
     }
     state.SetBytesProcessed(state.iterations() * FileSize);
-    state.counters["curl_ms"] = result.curl * 1000 / std::max(result.rounds, 1);
+    state.counters["curl_ms"] = Median(result.curl) * 1000;
 }
 
 QString directHost;
@@ -168,32 +158,27 @@ QString relayHost;
 void BM_Upload50MB(benchmark::State& state) {
     Alternate(state, directHost, direct);
 }
-BENCHMARK(BM_Upload50MB)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The whole task besides: the form, the transfer, the answer read and the two debug files written.
-void BM_UploadTask50MB(benchmark::State& state) {
-    for (auto _ : state) {
-        if (!Upload(directHost)) {
-            state.SkipWithError("upload failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * FileSize);
-}
-BENCHMARK(BM_UploadTask50MB)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Upload50MB)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Upload50MBThroughTheRelay(benchmark::State& state) {
     Alternate(state, relayHost, relayed);
 }
-BENCHMARK(BM_Upload50MBThroughTheRelay)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upload50MBThroughTheRelay)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The speed of ours as a share of curl's: the ratio of the medians, with the spread of the pairs.
 void Goal(const char* work, const Result& result, double goal) {
-    if (result.rounds == 0)
+    if (result.ours.empty())
         return;
-    const double ratio = result.curl / result.ours;
-    std::printf("GOAL\t%s\t%.2fx curl's speed (ours %.0f ms, curl %.0f ms)\t>= %.2fx\t%s\n", work, ratio,
-                result.ours * 1000 / result.rounds, result.curl * 1000 / result.rounds, goal,
-                ratio >= goal ? "met" : "missed");
+    const double ratio = Median(result.curl) / Median(result.ours);
+    std::vector<double> pairs;
+    for (size_t i = 0; i < result.ours.size(); ++i)
+        pairs.push_back(result.curl[i] / result.ours[i]);
+    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+    std::printf(
+        "GOAL\t%s, median of %zu alternated pairs\t%.2fx curl's speed (pairs %.2f-%.2f; ours %.0f ms, "
+        "curl %.0f ms)\t>= %.2fx\t%s\n",
+        work, pairs.size(), ratio, *low, *high, Median(result.ours) * 1000, Median(result.curl) * 1000, goal,
+        ratio >= goal ? "met" : "missed");
 }
 
 } // namespace

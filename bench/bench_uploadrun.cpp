@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The upload window's run. Goals: 100 files of 1 MB through the run to a host on 127.0.0.1 at least 0.9
-// of the throughput of one curl process posting the same forms to the same host in the same run; a 4 GB
-// file uploaded with a peak memory growth of at most 64 MB.
+// The upload window's run. Goals: 100 files of 1 MB through the run to a host on 127.0.0.1 at least the
+// throughput (the ratio of the medians, repetitions interleaved) of one curl process posting the same forms
+// to the same host in the same run; a 4 GB file uploaded with a peak memory growth of at most 64 MB.
 
 #include "linkbase/CLinks.h"
 #include "platform/Application.h"
@@ -209,8 +209,18 @@ int main(int argc, char** argv) {
     const double curl = Median(seconds["curl"]);
     if (run > 0 && curl > 0) {
         const double ratio = curl / run;
-        Goal("upload run, 100 files of 1 MB, 2 cores", QStringLiteral("%1x curl").arg(ratio, 0, 'f', 2),
-             ">= 0.9", ratio >= 0.9);
+        const auto spread = [](const std::vector<double>& values) {
+            const auto [low, high] = std::minmax_element(values.begin(), values.end());
+            return QStringLiteral("%1-%2 ms").arg(*low * 1000, 0, 'f', 0).arg(*high * 1000, 0, 'f', 0);
+        };
+        Goal("upload run, 100 files of 1 MB, 2 cores, medians of the interleaved repetitions",
+             QStringLiteral("%1x curl (ours %2 ms, %3; curl %4 ms, %5)")
+                 .arg(ratio, 0, 'f', 2)
+                 .arg(run * 1000, 0, 'f', 0)
+                 .arg(spread(seconds["run"]))
+                 .arg(curl * 1000, 0, 'f', 0)
+                 .arg(spread(seconds["curl"])),
+             ">= 1.0", ratio >= 1.0);
     }
     if (reset && bigDone) {
         const double growthMB = static_cast<double>(peak - before) / 1024.0;

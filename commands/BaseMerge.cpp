@@ -31,6 +31,10 @@ bool SaveBase(ProgramState& state) {
     }
 }
 
+bool SaveChangedBase(ProgramState& state) {
+    return modXML::LinksFileHoldsBase(state) || SaveBase(state);
+}
+
 Added Merge(ProgramState& state, const CLinks& incoming, const QString& syncPath, Steps steps) {
     Added added;
     if (!state.BaseLinks)

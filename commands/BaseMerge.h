@@ -27,8 +27,8 @@ struct Added {
 enum class Steps {
     // Links.XML is backed up first, and the base saved whatever was added.
     BackupAndSave,
-    // The base was backed up and saved just before (the sync import does so before it unpacks): it is
-    // saved again only when links were added.
+    // The base was backed up and saved just before, or Links.XML held it already (the sync import sees
+    // to that before it unpacks): it is saved again only when links were added.
     SaveWhenAdded,
 };
 
@@ -39,6 +39,9 @@ QString BackUp(ProgramState& state);
 // Saves the base; after each failure the person is shown why and may retry. False when the person
 // gave up, or there is no base to write.
 bool SaveBase(ProgramState& state);
+// SaveBase unless Links.XML holds the base as it is (modXML::LinksFileHoldsBase): a close that changed
+// nothing in the base leaves the file alone, however large it is.
+bool SaveChangedBase(ProgramState& state);
 
 // Appends the entries of incoming that the base does not know yet and, with a syncPath, copies their
 // cache files from it (CLinks::Update); tells the state's Events() once when anything was added.

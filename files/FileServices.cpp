@@ -128,6 +128,17 @@ template <typename Make> int OnTemporaryName(const QByteArray& target, QByteArra
 
 } // namespace
 
+std::optional<FileServices::Stamp> FileServices::StampOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return Stamp{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                 nanoseconds(info.st_ctim)};
+}
+
 QByteArray FileServices::Buffer(qsizetype size) {
     QByteArray buffer(size, Qt::Uninitialized);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -570,6 +581,12 @@ int FileReplacement::Write(QByteArrayView data) {
         Discard();
     }
     return error;
+}
+
+void FileReplacement::StartFlush() {
+    // A hint: a failure shows again in Commit's flush.
+    if (fd_ >= 0 && durability_ == Durability::Flushed)
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 int FileReplacement::Commit() {

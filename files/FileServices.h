@@ -96,6 +96,19 @@ public:
 
     // An uninitialised buffer of size bytes for a whole file or a form that holds one.
     static QByteArray Buffer(qsizetype size);
+
+    // What tells one version of a file from another without reading it: a write changes its times of
+    // data and of status, a replacement its inode, and no program can set the time of status back.
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;  // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    // The stamp of the file that path names (through a link); none when there is no file to stamp.
+    static std::optional<Stamp> StampOf(const QString& path);
 };
 
 // Copies file data from an offset of one file to the position of another, file after file. The bytes
@@ -140,6 +153,9 @@ public:
     // The temporary file, for writes of the caller's own.
     int Handle() const { return fd_; }
     int Write(QByteArrayView data);
+    // Has the disk start on what was written so far and returns at once, so that the flush of a long
+    // write overlaps the making of the rest and Commit waits for less. Nothing for an unflushed one.
+    void StartFlush();
     int Commit();
 
 private:

@@ -133,9 +133,12 @@ void CLinks::CompleteIndex() {
 
 void CLinks::Adopt(CLinks&& part) {
     if (entries_.empty()) {
+        const quint64 revision = revision_ + 1;
         *this = std::move(part);
+        revision_ = std::max(revision_, revision);
         return;
     }
+    ++revision_;
     newKeysMayClash_ = newKeysMayClash_ || part.newKeysMayClash_;
     packed_ = packed_ || part.packed_;
     // The room grows geometrically, so that joining many parts stays linear.
@@ -171,6 +174,7 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
         lastAdded_ = position;
     }
     entries_[static_cast<size_t>(position)].link->SetField(field, std::move(Text));
+    ++revision_;
 }
 
 void CLinks::Remove(qint32 Index) {
@@ -184,6 +188,7 @@ void CLinks::Remove(qint32 Index) {
         --indexed_;
     }
     lastAdded_ = -1;
+    ++revision_;
     // "new_history(Count() + 1)" may now name an entry that stays.
     newKeysMayClash_ = true;
 }
@@ -200,9 +205,11 @@ void CLinks::SetCurrentLocation() {
     const QString name = outside::qsGetFullUserName(0);
     for (const Entry& entry : entries_)
         entry.link->Location = name;
+    ++revision_;
 }
 
 void CLinks::AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys) {
+    ++revision_;
     const auto keyOf = [&keys](qint32 number) {
         char text[32] = "new_history(";
         char* end = std::to_chars(text + 12, text + sizeof text - 1, number).ptr;

@@ -38,6 +38,11 @@ public:
     // for a position outside 0 to Count() - 1.
     void Remove(qint32 Index);
 
+    // A number that every change of the entries made through this collection raises: what was saved at
+    // one revision still holds the collection while the revision stays. An entry changed in place, through
+    // Item() or through another collection that shares it, is not seen.
+    quint64 Revision() const { return revision_; }
+
 private:
     // The reader builds the entries of a file itself and joins the parts that it read side by side.
     friend class LinksReader;
@@ -60,6 +65,7 @@ private:
     static void OwnTexts(CLink& link);
 
     std::vector<Entry> entries_;
+    quint64 revision_ = 0;
     // The position of every key of entries_[0, indexed_). Entries that the reader and Update append
     // are indexed when a key is next looked for: a large base is mostly never looked up by key.
     QHash<QString, qint32> keys_;

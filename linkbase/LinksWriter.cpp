@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,7 @@ public:
     }
     template <size_t N> void Append(const char (&text)[N]) { Append(text, N - 1); }
     void Append(QLatin1StringView text) { Append(text.data(), static_cast<size_t>(text.size())); }
+    void Append(const QByteArray& text) { Append(text.constData(), static_cast<size_t>(text.size())); }
     QByteArray Take() {
         bytes_.truncate(used_);
         used_ = 0;
@@ -53,14 +55,21 @@ private:
 // Writes entries as text.
 class LinkText {
 public:
+    LinkText() {
+        for (size_t i = 0; i < FieldNames.size(); ++i) {
+            open_[i] = "\r\n    <" + QByteArray(FieldNames[i].data(), FieldNames[i].size()) + '>';
+            close_[i] = "</" + QByteArray(FieldNames[i].data(), FieldNames[i].size()) + '>';
+        }
+    }
+
     void Append(const CLink& link) {
         out_.Append("\r\n  <Link>");
         // The plain fields are read where they are, without a copy that counts its owners up and down.
         const QString thumbLink = link.thumb_link();
         for (size_t i = 0; i < DeleteLinkPosition; ++i)
-            AppendField(FieldNames[i], i == ThumbLinkPosition ? thumbLink : link.*PlainFields[i]);
+            AppendField(i, i == ThumbLinkPosition ? thumbLink : link.*PlainFields[i]);
         if (!link.delete_link.isEmpty())
-            AppendField(FieldNames[DeleteLinkPosition], link.delete_link);
+            AppendField(DeleteLinkPosition, link.delete_link);
         out_.Append("\r\n  </Link>");
     }
     QByteArray Take() { return out_.Take(); }
@@ -68,14 +77,10 @@ public:
     void Clear() { out_.Clear(); }
 
 private:
-    void AppendField(QLatin1StringView name, QStringView value) {
-        out_.Append("\r\n    <");
-        out_.Append(name);
-        out_.Append(">");
+    void AppendField(size_t position, QStringView value) {
+        out_.Append(open_[position]);
         AppendValue(value);
-        out_.Append("</");
-        out_.Append(name);
-        out_.Append(">");
+        out_.Append(close_[position]);
     }
 
     // A field's text in UTF-8, with what XML reserves escaped. A CR is written as a reference: a raw
@@ -88,25 +93,33 @@ private:
         out_.Reserve(5 * static_cast<size_t>(value.size()));
         char* out = out_.End();
         // Most values are ASCII without anything to escape (addresses), or need only one of the two.
+        // They are copied as ASCII while they are looked at, in one pass; what was not is written over.
         // Branch-free and in 16 bits, so that the compiler takes eight characters at a time.
         quint16 wide = 0;
         quint16 special = 0;
-        for (const char16_t* c = at; c < end; ++c) {
-            wide |= quint16(*c >= 0x80);
-            special |= quint16(*c < 0x20) | quint16(*c == u'&') | quint16((*c | 2) == u'>');
+        const qsizetype size = value.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = at[i];
+            out[i] = static_cast<char>(c);
+            wide |= quint16(c >= 0x80);
+            special |= quint16(c < 0x20) | quint16(c == u'&') | quint16((c | 2) == u'>');
         }
         if (!special) {
-            if (wide) {
-                out = encoder_.appendToBuffer(out, value);
-            } else {
-                for (qsizetype i = 0; i < value.size(); ++i)
-                    out[i] = static_cast<char>(at[i]);
-                out += value.size();
-            }
-            out_.Grow(out);
+            out_.Grow(wide ? encoder_.appendToBuffer(out, value) : out + size);
             return;
         }
         while (at < end) {
+            // Sixteen characters at a time while none of them needs more than a copy; otherwise those
+            // before the first that does, one by one.
+            if (end - at >= Chunk && CopyPlainChunk(at, out)) {
+                at += Chunk;
+                out += Chunk;
+                continue;
+            }
+            while (at < end && IsPlain(*at))
+                *out++ = static_cast<char>(*at++);
+            if (at == end)
+                break;
             if (*at >= 0x80) {
                 // Up to the next ASCII character: a pair of surrogates stays together.
                 const char16_t* const run = at;
@@ -139,9 +152,39 @@ private:
         out_.Grow(out);
     }
 
+    static constexpr qsizetype Chunk = 16;
+    // ASCII that XML takes as it is.
+    static bool IsPlain(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'&' && (c | 2) != u'>'; }
+    // Copies Chunk characters as ASCII (out has room for them); true when that was all they needed.
+    // Branch-free, so that the compiler takes them eight at a time.
+    static bool CopyPlainChunk(const char16_t* at, char* out) {
+        quint16 other = 0;
+        for (qsizetype i = 0; i < Chunk; ++i) {
+            const char16_t c = at[i];
+            out[i] = static_cast<char>(c);
+            other |= quint16(c >= 0x80) | quint16(c < 0x20) | quint16(c == u'&') | quint16((c | 2) == u'>');
+        }
+        return other == 0;
+    }
+
     TextBuffer out_;
+    // "\r\n    <name>" and "</name>" of each field.
+    std::array<QByteArray, FieldNames.size()> open_;
+    std::array<QByteArray, FieldNames.size()> close_;
     QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
+
+// Asks for the memory of an entry some steps ahead while the ones before it are written: first the
+// entry, then, once it is there, the texts of its fields. The entries and texts of a large base lie
+// all over the memory, and the writer would otherwise wait for each in turn.
+void PrefetchLink(const CLink& link) {
+    for (size_t offset = 0; offset < sizeof(CLink); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(&link) + offset);
+}
+void PrefetchTexts(const CLink& link) {
+    for (QString CLink::*field : PlainFields)
+        __builtin_prefetch((link.*field).constData());
+}
 
 } // namespace
 
@@ -160,12 +203,19 @@ int WriteLinksFile(outside::FileReplacement& file, const CLinks& links) {
         InParts(round, parts, [&](qint64 part, qint64 begin, qint64 end) {
             LinkText& text = pieces[static_cast<size_t>(part)];
             text.Clear();
-            for (qint64 i = first + begin; i < first + end; ++i)
-                text.Append(*links.Item(static_cast<qint32>(i)));
+            const qint64 last = first + end;
+            for (qint64 i = first + begin; i < last; ++i) {
+                if (i + 16 < last)
+                    PrefetchLink(links.Link(static_cast<qint32>(i + 16)));
+                if (i + 8 < last)
+                    PrefetchTexts(links.Link(static_cast<qint32>(i + 8)));
+                text.Append(links.Link(static_cast<qint32>(i)));
+            }
         });
         for (const LinkText& text : pieces)
             if (const int error = file.Write(text.View()); error != 0)
                 return error;
+        file.StartFlush();
     }
     return file.Write(LinksFileTail());
 }

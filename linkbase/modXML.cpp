@@ -145,21 +145,25 @@ pugi::xml_node BuildLinkElement(pugi::xml_document& document, const CLink& link)
     return element;
 }
 
-outside::Result SaveLinks(const ProgramState& state) {
+outside::Result SaveLinks(ProgramState& state) {
     // Without a loaded base there is nothing to write, and writing an empty one would lose the file.
     if (!state.BaseLinks)
         return outside::Result::Failure(QString());
+    const CLinks& links = *state.BaseLinks;
     int error = RefuseReadOnly(state.LinksXmlPath);
     if (error == 0) {
         outside::FileReplacement file(state.LinksXmlPath);
         error = file.Error();
         if (error == 0)
-            error = WriteLinksFile(file, *state.BaseLinks);
+            error = WriteLinksFile(file, links);
         if (error == 0)
             error = file.Commit();
     }
-    if (error == 0)
+    if (error == 0) {
+        state.BaseOnDisk = {state.BaseLinks, links.Revision(),
+                            outside::FileServices::StampOf(state.LinksXmlPath)};
         return {};
+    }
     return outside::Result::SystemFailure(SaveMessage(state.LinksXmlPath), error);
 }
 
@@ -226,6 +230,25 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
     ::malloc_trim(0);
 #endif
     return links;
+}
+
+bool LoadBase(ProgramState& state, outside::Result& failure) {
+    // Stamped before the read: a file written meanwhile differs from the stamp, and is then saved over.
+    const std::optional<outside::FileServices::Stamp> read =
+        outside::FileServices::StampOf(state.LinksXmlPath);
+    std::shared_ptr<CLinks> links = LoadLinks(state.LinksXmlPath, failure);
+    if (!links)
+        return false;
+    state.BaseOnDisk = {links, links->Revision(), read};
+    state.BaseLinks = std::move(links);
+    return true;
+}
+
+bool LinksFileHoldsBase(const ProgramState& state) {
+    const ProgramState::LinksOnDisk& disk = state.BaseOnDisk;
+    const CLinks* const links = state.BaseLinks.get();
+    return links && disk.file && disk.base.lock() == state.BaseLinks && disk.revision == links->Revision() &&
+           outside::FileServices::StampOf(state.LinksXmlPath) == disk.file;
 }
 
 outside::Result BackupLinksFile(const ProgramState& state) {

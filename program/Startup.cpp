@@ -108,8 +108,7 @@ bool OpenBase(ProgramState& state) {
          {state.DataFolder, state.XmlFolder, state.ThumbsFolder, state.PicturesFolder, state.TempFolder})
         outside::FileServices::RemoveLeftovers(folder);
     outside::Result failure;
-    state.BaseLinks = modXML::LoadLinks(state.LinksXmlPath, failure);
-    if (!state.BaseLinks) {
+    if (!modXML::LoadBase(state, failure)) {
         outside::ErrorReporter::Show(state.Ui(), failure, outside::mb::Critical | outside::mb::OkOnly);
         return false;
     }

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class CLinks;
@@ -49,6 +50,14 @@ public:
     // The link base of the run, loaded once at start-up. Whatever changes it tells Events().
     std::shared_ptr<CLinks> BaseLinks;
     BaseEvents& Events() { return events_; }
+    // What LinksXmlPath held when the base was last read from it or written to it: the collection, its
+    // revision then, and the file's stamp then (modXML::LinksFileHoldsBase).
+    struct LinksOnDisk {
+        std::weak_ptr<const CLinks> base;
+        quint64 revision = 0;
+        std::optional<outside::FileServices::Stamp> file;
+    };
+    LinksOnDisk BaseOnDisk;
     // Null sends without a proxy.
     std::shared_ptr<outside::ProxySettings> HttpProxy;
     // The connections that the run's requests leave open for the next ones.

@@ -140,7 +140,7 @@ void SyncImport(ProgramState& state, SyncCommandsWindow& window) {
     if (path.isEmpty())
         return;
     const QString backup = BaseMerge::BackUp(state);
-    BaseMerge::SaveBase(state);
+    BaseMerge::SaveChangedBase(state);
 
     const BusyPointer busy(window);
     if (!modSyncFileWorks::CheckSyncFile(path)) {

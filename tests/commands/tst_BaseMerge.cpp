@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/BaseMerge.h"
 
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/SystemErrorText.h"
@@ -127,6 +128,90 @@ private Q_SLOTS:
             QCOMPARE(added[0], (QVariantList{2, expectedLinks}));
         QCOMPARE(ReadFile(path) == "old base", !saved || boxes == 0);
         QCOMPARE(QFile::exists(path + QStringLiteral(".BAK00")), !saveWhenAdded);
+    }
+
+    // The close's save: Links.XML is written again after any change that went through the base, and
+    // left alone, bytes and times, while it holds the base as it is.
+    void saveChangedBase_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("entries"); // in the file afterwards
+        QTest::addColumn<bool>("rewritten");
+
+        QTest::newRow("nothing changed") << QStringLiteral("none") << 2 << false;
+        QTest::newRow("an entry merged") << QStringLiteral("merge") << 3 << true;
+        QTest::newRow("entries merged from a sync folder") << QStringLiteral("sync") << 4 << true;
+        QTest::newRow("a field changed through an import") << QStringLiteral("field") << 2 << true;
+        QTest::newRow("the owner set on every entry") << QStringLiteral("owner") << 2 << true;
+        QTest::newRow("an entry removed") << QStringLiteral("remove") << 1 << true;
+        QTest::newRow("a merge whose save the person cancelled") << QStringLiteral("refused") << 3 << true;
+        QTest::newRow("the base replaced by an equal one") << QStringLiteral("replaced") << 2 << true;
+        QTest::newRow("the file written by another program") << QStringLiteral("written") << 2 << true;
+        QTest::newRow("the file removed") << QStringLiteral("deleted") << 2 << true;
+    }
+
+    void saveChangedBase() {
+        QFETCH(QString, change);
+        QFETCH(int, entries);
+        QFETCH(bool, rewritten);
+
+        const QString& path = state.LinksXmlPath;
+        state.PicturesFolder = dir_->filePath(QStringLiteral("Pictures"));
+        state.ThumbsFolder = dir_->filePath(QStringLiteral("Thumbs"));
+        ScriptedUi person(state);
+        QVERIFY(modXML::SaveLinks(state).Ok());
+        const QByteArray saved = ReadFile(path);
+        const std::optional<outside::FileServices::Stamp> before = outside::FileServices::StampOf(path);
+        QVERIFY(before);
+
+        qint32 pictures = 0;
+        qint32 thumbs = 0;
+        if (change == QLatin1String("merge")) {
+            state.BaseLinks->Update(*Links(0, 3), QString(), pictures, thumbs, state);
+        } else if (change == QLatin1String("sync")) {
+            QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("unpacked"))));
+            state.BaseLinks->Update(*Links(2, 4), dir_->filePath(QStringLiteral("unpacked")), pictures,
+                                    thumbs, state);
+        } else if (change == QLatin1String("field")) {
+            state.BaseLinks->AddEntry(state.BaseLinks->Key(1) + QStringLiteral(".image_name"),
+                                      QStringLiteral("Новое имя.jpg"));
+        } else if (change == QLatin1String("owner")) {
+            state.BaseLinks->SetCurrentLocation();
+        } else if (change == QLatin1String("remove")) {
+            state.BaseLinks->Remove(0);
+        } else if (change == QLatin1String("refused")) {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+            person.answers << outside::mb::Cancel;
+            QVERIFY(!BaseMerge::Merge(state, *Links(2, 3), QString(), BaseMerge::Steps::SaveWhenAdded).Saved);
+            MakeWritable(path);
+        } else if (change == QLatin1String("replaced")) {
+            state.BaseLinks = std::make_shared<CLinks>(*state.BaseLinks);
+        } else if (change == QLatin1String("written")) {
+            QVERIFY(WriteFile(path, "another program's text"));
+        } else if (change == QLatin1String("deleted")) {
+            QVERIFY(QFile::remove(path));
+        }
+        const QByteArray expected = [&] {
+            ProgramState other;
+            other.LinksXmlPath = dir_->filePath(QStringLiteral("expected.XML"));
+            other.BaseLinks = state.BaseLinks;
+            return modXML::SaveLinks(other).Ok() ? ReadFile(other.LinksXmlPath) : QByteArray();
+        }();
+
+        QVERIFY(BaseMerge::SaveChangedBase(state));
+
+        QCOMPARE(ReadFile(path), rewritten ? expected : saved);
+        QCOMPARE(outside::FileServices::StampOf(path) == before, !rewritten);
+        outside::Result failure;
+        const std::shared_ptr<CLinks> read = modXML::LoadLinks(path, failure);
+        QVERIFY(read);
+        QCOMPARE(read->Count(), entries);
+        if (change == QLatin1String("field"))
+            QCOMPARE(read->Link(1).image_name, QStringLiteral("Новое имя.jpg"));
+        // Once written, the file holds the base: the next close leaves it alone.
+        const std::optional<outside::FileServices::Stamp> after = outside::FileServices::StampOf(path);
+        QVERIFY(BaseMerge::SaveChangedBase(state));
+        QVERIFY(outside::FileServices::StampOf(path) == after);
+        QCOMPARE(person.boxes.size(), change == QLatin1String("refused") ? 1 : 0);
     }
 };
 

@@ -263,6 +263,12 @@ void tst_modXML::roundTrip_data() {
     QTest::newRow("tab") << QStringLiteral("\ta\t");
     QTest::newRow("Cyrillic and beyond the BMP") << QStringLiteral("Снимок ё 😀 漢字");
     QTest::newRow("byte-order marks at the start") << QStringLiteral("\uFEFF\uFEFFa\uFEFF");
+    // Long texts are taken sixteen characters at a time while nothing in them needs escaping.
+    QTest::newRow("long HTML code, escapes inside and across sixteen characters") << QStringLiteral(
+        "<a href=\"http://www.tarnlow.example/view/0123456789abcdef\" target=\"_blank\"><img "
+        "src=\"http://i.tarnlow.example/0123456789abcdef.jpg?a=1&b=2\" border=\"0\"></a>");
+    QTest::newRow("long text, letters and line breaks after sixteen characters")
+        << QStringLiteral("0123456789abcdefЖ0123456789abcdef\r\n0123456789abcdef\t0123456789abcde&");
 }
 
 void tst_modXML::roundTrip() {

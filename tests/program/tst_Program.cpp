@@ -94,11 +94,8 @@ private Q_SLOTS:
         const QSettings ini(IniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("HTTP/Timeout")).toInt(), 180000);
         QVERIFY(ini.contains(QStringLiteral("List/Last Selected")));
-        // Saved again, as the base writes every field.
-        const QByteArray base = ReadFile(BasePath());
-        QVERIFY(base != seedBase);
-        QVERIFY(base.contains("<image_name>b.jpg</image_name>"));
-        QVERIFY(base.contains("<thumb_bb2></thumb_bb2>"));
+        // Nothing changed the base: the file is left as it was, in its own form.
+        QCOMPARE(ReadFile(BasePath()), seedBase);
     }
 
     void closesWhenShownIfAsked() {

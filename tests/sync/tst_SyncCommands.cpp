@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/SyncCommands.h"
 
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/Application.h"
@@ -353,6 +354,8 @@ private Q_SLOTS:
         const QString syncPath = Path(QStringLiteral("no link base.Sync"));
         QVERIFY(PutFile(syncPath, SyncFile({SyncEntry(3, S("http~~~i.example~a.jpg"), "new picture a")})));
         QVERIFY(PutFile(state.PictureCachePath(A.image_link), "old picture a"));
+        const std::optional<outside::FileServices::Stamp> before =
+            outside::FileServices::StampOf(state.LinksXmlPath);
 
         Person person(state);
         person.fileNames << syncPath;
@@ -361,6 +364,8 @@ private Q_SLOTS:
         person.window = &window;
         SyncCommands::SyncImport(state, window);
 
+        // Links.XML held the base already: it was neither written before the unpacking nor after.
+        QVERIFY(before && outside::FileServices::StampOf(state.LinksXmlPath) == before);
         QCOMPARE(person.Texts(),
                  (QStringList{ImportQuestion(syncPath),
                               QStringLiteral("Файл синхронизации успешно распаковался, "

@@ -964,7 +964,7 @@ void frmMain::Unload() {
             outside::ErrorReporter::Show(State.Ui(), account, outside::mb::OkOnly | outside::mb::Critical);
         modSettings::SaveListPosition(*this, store);
     }
-    BaseMerge::SaveBase(State);
+    BaseMerge::SaveChangedBase(State);
 }
 
 void frmMain::UploadClipboardPicture() {

@@ -3,7 +3,9 @@
 
 #include "commands/CacheDownloads.h"
 #include "commands/PictureCommands.h"
+#include "files/FileServices.h"
 #include "linkbase/CLinks.h"
+#include "linkbase/modXML.h"
 #include "panel/Panel.h"
 #include "platform/SettingsStore.h"
 #include "program/Startup.h"
@@ -651,6 +653,24 @@ private Q_SLOTS:
         QCOMPARE(settings.ReadSetting(QStringLiteral("List"), QStringLiteral("Last Selected"), 1, -1).toInt(),
                  3);
         QVERIFY(ReadFile(state.LinksXmlPath).contains("name4.jpg"));
+    }
+
+    // A close after only the list position moved stores the position and leaves Links.XML as it was.
+    void closeLeavesAnUnchangedBaseAlone() {
+        MakeBase(state, 5);
+        QVERIFY(modXML::SaveLinks(state).Ok());
+        const QByteArray saved = ReadFile(state.LinksXmlPath);
+        const std::optional<outside::FileServices::Stamp> before =
+            outside::FileServices::StampOf(state.LinksXmlPath);
+        const auto w = Open(true);
+        w->SelectLine(2);
+        QVERIFY(w->close());
+        QCOMPARE(outside::SettingsStore()
+                     .ReadSetting(QStringLiteral("List"), QStringLiteral("Last Selected"), 1, -1)
+                     .toInt(),
+                 2);
+        QCOMPARE(ReadFile(state.LinksXmlPath), saved);
+        QVERIFY(outside::FileServices::StampOf(state.LinksXmlPath) == before);
     }
 
     // Run on its own, with the session bus pointed nowhere (see CMakeLists.txt).
