@@ -183,7 +183,8 @@ void PrefetchLink(const CLink& link) {
 }
 void PrefetchTexts(const CLink& link) {
     for (QString CLink::*field : PlainFields)
-        __builtin_prefetch((link.*field).constData());
+        if (field != nullptr) // thumb_link, a property
+            __builtin_prefetch((link.*field).constData());
 }
 
 } // namespace
