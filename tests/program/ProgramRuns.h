@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program itself run as a child process in the test's home, and the host stand-in program that it
-// uploads to. The test's target defines SKELLION_PROGRAM, and SKELLION_HOST_STANDIN where the stand-in
-// is started.
+// The program itself run as a child process in the test's home. The test's target defines
+// SKELLION_PROGRAM, and SKELLION_HOST_STANDIN where the program uploads to the stand-in program.
 
+#include "tests/support/StandInProgram.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -88,24 +88,5 @@ inline Ran RunProgram(const QProcessEnvironment& environment, const QStringList&
     ran.err = program.readAllStandardError();
     return ran;
 }
-
-#ifdef SKELLION_HOST_STANDIN
-// Starts skellion-host-standin on a free port with the options given; host is where it listens.
-// The caller returns when the test failed here.
-inline void StartStandIn(QProcess& standin, const QStringList& options, QString& host) {
-    standin.start(QStringLiteral(SKELLION_HOST_STANDIN),
-                  QStringList{QStringLiteral("--port"), QStringLiteral("0")} + options);
-    QVERIFY(standin.waitForStarted());
-    QVERIFY(standin.waitForReadyRead(30000));
-    const QByteArray line = standin.readLine().trimmed();
-    QVERIFY2(line.startsWith("listening on "), line.constData());
-    host = QString::fromLatin1(line.mid(13));
-}
-
-inline void StopStandIn(QProcess& standin) {
-    standin.kill();
-    standin.waitForFinished();
-}
-#endif
 
 } // namespace skellion::test
