@@ -7,6 +7,7 @@
 #include "linkbase/CLinks.h"
 #include "program/CaptureCommand.h"
 #include "state/ProgramState.h"
+#include "tests/program/ProgramRuns.h"
 #include "tests/support/NotificationServer.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScreenshotPortalServer.h"
@@ -20,21 +21,22 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QUrl>
 
+using skellion::test::BasePath;
 using skellion::test::LoadBase;
 using skellion::test::NotificationServer;
-using skellion::test::PutFile;
+using skellion::test::Ran;
+using skellion::test::RunProgram;
 using skellion::test::ScreenshotPortalServer;
 using skellion::test::ScriptedUi;
+using skellion::test::StartStandIn;
+using skellion::test::StopStandIn;
 using skellion::test::TestHome;
+using skellion::test::UseHost;
+using skellion::test::Waiting;
 
 namespace {
-
-QString BasePath() {
-    return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML/Links.XML");
-}
 
 QString TempFolder() {
     return TestHome::Current()->TempDir() + QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}");
@@ -44,34 +46,12 @@ QStringList Captures() {
     return QDir(TempFolder()).entryList({QStringLiteral("Снимок *.png")}, QDir::Files);
 }
 
-struct Ran {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // The program on the offscreen platform, waited for with the events running, so that the portal of
 // this process answers it.
 Ran Run(const QStringList& arguments) {
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    QSignalSpy finished(&program, &QProcess::finished);
-    program.start(QStringLiteral(SKELLION_PROGRAM), arguments);
-    Ran ran;
-    if (!program.waitForStarted())
-        return ran;
-    program.closeWriteChannel();
-    if (!finished.wait(120000)) {
-        program.kill();
-        program.waitForFinished();
-        return ran;
-    }
-    ran.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    ran.out = program.readAllStandardOutput();
-    ran.err = program.readAllStandardError();
-    return ran;
+    return RunProgram(environment, arguments, QByteArray(), Waiting::WithEvents);
 }
 
 } // namespace
@@ -90,27 +70,16 @@ private Q_SLOTS:
         picture.fill(qRgb(200, 40, 90));
         shot = TestHome::Current()->Path() + QStringLiteral("/portal.png");
         QVERIFY(picture.save(shot));
-        standin.start(QStringLiteral(SKELLION_HOST_STANDIN), {QStringLiteral("--port"), QStringLiteral("0")});
-        QVERIFY(standin.waitForStarted());
-        QVERIFY(standin.waitForReadyRead(30000));
-        const QByteArray line = standin.readLine().trimmed();
-        QVERIFY2(line.startsWith("listening on "), line.constData());
-        host = QString::fromLatin1(line.mid(13));
+        StartStandIn(standin, {}, host);
     }
 
-    void cleanupTestCase() {
-        standin.kill();
-        standin.waitForFinished();
-    }
+    void cleanupTestCase() { StopStandIn(standin); }
 
     void init() {
         QDir(TestHome::Current()->ConfigHome()).removeRecursively();
         QDir(TestHome::Current()->DataHome()).removeRecursively();
         QDir(TempFolder()).removeRecursively();
-        PutFile(TestHome::Current()->ConfigHome() + QStringLiteral("/Ashcombe Studios/Skellion.ini"),
-                QStringLiteral("[HTTP]\nTimeout=30000\n[Tarnlow]\nMainHost=%1\nAccountHost=%1\n")
-                    .arg(host)
-                    .toUtf8());
+        UseHost(host);
     }
 
     void captureIsWrittenAsAPastedPicture() {

@@ -3,6 +3,7 @@
 // its Tarnlow API and its JSON API through the custom uploader file it writes.
 
 #include "linkbase/CLinks.h"
+#include "tests/program/ProgramRuns.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestMain.h"
@@ -22,63 +23,34 @@
 #include <pty.h>
 #include <unistd.h>
 
+using skellion::test::BasePath;
+using skellion::test::InstanceSocket;
 using skellion::test::LoadBase;
 using skellion::test::PutFile;
+using skellion::test::Ran;
 using skellion::test::ReadFile;
+using skellion::test::RunProgram;
+using skellion::test::StartStandIn;
+using skellion::test::StopStandIn;
 using skellion::test::TestHome;
+using skellion::test::UseHost;
+using skellion::test::WithoutDisplay;
 using skellion::test::WriteFile;
+using skellion::test::XmlFolder;
 
 namespace {
-
-QString IniPath() {
-    return TestHome::Current()->ConfigHome() + QStringLiteral("/Ashcombe Studios/Skellion.ini");
-}
-
-QString XmlFolder() {
-    return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML");
-}
-
-QString BasePath() {
-    return XmlFolder() + QStringLiteral("/Links.XML");
-}
 
 QString Folder() {
     return TestHome::Current()->Path() + QStringLiteral("/pictures");
 }
 
-struct Ran {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // Without a display: a platform that does not exist, so that anything of Qt Gui would end the run.
 QProcessEnvironment Windowless() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-display-here"));
-    return environment;
+    return WithoutDisplay(QStringLiteral("no-display-here"));
 }
 
 Ran Run(const QStringList& arguments, const QByteArray& input = QByteArray()) {
-    QProcess program;
-    program.setProcessEnvironment(Windowless());
-    program.start(QStringLiteral(SKELLION_PROGRAM), arguments);
-    Ran ran;
-    if (!program.waitForStarted())
-        return ran;
-    program.write(input);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(120000)) {
-        program.kill();
-        program.waitForFinished();
-        return ran;
-    }
-    ran.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    ran.out = program.readAllStandardOutput();
-    ran.err = program.readAllStandardError();
-    return ran;
+    return RunProgram(Windowless(), arguments, input);
 }
 
 QString Picture(const QString& name) {
@@ -113,32 +85,44 @@ class tst_CommandLineUpload : public QObject {
         return Run({QStringLiteral("--add-uploader"), path});
     }
 
+    // A windowless upload of ten pictures to a slow stand-in, started in upload and waited for until it
+    // holds the base. The caller returns when the test failed here.
+    void StartHoldingUpload(QProcess& slow, QProcess& upload) {
+        QString slowHost;
+        StartStandIn(slow, {QStringLiteral("--slow"), QStringLiteral("1000")}, slowHost);
+        if (QTest::currentTestFailed())
+            return;
+        UseHost(slowHost);
+        QStringList many{QStringLiteral("--upload")};
+        for (int i = 1; i <= 10; ++i)
+            many << Picture(QStringLiteral("%1.png").arg(i));
+        upload.setProcessEnvironment(Windowless());
+        upload.start(QStringLiteral(SKELLION_PROGRAM), many);
+        QVERIFY(upload.waitForStarted());
+        const QString socket = InstanceSocket();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFile::exists(socket) || upload.state() == QProcess::NotRunning; }, 60000));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(QDir().mkpath(Folder()));
         const QString file = TestHome::Current()->Path() + QStringLiteral("/standin.sxcu");
-        standin.start(QStringLiteral(SKELLION_HOST_STANDIN),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--api-key"),
-                       QStringLiteral("test-key-1"), QStringLiteral("--write-sxcu"), file});
-        QVERIFY(standin.waitForStarted());
-        QVERIFY(standin.waitForReadyRead(30000));
-        const QByteArray line = standin.readLine().trimmed();
-        QVERIFY2(line.startsWith("listening on "), line.constData());
-        host = QString::fromLatin1(line.mid(13));
+        StartStandIn(
+            standin,
+            {QStringLiteral("--api-key"), QStringLiteral("test-key-1"), QStringLiteral("--write-sxcu"), file},
+            host);
+        if (QTest::currentTestFailed())
+            return;
         uploader = ReadFile(file);
     }
 
-    void cleanupTestCase() {
-        standin.kill();
-        standin.waitForFinished();
-    }
+    void cleanupTestCase() { StopStandIn(standin); }
 
     void init() {
         QDir(TestHome::Current()->ConfigHome()).removeRecursively();
         QDir(TestHome::Current()->DataHome()).removeRecursively();
-        PutFile(IniPath(), QStringLiteral("[HTTP]\nTimeout=30000\n[Tarnlow]\nMainHost=%1\nAccountHost=%1\n")
-                               .arg(host)
-                               .toUtf8());
+        UseHost(host);
     }
 
     void uploadPrintsTheChosenCode_data() {
@@ -335,28 +319,11 @@ private Q_SLOTS:
     // A windowless upload that holds the base takes the entries of another one that runs meanwhile.
     void secondWindowlessUploadHandsOverToTheFirst() {
         QProcess slow;
-        slow.start(QStringLiteral(SKELLION_HOST_STANDIN), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                           QStringLiteral("--slow"), QStringLiteral("1000")});
-        QVERIFY(slow.waitForStarted() && slow.waitForReadyRead(30000));
-        const QString slowHost = QString::fromLatin1(slow.readLine().trimmed().mid(13));
-        const auto stopSlow = qScopeGuard([&slow] {
-            slow.kill();
-            slow.waitForFinished();
-        });
-        PutFile(IniPath(), QStringLiteral("[HTTP]\nTimeout=30000\n[Tarnlow]\nMainHost=%1\nAccountHost=%1\n")
-                               .arg(slowHost)
-                               .toUtf8());
-        QStringList many{QStringLiteral("--upload")};
-        for (int i = 1; i <= 10; ++i)
-            many << Picture(QStringLiteral("%1.png").arg(i));
+        const auto stopSlow = qScopeGuard([&slow] { StopStandIn(slow); });
         QProcess first;
-        first.setProcessEnvironment(Windowless());
-        first.start(QStringLiteral(SKELLION_PROGRAM), many);
-        QVERIFY(first.waitForStarted());
-        const QString socket = TestHome::Current()->RuntimeDir() +
-                               QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}.socket");
-        QVERIFY(QTest::qWaitFor(
-            [&] { return QFile::exists(socket) || first.state() == QProcess::NotRunning; }, 60000));
+        StartHoldingUpload(slow, first);
+        if (QTest::currentTestFailed())
+            return;
 
         const Ran second = Run({QStringLiteral("--upload"), Picture(QStringLiteral("pic.png"))});
         QVERIFY2(second.status == 0, second.err.constData());
@@ -379,33 +346,16 @@ private Q_SLOTS:
     // fails; once the upload has ended the window comes.
     void windowStartDuringAWindowlessUploadIsTold() {
         QProcess slow;
-        slow.start(QStringLiteral(SKELLION_HOST_STANDIN), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                           QStringLiteral("--slow"), QStringLiteral("1000")});
-        QVERIFY(slow.waitForStarted() && slow.waitForReadyRead(30000));
-        const QString slowHost = QString::fromLatin1(slow.readLine().trimmed().mid(13));
-        const auto stopSlow = qScopeGuard([&slow] {
-            slow.kill();
-            slow.waitForFinished();
-        });
-        PutFile(IniPath(), QStringLiteral("[HTTP]\nTimeout=30000\n[Tarnlow]\nMainHost=%1\nAccountHost=%1\n")
-                               .arg(slowHost)
-                               .toUtf8());
-        QStringList many{QStringLiteral("--upload")};
-        for (int i = 1; i <= 10; ++i)
-            many << Picture(QStringLiteral("%1.png").arg(i));
+        const auto stopSlow = qScopeGuard([&slow] { StopStandIn(slow); });
         QProcess upload;
-        upload.setProcessEnvironment(Windowless());
-        upload.start(QStringLiteral(SKELLION_PROGRAM), many);
-        QVERIFY(upload.waitForStarted());
         const auto stopUpload = qScopeGuard([&upload] {
             if (upload.state() != QProcess::NotRunning)
                 upload.kill();
             upload.waitForFinished();
         });
-        const QString socket = TestHome::Current()->RuntimeDir() +
-                               QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}.socket");
-        QVERIFY(QTest::qWaitFor(
-            [&] { return QFile::exists(socket) || upload.state() == QProcess::NotRunning; }, 60000));
+        StartHoldingUpload(slow, upload);
+        if (QTest::currentTestFailed())
+            return;
 
         QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
         offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -454,8 +404,7 @@ private Q_SLOTS:
                 ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
             window.waitForFinished(120000);
         });
-        const QString socket = TestHome::Current()->RuntimeDir() +
-                               QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}.socket");
+        const QString socket = InstanceSocket();
         QVERIFY(QTest::qWaitFor(
             [&] { return QFile::exists(socket) || window.state() == QProcess::NotRunning; }, 60000));
         QVERIFY2(window.state() == QProcess::Running, window.readAllStandardError().constData());

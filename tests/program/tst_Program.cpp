@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, started as a child process in the test's home.
 
+#include "tests/program/ProgramRuns.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TestMain.h"
@@ -12,19 +13,15 @@
 
 #include <csignal>
 
+using skellion::test::BasePath;
+using skellion::test::IniPath;
+using skellion::test::InstanceSocket;
 using skellion::test::PutFile;
 using skellion::test::ReadFile;
 using skellion::test::TestHome;
+using skellion::test::WithoutDisplay;
 
 namespace {
-
-QString IniPath() {
-    return TestHome::Current()->ConfigHome() + QStringLiteral("/Ashcombe Studios/Skellion.ini");
-}
-
-QString BasePath() {
-    return TestHome::Current()->DataHome() + QStringLiteral("/Ashcombe Studios/Skellion/XML/Links.XML");
-}
 
 // Waits for the program to end by itself; on failure says what it wrote.
 bool Ended(QProcess& program) {
@@ -36,15 +33,6 @@ bool Ended(QProcess& program) {
         qWarning("skellion ended with %d: %s", program.exitCode(),
                  program.readAllStandardError().constData());
     return ended && program.exitStatus() == QProcess::NormalExit;
-}
-
-// No window system can be reached: no display, and a platform that needs one.
-QProcessEnvironment WithoutDisplay() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return environment;
 }
 
 } // namespace
@@ -138,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         QProcess program;
-        program.setProcessEnvironment(WithoutDisplay());
+        program.setProcessEnvironment(WithoutDisplay(QStringLiteral("xcb")));
         program.start(QStringLiteral(SKELLION_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(120000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -160,8 +148,7 @@ private Q_SLOTS:
         QProcess first;
         first.start(QStringLiteral(SKELLION_PROGRAM), {});
         QVERIFY(first.waitForStarted());
-        const QString socket = TestHome::Current()->RuntimeDir() +
-                               QStringLiteral("/{FC48249E-44AC-4141-A6B4-E910D7AB87BC}.socket");
+        const QString socket = InstanceSocket();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 60000);
         for (int start = 0; start < 25; ++start) {
             QProcess second;

@@ -2,13 +2,13 @@
 // The destinations a run chooses from, and the run through one of them.
 
 #include "linkbase/CLinks.h"
-#include "platform/SettingsStore.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/UploadFixture.h"
 #include "upload/CustomUploaders.h"
 #include "upload/Destinations.h"
 #include "upload/TarnlowDestination.h"
@@ -21,8 +21,7 @@
 #include <QSignalSpy>
 
 using skellion::test::HostStandIn;
-using skellion::test::ScriptedUi;
-using skellion::test::WriteFile;
+using skellion::test::WritePicture;
 
 namespace {
 
@@ -38,18 +37,10 @@ QString SettingsPath() {
 
 } // namespace
 
-class tst_Destinations : public QObject {
+class tst_Destinations : public QObject, protected skellion::test::UploadGround {
     Q_OBJECT
 
-    ProgramState state;
-    std::unique_ptr<HostStandIn> host;
-    std::unique_ptr<ScriptedUi> ui;
-
-    QString Picture(const QString& name) {
-        const QString path = QDir(state.DataFolder).filePath(name);
-        WriteFile(path, "\x89PNG\r\n\x1a\n-picture-");
-        return path;
-    }
+    QString Picture(const QString& name) { return WritePicture(state.DataFolder, name); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(modMain::InitDataLocations(state)); }
@@ -57,19 +48,10 @@ private Q_SLOTS:
     void init() {
         QFile::remove(SettingsPath());
         QFile::remove(UploadJournal::Path(state));
-        state.BaseLinks = std::make_shared<CLinks>();
-        state.RequestTimeout = 5000;
-        host = std::make_unique<HostStandIn>();
-        QVERIFY(host->Listen());
-        outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
-                                              host->HostName());
-        ui = std::make_unique<ScriptedUi>(state);
+        QVERIFY(StartUploadGround());
     }
 
-    void cleanup() {
-        ui.reset();
-        host.reset();
-    }
+    void cleanup() { EndUploadGround(); }
 
     void tarnlowComesFirstAndIsChosenByDefault() {
         QCOMPARE(Destinations::Names(state).value(0), QStringLiteral("Tarnlow"));

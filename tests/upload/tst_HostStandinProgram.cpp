@@ -7,6 +7,7 @@
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/StandInProgram.h"
 #include "tests/support/TestMain.h"
 #include "upload/CustomUploaders.h"
 #include "upload/Destinations.h"
@@ -51,6 +52,8 @@ QString Start(QProcess& standin, const QStringList& options) {
 } // namespace
 
 using skellion::test::ScriptedUi;
+using skellion::test::StartStandIn;
+using skellion::test::StopStandIn;
 
 class tst_HostStandinProgram : public QObject {
     Q_OBJECT
@@ -60,27 +63,31 @@ class tst_HostStandinProgram : public QObject {
     QProcess standin;
     QString host;
 
+    // Runs the upload of a copy of the program's picture to the destination, as the window's run does.
+    void UploadPicture(UploadTasks& tasks, const QString& destination) {
+        const QString picture = QDir(state.DataFolder).filePath(QStringLiteral("A_MAIN.png"));
+        QFile::remove(picture);
+        QVERIFY(QFile::copy(QStringLiteral(SKELLION_PICTURE), picture));
+        tasks.AddTaskFiles({picture});
+        tasks.RunUpload(destination);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(modMain::InitDataLocations(state));
-        standin.start(QStringLiteral(SKELLION_HOST_STANDIN),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--user"),
-                       QStringLiteral("анна"), QStringLiteral("--password"), QStringLiteral("p&ss word")});
-        QVERIFY(standin.waitForStarted());
-        QVERIFY(standin.waitForReadyRead(30000));
-        const QByteArray line = standin.readLine().trimmed();
-        QVERIFY2(line.startsWith("listening on "), line.constData());
-        host = QString::fromLatin1(line.mid(13));
+        StartStandIn(standin,
+                     {QStringLiteral("--user"), QStringLiteral("анна"), QStringLiteral("--password"),
+                      QStringLiteral("p&ss word")},
+                     host);
+        if (QTest::currentTestFailed())
+            return;
         outside::SettingsStore settings;
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, host);
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("AccountHost"), 0, host);
         state.RequestTimeout = 30000;
     }
 
-    void cleanupTestCase() {
-        standin.kill();
-        standin.waitForFinished();
-    }
+    void cleanupTestCase() { StopStandIn(standin); }
 
     void loginUploadAndTransload() {
         ScriptedUi ui(state);
@@ -117,10 +124,7 @@ private Q_SLOTS:
         const QString address = Start(json, {QStringLiteral("--api-key"), QStringLiteral("k-17"),
                                              QStringLiteral("--write-sxcu"), written});
         QVERIFY(!address.isEmpty());
-        const auto stop = qScopeGuard([&json] {
-            json.kill();
-            json.waitForFinished();
-        });
+        const auto stop = qScopeGuard([&json] { StopStandIn(json); });
         const Fetched served = Fetch(QStringLiteral("http://%1/skellion-standin.sxcu").arg(address));
         QCOMPARE(served.status, 200);
         QFile file(written);
@@ -132,12 +136,10 @@ private Q_SLOTS:
         const std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(served.body, result);
         QVERIFY2(imported, qPrintable(result.Text()));
         QVERIFY2(CustomUploaders::Add(state, *imported).Ok(), qPrintable(result.Text()));
-        const QString picture = QDir(state.DataFolder).filePath(QStringLiteral("A_MAIN.png"));
-        QFile::remove(picture);
-        QVERIFY(QFile::copy(QStringLiteral(SKELLION_PICTURE), picture));
         UploadTasks tasks(state);
-        tasks.AddTaskFiles({picture});
-        tasks.RunUpload(imported->Name);
+        UploadPicture(tasks, imported->Name);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(ui.Texts(), QStringList());
         QCOMPARE(tasks.UploadedLinks->Count(), 1);
         const CLink& entry = *tasks.UploadedLinks->Item(0);
@@ -170,10 +172,7 @@ private Q_SLOTS:
         QProcess json;
         const QString address = Start(json, options);
         QVERIFY(!address.isEmpty());
-        const auto stop = qScopeGuard([&json] {
-            json.kill();
-            json.waitForFinished();
-        });
+        const auto stop = qScopeGuard([&json] { StopStandIn(json); });
         QByteArray uploader = Fetch(QStringLiteral("http://%1/skellion-standin.sxcu").arg(address)).body;
         if (!key.isEmpty())
             uploader.replace("standin-key", key.toUtf8());
@@ -182,12 +181,10 @@ private Q_SLOTS:
         const std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(uploader, result);
         QVERIFY2(imported, qPrintable(result.Text()));
         QVERIFY(CustomUploaders::Add(state, *imported).Ok());
-        const QString picture = QDir(state.DataFolder).filePath(QStringLiteral("A_MAIN.png"));
-        QFile::remove(picture);
-        QVERIFY(QFile::copy(QStringLiteral(SKELLION_PICTURE), picture));
         UploadTasks tasks(state);
-        tasks.AddTaskFiles({picture});
-        tasks.RunUpload(imported->Name);
+        UploadPicture(tasks, imported->Name);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(tasks.UploadedLinks->Count(), 0);
         QCOMPARE(tasks.Count(), 1);
         QCOMPARE(ui.Texts().size(), 1);

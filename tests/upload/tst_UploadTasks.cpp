@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/UploadFixture.h"
 #include "upload/UploadJournal.h"
 #include "upload/modTarnlowUpload.h"
 
@@ -31,9 +32,10 @@
 #include <unistd.h>
 
 using skellion::test::HostStandIn;
+using skellion::test::PictureBytes;
 using skellion::test::ReadFile;
-using skellion::test::ScriptedUi;
 using skellion::test::WriteFile;
+using skellion::test::WritePicture;
 
 namespace {
 
@@ -83,19 +85,13 @@ QString DamagedJournal(const ProgramState& state, const QString& aside, qint32 t
 
 } // namespace
 
-class tst_UploadTasks : public QObject {
+class tst_UploadTasks : public QObject, protected skellion::test::UploadGround {
     Q_OBJECT
 
-    ProgramState state;
-
-    std::unique_ptr<HostStandIn> host;
-    std::unique_ptr<ScriptedUi> ui;
     QString pictures; // a folder of the test's own pictures
 
-    QString Picture(const QString& name, const QByteArray& bytes = QByteArray("\x89PNG\r\n\x1a\n-picture-")) {
-        const QString path = QDir(pictures).filePath(name);
-        WriteFile(path, bytes);
-        return path;
+    QString Picture(const QString& name, const QByteArray& bytes = PictureBytes()) {
+        return WritePicture(pictures, name, bytes);
     }
 
 private Q_SLOTS:
@@ -110,22 +106,13 @@ private Q_SLOTS:
         pictures = QDir(state.DataFolder).filePath(QStringLiteral("mine"));
         QDir(pictures).removeRecursively();
         QVERIFY(QDir().mkpath(pictures));
-        state.BaseLinks = std::make_shared<CLinks>();
-        state.RequestTimeout = 5000;
         state.AccountLogin.clear();
         state.AccountPassword.clear();
         state.LoginCookie.clear();
-        host = std::make_unique<HostStandIn>();
-        QVERIFY(host->Listen());
-        outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
-                                              host->HostName());
-        ui = std::make_unique<ScriptedUi>(state);
+        QVERIFY(StartUploadGround());
     }
 
-    void cleanup() {
-        ui.reset();
-        host.reset();
-    }
+    void cleanup() { EndUploadGround(); }
 
     void listFileHoldsFullNamesBetweenCrLf() {
         const QString a = Picture(QStringLiteral("Кот.png"));

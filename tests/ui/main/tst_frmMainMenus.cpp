@@ -10,6 +10,7 @@
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
+#include "tests/support/HangingUpHost.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
@@ -46,6 +47,7 @@
 #include <functional>
 #include <memory>
 
+using skellion::test::ListenAndHangUp;
 using skellion::test::PutFile;
 using skellion::test::ScriptedUi;
 using skellion::test::TestProxy;
@@ -233,11 +235,7 @@ private Q_SLOTS:
     void proxyCheckSpeaksTheSchemeOfTarnlow() {
         // The host hangs up at once: what the proxy was asked is all that counts.
         QTcpServer host;
-        QVERIFY(host.listen(QHostAddress::LocalHost));
-        connect(&host, &QTcpServer::newConnection, &host, [&host] {
-            while (QTcpSocket* connection = host.nextPendingConnection())
-                connection->abort();
-        });
+        QVERIFY(ListenAndHangUp(host));
         TestProxy proxy(TestProxy::Kind::Http);
         QVERIFY(proxy.Listen());
         const QString mainHost = QStringLiteral("www.tarnlow.invalid:%1").arg(host.serverPort());

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "network/ProxySettings.h"
+#include "tests/support/HangingUpHost.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestProxy.h"
@@ -18,6 +19,7 @@
 using outside::ProxyDialog;
 using outside::ProxySettings;
 using skellion::test::HostStandIn;
+using skellion::test::ListenAndHangUp;
 using skellion::test::TestProxy;
 
 namespace {
@@ -150,11 +152,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, asked);
         // The host hangs up at once: what the proxy was asked is all that counts.
         QTcpServer host;
-        QVERIFY(host.listen(QHostAddress::LocalHost));
-        connect(&host, &QTcpServer::newConnection, &host, [&host] {
-            while (QTcpSocket* connection = host.nextPendingConnection())
-                connection->abort();
-        });
+        QVERIFY(ListenAndHangUp(host));
         TestProxy proxy(TestProxy::Kind::Http);
         QVERIFY(proxy.Listen());
         ProxySettings settings;

@@ -14,6 +14,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 #include "tests/ui/ImportAnswers.h"
+#include "tests/ui/upload/UploadWindowGround.h"
 #include "ui/main/frmMain.h"
 #include "upload/CustomUploaders.h"
 #include "upload/Destinations.h"
@@ -42,15 +43,10 @@
 using skellion::test::HostStandIn;
 using skellion::test::ImportAnswer;
 using skellion::test::SampleUploader;
-using skellion::test::ScriptedUi;
+using skellion::test::TarnlowAnswer;
 using skellion::test::WriteFile;
 
 namespace {
-
-QByteArray Answer(int n) {
-    return "<links><image_link>http://i.tarnlow.example/" + QByteArray::number(n) +
-           ".png</image_link></links>";
-}
 
 QStringList Items(const QComboBox& box) {
     QStringList texts;
@@ -73,50 +69,26 @@ void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoM
 
 } // namespace
 
-class tst_frmUploadImages : public QObject {
+class tst_frmUploadImages : public QObject, protected skellion::test::UploadWindowGround {
     Q_OBJECT
 
-    ProgramState state;
-
-    std::unique_ptr<HostStandIn> host;
-    std::unique_ptr<ScriptedUi> ui;
-    QString pictures;
-
-    QString Picture(const QString& name) {
-        const QString path = QDir(pictures).filePath(name);
-        WriteFile(path, "\x89PNG\r\n\x1a\n-picture-");
-        return path;
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(modMain::InitDataLocations(state));
-        pictures = QDir(state.DataFolder).filePath(QStringLiteral("mine"));
-        QVERIFY(QDir().mkpath(pictures));
-    }
+    void initTestCase() { MakeFolders(); }
 
     void init() {
         QFile::remove(state.LinksXmlPath);
         QFile::remove(frmUploadImages(state).Tasks.TaskListPath(state));
         outside::SettingsStore().RemoveSetting(QStringLiteral("Column Widths"), QStringLiteral("Tasks List"));
-        state.BaseLinks = std::make_shared<CLinks>();
-        state.RequestTimeout = 5000;
-        host = std::make_unique<HostStandIn>();
-        QVERIFY(host->Listen());
+        QVERIFY(StartUploadGround());
         outside::SettingsStore settings;
-        settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0, host->HostName());
         settings.WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("Domain"), 0,
                               QStringLiteral("pics.example"));
-        ui = std::make_unique<ScriptedUi>(state);
         for (const QString& name : CustomUploaders::Names(state))
             QVERIFY(CustomUploaders::Remove(state, name));
         settings.RemoveSetting(QStringLiteral("Upload"), QStringLiteral("Destination"));
     }
 
-    void cleanup() {
-        ui.reset();
-        host.reset();
-    }
+    void cleanup() { EndUploadGround(); }
 
     void destinationSelectorRemembersTheChoice() {
         SKELLION_NEED_SECRET_SERVICE();
@@ -330,7 +302,7 @@ private Q_SLOTS:
     }
 
     void escStopsTheRunAndThenClosesTheWindow() {
-        HostStandIn::Answer slow = HostStandIn::Ok(Answer(1));
+        HostStandIn::Answer slow = HostStandIn::Ok(TarnlowAnswer(1));
         slow.delayMs = 30000;
         host->Enqueue("/index.php", slow);
         frmUploadImages window(state);
@@ -416,7 +388,7 @@ private Q_SLOTS:
     }
 
     void closingAfterAnUploadRefreshesTheMainList() {
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(7)));
+        host->Enqueue("/index.php", HostStandIn::Ok(TarnlowAnswer(7)));
         frmMain main(state);
         main.show();
         QCOMPARE(main.lstPictures->model()->rowCount(), 0);

@@ -7,7 +7,6 @@
 #include "ui/upload/frmUploadImages.h"
 
 #include "linkbase/CLinks.h"
-#include "platform/SettingsStore.h"
 #include "program/Startup.h"
 #include "tests/support/HostStandIn.h"
 #include "tests/support/NotificationServer.h"
@@ -16,6 +15,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
+#include "tests/ui/upload/UploadWindowGround.h"
 
 #include <QAction>
 #include <QDir>
@@ -30,55 +30,20 @@
 using skellion::test::HostStandIn;
 using skellion::test::NotificationServer;
 using skellion::test::ScreenshotPortalServer;
-using skellion::test::ScriptedUi;
-using skellion::test::WriteFile;
+using skellion::test::TarnlowAnswer;
 
-namespace {
-
-QByteArray Answer(int n) {
-    return "<links><image_link>http://i.tarnlow.example/" + QByteArray::number(n) +
-           ".png</image_link></links>";
-}
-
-} // namespace
-
-class tst_frmUploadImagesDesktop : public QObject {
+class tst_frmUploadImagesDesktop : public QObject, protected skellion::test::UploadWindowGround {
     Q_OBJECT
 
-    ProgramState state;
-
-    std::unique_ptr<HostStandIn> host;
-    std::unique_ptr<ScriptedUi> ui;
-    QString pictures;
-
-    QString Picture(const QString& name) {
-        const QString path = QDir(pictures).filePath(name);
-        WriteFile(path, "\x89PNG\r\n\x1a\n-picture-");
-        return path;
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(modMain::InitDataLocations(state));
-        pictures = QDir(state.DataFolder).filePath(QStringLiteral("mine"));
-        QVERIFY(QDir().mkpath(pictures));
-    }
+    void initTestCase() { MakeFolders(); }
 
     void init() {
         QFile::remove(frmUploadImages(state).Tasks.TaskListPath(state));
-        state.BaseLinks = std::make_shared<CLinks>();
-        state.RequestTimeout = 5000;
-        host = std::make_unique<HostStandIn>();
-        QVERIFY(host->Listen());
-        outside::SettingsStore().WriteSetting(QStringLiteral("Tarnlow"), QStringLiteral("MainHost"), 0,
-                                              host->HostName());
-        ui = std::make_unique<ScriptedUi>(state);
+        QVERIFY(StartUploadGround());
     }
 
-    void cleanup() {
-        ui.reset();
-        host.reset();
-    }
+    void cleanup() { EndUploadGround(); }
 
     // The portal's picture joins the list as a file of the temporary folder named by the moment; a
     // capture that the person cancels adds nothing.
@@ -125,8 +90,8 @@ private Q_SLOTS:
     void runOutOfSightEndsWithANotice() {
         NotificationServer server;
         QVERIFY(server.Start());
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(2)));
+        host->Enqueue("/index.php", HostStandIn::Ok(TarnlowAnswer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(TarnlowAnswer(2)));
         frmUploadImages window(state);
         window.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png"))});
         QVERIFY(!window.isActiveWindow());
@@ -149,7 +114,7 @@ private Q_SLOTS:
     void runInSightShowsNoNotice() {
         NotificationServer server;
         QVERIFY(server.Start());
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(TarnlowAnswer(1)));
         frmUploadImages window(state);
         window.show();
         window.activateWindow();
@@ -166,7 +131,7 @@ private Q_SLOTS:
     }
 
     void withoutANotificationServiceARunEndsQuietly() {
-        host->Enqueue("/index.php", HostStandIn::Ok(Answer(1)));
+        host->Enqueue("/index.php", HostStandIn::Ok(TarnlowAnswer(1)));
         frmUploadImages window(state);
         window.AddTaskFiles({Picture(QStringLiteral("1.png"))});
         QSignalSpy dropped(&state.Notifications(), &outside::DesktopNotifications::dropped);
