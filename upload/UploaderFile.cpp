@@ -105,25 +105,33 @@ void TakeQuery(UploaderDefinition& definition, QList<SentValue>& parameters) {
 }
 
 // The older form of the texts ("$json:...$") where the file says it is older than the newer syntax,
-// or, without a version, where none of its texts holds a call of the newer form.
+// or where none of its texts holds a call of the newer form and, in a file that names a version of
+// the newer numbering, one holds a call of the older form: files were written in the older syntax
+// for some versions after 13.0.
 UploaderSyntax::Form SyntaxOf(const QJsonObject& root, const UploaderDefinition& definition) {
     const QString version = root.value(QStringLiteral("Version")).toString();
-    if (!version.isEmpty())
-        return QVersionNumber::fromString(version) < QVersionNumber(13) ? UploaderSyntax::Form::Dollars
-                                                                        : UploaderSyntax::Form::Braces;
+    if (!version.isEmpty() && QVersionNumber::fromString(version) < QVersionNumber(13))
+        return UploaderSyntax::Form::Dollars;
     QStringList texts = {definition.RequestURL,  definition.FileFormName, definition.Data,
                          definition.URL,         definition.ThumbnailURL, definition.DeletionURL,
                          definition.ErrorMessage};
     for (const SentValue& value : definition.Values)
         texts << value.Name << value.Value;
-    for (const QString& text : texts) {
-        QString error;
-        const std::optional<UploaderSyntax::Template> parsed =
-            UploaderSyntax::Parse(text, UploaderSyntax::Form::Braces, {}, error);
-        if (!parsed || !UploaderSyntax::IsPlain(*parsed))
-            return UploaderSyntax::Form::Braces;
-    }
-    return UploaderSyntax::Form::Dollars;
+    const auto holdsCalls = [&texts](UploaderSyntax::Form form, const QStringList& regexList) {
+        for (const QString& text : texts) {
+            QString error;
+            const std::optional<UploaderSyntax::Template> parsed =
+                UploaderSyntax::Parse(text, form, regexList, error);
+            if (parsed ? !UploaderSyntax::IsPlain(*parsed) : form == UploaderSyntax::Form::Braces)
+                return true;
+        }
+        return false;
+    };
+    if (holdsCalls(UploaderSyntax::Form::Braces, {}))
+        return UploaderSyntax::Form::Braces;
+    if (version.isEmpty() || holdsCalls(UploaderSyntax::Form::Dollars, definition.RegexList))
+        return UploaderSyntax::Form::Dollars;
+    return UploaderSyntax::Form::Braces;
 }
 
 bool DestinationTaken(const QJsonObject& root, outside::Result& result) {

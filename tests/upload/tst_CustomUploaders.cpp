@@ -348,6 +348,12 @@ private Q_SLOTS:
                                                           {"URL", QStringLiteral("$json:a.b$")}}))
                                     << QByteArray("{\"a\":{\"b\":\"http://i.example/o.png\"}}")
                                     << QByteArray() << none << QStringLiteral("http://i.example/o.png");
+        QTest::newRow("older json in a file of version 13")
+            << Definition(Fields({{"Version", QStringLiteral("13.2.1")},
+                                  {"URL", QStringLiteral("$json:data.link$")},
+                                  {"ThumbnailURL", QStringLiteral("http://i.example/t/$filename$")}}))
+            << QByteArray("{\"data\":{\"link\":\"http://i.example/v13.png\"}}") << QByteArray() << none
+            << QStringLiteral("http://i.example/v13.png");
         QTest::newRow("older regex over RegexList")
             << Definition(
                    Fields({{"Version", QStringLiteral("12.0")},
