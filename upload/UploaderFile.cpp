@@ -80,6 +80,47 @@ bool HasLineBreak(const QString& text) {
     return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
 }
 
+// The names of the members of the root's object field, in the order that the text has them: a
+// QJsonObject keeps its members sorted, and a host may read its fields in the order they come. The
+// text is one that the JSON parser took; values holds the members as it read them.
+QStringList MemberNames(const QByteArray& text, QLatin1StringView field, const QJsonObject& values) {
+    QStringList names;
+    QByteArray open;    // the objects and arrays around the scan, "{" or "["
+    bool name = false;  // the next string is a member's name
+    QString rootMember; // the root's member whose value the scan is in
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const qsizetype start = i++;
+            while (i < text.size() && text[i] != '"')
+                i += text[i] == '\\' ? 2 : 1;
+            if (!name)
+                continue;
+            name = false;
+            const QString member =
+                QJsonDocument::fromJson('[' + text.mid(start, i + 1 - start) + ']').array().at(0).toString();
+            if (open.size() == 1)
+                rootMember = member;
+            else if (open.size() == 2 && open.back() == '{' && rootMember == field &&
+                     values.contains(member) && !names.contains(member))
+                names.append(member);
+        } else if (c == '{' || c == '[') {
+            open.append(c);
+            name = c == '{';
+        } else if (c == '}' || c == ']') {
+            open.chop(1);
+            name = false;
+        } else if (c == ',') {
+            name = open.endsWith('{');
+        }
+    }
+    // Whatever the scan missed still goes out, after the rest.
+    for (const QString& member : values.keys())
+        if (!names.contains(member))
+            names.append(member);
+    return names;
+}
+
 // "key=value&..." of an address's query, decoded, as parameters.
 void TakeQuery(UploaderDefinition& definition, QList<SentValue>& parameters) {
     const qsizetype fragment = definition.RequestURL.indexOf(u'#');
@@ -315,7 +356,8 @@ std::optional<UploaderDefinition> Compiled(UploaderDefinition definition, const 
     return definition;
 }
 
-std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& result) {
+// text: the JSON as it was parsed, without a byte-order mark and in UTF-8.
+std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& result, QByteArray& text) {
     if (bytes.size() > MaxSize) {
         result =
             outside::Result::Failure(QStringLiteral("Файл загрузчика больше 1 МБ: это не файл загрузчика."));
@@ -323,7 +365,7 @@ std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& resu
     }
     QJsonParseError error;
     // A byte-order mark is no part of JSON, but editors write one, some with the file in UTF-16.
-    QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         text = QStringDecoder(QStringDecoder::Utf16)(bytes).operator QString().toUtf8();
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -373,7 +415,8 @@ bool DataLooksSecret(const QString& data) {
 }
 
 std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result& result) {
-    const std::optional<QJsonObject> root = RootOf(bytes, result);
+    QByteArray text;
+    const std::optional<QJsonObject> root = RootOf(bytes, result, text);
     if (!root || !DestinationTaken(*root, result))
         return std::nullopt;
     UploaderDefinition definition;
@@ -387,12 +430,12 @@ std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result&
             return std::nullopt;
         }
         const QJsonObject values = field.toObject();
-        for (auto i = values.begin(); i != values.end(); ++i) {
+        for (const QString& name : MemberNames(text, list.field, values)) {
             SentValue value;
             value.Where = list.where;
-            value.Name = i.key();
-            if (!Text(values, i.key(), value.Value, result)) {
-                result = FieldRefused(list.field, QStringLiteral("значение «%1» не строка").arg(i.key()));
+            value.Name = name;
+            if (!Text(values, name, value.Value, result)) {
+                result = FieldRefused(list.field, QStringLiteral("значение «%1» не строка").arg(name));
                 return std::nullopt;
             }
             definition.Values.append(value);
@@ -454,7 +497,8 @@ QByteArray Stored(const UploaderDefinition& definition, bool withSecretValues) {
 }
 
 std::optional<UploaderDefinition> ReadStored(const QByteArray& bytes, outside::Result& result) {
-    const std::optional<QJsonObject> root = RootOf(bytes, result);
+    QByteArray text;
+    const std::optional<QJsonObject> root = RootOf(bytes, result, text);
     if (!root)
         return std::nullopt;
     UploaderDefinition definition;

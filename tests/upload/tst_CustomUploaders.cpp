@@ -541,6 +541,31 @@ private Q_SLOTS:
         }
     }
 
+    void valuesGoOutInTheFilesOrder() {
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/o.png\"}", "application/json"));
+        // Neither list is sorted by its names, as hosts' files seldom are.
+        const QByteArray file = "{\"Version\": \"15.0.0\", \"RequestURL\": \"http://127.0.0.1:8080/up\",\n"
+                                " \"Parameters\": {\"zone\": \"eu\", \"album\": \"a1\"},\n"
+                                " \"Body\": \"MultipartFormData\", \"FileFormName\": \"file\",\n"
+                                " \"Arguments\": {\"type\": \"file\", \"\\u0061ction\": \"upload\",\n"
+                                "   \"expiry\": \"{\\\"x\\\"}\"},\n"
+                                " \"URL\": \"{json:url}\"}";
+        const auto destination = DestinationOf(file);
+        QVERIFY(destination);
+        CLinks links;
+        QVERIFY2(SendPicture(*destination, links), qPrintable(ui->Texts().join(u'\n')));
+        const QList<HostStandIn::Request> requests = host->RequestsFor("/up");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].target, QByteArray("/up?zone=eu&album=a1"));
+        const auto parts = HostStandIn::ParseMultipart(requests[0]);
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0].name, QByteArray("type"));
+        QCOMPARE(parts[1].name, QByteArray("action"));
+        QCOMPARE(parts[2].name, QByteArray("expiry"));
+        QCOMPARE(parts[2].data, QByteArray("{\"x\"}"));
+        QCOMPARE(parts[3].name, QByteArray("file"));
+    }
+
     void lineBreakFromAnAnswerIsRefused() {
         host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/b.png\"}", "application/json"));
         const auto destination = DestinationOf(
