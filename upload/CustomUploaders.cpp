@@ -117,9 +117,14 @@ std::optional<Imported> Read(const QByteArray& bytes, outside::Result& result) {
 
 std::optional<Imported> ReadFile(const QString& path, outside::Result& result) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        result = outside::Result::Failure(
-            QStringLiteral("Не удалось прочитать файл загрузчика «%1».").arg(path), file.errorString());
+    const QFileInfo info(path);
+    // A file that is not there or is no file is never opened: its error text would say nothing.
+    if (!info.exists() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        result =
+            outside::Result::Failure(QStringLiteral("Не удалось прочитать файл загрузчика «%1».").arg(path),
+                                     !info.exists() ? QStringLiteral("Файл не найден.")
+                                     : !info.isFile() ? QStringLiteral("Это не файл, а папка или устройство.")
+                                                      : file.errorString());
         return std::nullopt;
     }
     // One byte beyond the cap tells a file that is too large from one that fills it.
