@@ -118,14 +118,19 @@ QString JsonText(const QJsonValue& value) {
     }
 }
 
+// Where an XPath stops parsing, counted in characters from 1; the library's own description is English.
 QString XPathError(const QString& path) {
     const QByteArray query = path.toUtf8();
+    const auto at = [&query](const pugi::xpath_parse_result& result) {
+        const qsizetype offset = std::clamp<qsizetype>(result.offset, 0, query.size());
+        return QStringLiteral("ошибка в знаке %1").arg(QString::fromUtf8(query.left(offset)).size() + 1);
+    };
     try {
         const pugi::xpath_query compiled(query.constData());
         if (!compiled)
-            return QString::fromUtf8(compiled.result().description());
+            return at(compiled.result());
     } catch (const pugi::xpath_exception& error) {
-        return QString::fromUtf8(error.result().description());
+        return at(error.result());
     }
     return QString();
 }

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using skellion::test::HostStandIn;
@@ -218,6 +219,16 @@ private Q_SLOTS:
         outside::Result result;
         QVERIFY(!CustomUploaders::Read(file, result));
         QVERIFY2(result.Text().contains(named), qPrintable(result.Text()));
+    }
+
+    void xpathRefusalSaysWhereInRussian() {
+        outside::Result result;
+        QVERIFY(
+            !CustomUploaders::Read(Definition(Fields({{"URL", QStringLiteral("{xml:/ответ/[}")}})), result));
+        QVERIFY2(result.Text().contains(QStringLiteral("путь XPath «/ответ/[» не читается: ошибка в знаке ")),
+                 qPrintable(result.Text()));
+        const QString where = result.Text().section(QStringLiteral("ошибка в знаке "), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.$")).match(where).hasMatch(), qPrintable(where));
     }
 
     void fileOverCapIsNotReadWhole() {
