@@ -812,6 +812,31 @@ private Q_SLOTS:
                  outside::SecretStore::Result::NotFound);
     }
 
+    void bodyThePersonMarksIsASecret() {
+        SKELLION_NEED_SECRET_SERVICE();
+        // "sig" names nothing secret: only the person knows that it is.
+        const QByteArray file = OnHost(Definition(
+            Fields({{"Name", QStringLiteral("Signed host")},
+                    {"Body", QStringLiteral("XML")},
+                    {"Data", QStringLiteral("<up><sig>s1gn-m4rk3d</sig><n>{filename}</n></up>")}})));
+        outside::Result result;
+        std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(file, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        QVERIFY(!imported->DataSecret);
+        imported->DataSecret = true;
+        QVERIFY(!CustomUploaders::Summary(*imported).contains(QStringLiteral("s1gn-m4rk3d")));
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        QCOMPARE(FilesHolding("s1gn-m4rk3d"), QStringList());
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/s.png\"}", "application/json"));
+        const auto destination = CustomUploaders::Open(state, QStringLiteral("Signed host"), result);
+        QVERIFY2(destination, qPrintable(result.Text()));
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(SendPicture(*destination, links));
+        QCOMPARE(host->RequestsFor("/up").value(0).body,
+                 QByteArray("<up><sig>s1gn-m4rk3d</sig><n>cat.png</n></up>"));
+    }
+
     void dataLooksSecret_data() {
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("secret");
