@@ -393,9 +393,14 @@ bool LooksSecret(SentValue::Kind where, const QString& name, const QString& valu
         return true;
     for (const QLatin1StringView word :
          {QLatin1StringView("key"), QLatin1StringView("token"), QLatin1StringView("secret"),
-          QLatin1StringView("passw"), QLatin1StringView("auth"), QLatin1StringView("pwd")})
+          QLatin1StringView("passw"), QLatin1StringView("auth"), QLatin1StringView("pwd"),
+          QLatin1StringView("session")})
         if (lower.contains(word))
             return true;
+    // Short names of a password or a login's session, as words of their own ("pass", "user_pw").
+    const QRegularExpression shortNames(QStringLiteral("(^|[^a-z])(pass|pw|sid)($|[^a-z])"));
+    if (shortNames.match(lower).hasMatch())
+        return true;
     const QString start = value.trimmed().section(u' ', 0, 0).toLower();
     return start == u"bearer" || start == u"basic" || start == u"token";
 }

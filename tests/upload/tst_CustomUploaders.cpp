@@ -846,6 +846,11 @@ private Q_SLOTS:
         QTest::newRow("XML attribute token") << QStringLiteral("<r token=\"x\"/>") << true;
         QTest::newRow("JSON without secrets") << QStringLiteral("{\"name\":\"{filename}\",\"n\":1}") << false;
         QTest::newRow("a value that says key") << QStringLiteral("{\"name\":\"key\"}") << false;
+        QTest::newRow("JSON member pass") << QStringLiteral("{\"user\":\"anna\",\"pass\":\"x\"}") << true;
+        QTest::newRow("XML element user_pw") << QStringLiteral("<r><user_pw>x</user_pw></r>") << true;
+        QTest::newRow("JSON member sessionid") << QStringLiteral("{\"sessionid\":\"x\"}") << true;
+        QTest::newRow("XML attribute sid") << QStringLiteral("<r sid=\"x\"/>") << true;
+        QTest::newRow("a word that holds pass") << QStringLiteral("{\"bypass\":1,\"compass\":2}") << false;
     }
 
     void dataLooksSecret() {
