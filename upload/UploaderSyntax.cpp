@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace UploaderSyntax {
 
@@ -104,6 +105,11 @@ QString JsonText(const QJsonValue& value) {
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        // A whole number of the answer's is kept as it was written: a host's numbers of pictures run
+        // beyond the digits of a double.
+        constexpr qint64 NotWhole = std::numeric_limits<qint64>::min();
+        if (const qint64 whole = value.toInteger(NotWhole); whole != NotWhole)
+            return QString::number(whole);
         const double number = value.toDouble();
         if (std::floor(number) == number && std::fabs(number) < 9007199254740992.0)
             return QString::number(static_cast<qint64>(number));

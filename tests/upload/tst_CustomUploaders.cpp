@@ -337,6 +337,10 @@ private Q_SLOTS:
         QTest::newRow("json number in the address")
             << url(QStringLiteral("http://i.example/{json:id}.png")) << QByteArray("{\"id\":1234}")
             << QByteArray() << none << QStringLiteral("http://i.example/1234.png");
+        QTest::newRow("json number beyond a double's digits")
+            << url(QStringLiteral("http://i.example/{json:id}.png"))
+            << QByteArray("{\"id\":1109876543210987654}") << QByteArray() << none
+            << QStringLiteral("http://i.example/1109876543210987654.png");
         QTest::newRow("xml") << url(QStringLiteral("{xml:/r/link}"))
                              << QByteArray(
                                     "<?xml version=\"1.0\"?><r><link>http://i.example/x.png</link></r>")
