@@ -976,18 +976,23 @@ bool HttpRequest::Transfer::Begin(const HttpMessage& message) {
         Fields_.append("Cookie: " + CookieBytes(owner.Cookie));
     bool accept = false;
     bool expect = false;
+    bool type = false;
     for (const auto& [name, value] : HeaderLines(message.Headers.toUtf8())) {
         const QByteArray lower = name.toLower();
         if (!IsToken(name) || lower == "host" || lower == "content-length" || lower == "transfer-encoding")
             continue;
         accept = accept || lower == "accept";
         expect = expect || lower == "expect";
+        type = type || lower == "content-type";
         Fields_.append(name + (value.isEmpty() ? QByteArray(";") : ": " + value));
     }
     if (!accept)
         Fields_.append("Accept:");
     if (!expect)
         Fields_.append("Expect:");
+    // Without a type of the caller's, curl would name a form for a POST or a PUT, even of an empty body.
+    if (!type)
+        Fields_.append("Content-Type:");
 
     if (const HttpSessions* sessions = owner.Sessions_)
         Authority_ = sessions->authority_;

@@ -218,6 +218,9 @@ bool TakeHandedEntries(ProgramState& state, const QByteArray& entries) {
 int RunConsoleCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     outside::SetupApplication();
+    // The toolkit's own texts in a message (a file's error, the JSON parser's) speak Russian, as in the
+    // window.
+    outside::InstallQtTranslations();
     // The debug lines of an upload are for the window's runs; QT_LOGGING_RULES can still ask for them.
     QLoggingCategory::setFilterRules(QStringLiteral("skellion.debug.debug=false"));
     const ConsoleCommand command = ParseConsoleCommand(QCoreApplication::arguments());

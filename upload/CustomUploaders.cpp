@@ -56,6 +56,7 @@ Imported ImportedOf(const UploaderDefinition& definition) {
     imported.Body = definition.Body;
     imported.FileFormName = definition.FileFormName;
     imported.Values = definition.Values;
+    imported.DataSecret = definition.DataSecret;
     imported.Definition = UploaderFile::Stored(definition, true);
     return imported;
 }
@@ -117,9 +118,14 @@ std::optional<Imported> Read(const QByteArray& bytes, outside::Result& result) {
 
 std::optional<Imported> ReadFile(const QString& path, outside::Result& result) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        result = outside::Result::Failure(
-            QStringLiteral("Не удалось прочитать файл загрузчика «%1».").arg(path), file.errorString());
+    const QFileInfo info(path);
+    // A file that is not there or is no file is never opened: its error text would say nothing.
+    if (!info.exists() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        result =
+            outside::Result::Failure(QStringLiteral("Не удалось прочитать файл загрузчика «%1».").arg(path),
+                                     !info.exists() ? QStringLiteral("Файл не найден.")
+                                     : !info.isFile() ? QStringLiteral("Это не файл, а папка или устройство.")
+                                                      : file.errorString());
         return std::nullopt;
     }
     // One byte beyond the cap tells a file that is too large from one that fills it.
@@ -144,7 +150,7 @@ QString Summary(const Imported& imported) {
         outside::Result ignored;
         const std::optional<UploaderDefinition> definition =
             UploaderFile::ReadStored(imported.Definition, ignored);
-        const bool secret = !definition || definition->DataSecret;
+        const bool secret = !definition || imported.DataSecret;
         text += QStringLiteral("Тело: %1 без файла: %2\n")
                     .arg(imported.Body,
                          secret ? QStringLiteral("•••••• (секретное значение)") : definition->Data);
@@ -183,6 +189,8 @@ outside::Result Add(const ProgramState& state, const Imported& imported) {
         if (value.Where == imported.Values[i].Where && value.Name == imported.Values[i].Name)
             value.Secret = imported.Values[i].Secret;
     }
+    if (definition->Body == QLatin1String("JSON") || definition->Body == QLatin1String("XML"))
+        definition->DataSecret = imported.DataSecret;
     const QString failed = QStringLiteral("Не удалось добавить сервер «%1».").arg(definition->Name);
     if (!QDir().mkpath(Folder(state)))
         return outside::Result::Failure(failed,

@@ -36,6 +36,9 @@ struct Imported {
     QString Body; // MultipartFormData, FormURLEncoded, JSON, XML, Binary or None
     QString FileFormName;
     QList<SentValue> Values;
+    // A JSON or XML body is kept in the Secret Service whole: guessed from the names in its text when
+    // the file is read; the person may mark it too.
+    bool DataSecret = false;
     QByteArray Definition; // the normalised definition, for Add alone
 };
 

@@ -80,6 +80,47 @@ bool HasLineBreak(const QString& text) {
     return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
 }
 
+// The names of the members of the root's object field, in the order that the text has them: a
+// QJsonObject keeps its members sorted, and a host may read its fields in the order they come. The
+// text is one that the JSON parser took; values holds the members as it read them.
+QStringList MemberNames(const QByteArray& text, QLatin1StringView field, const QJsonObject& values) {
+    QStringList names;
+    QByteArray open;    // the objects and arrays around the scan, "{" or "["
+    bool name = false;  // the next string is a member's name
+    QString rootMember; // the root's member whose value the scan is in
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const qsizetype start = i++;
+            while (i < text.size() && text[i] != '"')
+                i += text[i] == '\\' ? 2 : 1;
+            if (!name)
+                continue;
+            name = false;
+            const QString member =
+                QJsonDocument::fromJson('[' + text.mid(start, i + 1 - start) + ']').array().at(0).toString();
+            if (open.size() == 1)
+                rootMember = member;
+            else if (open.size() == 2 && open.back() == '{' && rootMember == field &&
+                     values.contains(member) && !names.contains(member))
+                names.append(member);
+        } else if (c == '{' || c == '[') {
+            open.append(c);
+            name = c == '{';
+        } else if (c == '}' || c == ']') {
+            open.chop(1);
+            name = false;
+        } else if (c == ',') {
+            name = open.endsWith('{');
+        }
+    }
+    // Whatever the scan missed still goes out, after the rest.
+    for (const QString& member : values.keys())
+        if (!names.contains(member))
+            names.append(member);
+    return names;
+}
+
 // "key=value&..." of an address's query, decoded, as parameters.
 void TakeQuery(UploaderDefinition& definition, QList<SentValue>& parameters) {
     const qsizetype fragment = definition.RequestURL.indexOf(u'#');
@@ -105,25 +146,33 @@ void TakeQuery(UploaderDefinition& definition, QList<SentValue>& parameters) {
 }
 
 // The older form of the texts ("$json:...$") where the file says it is older than the newer syntax,
-// or, without a version, where none of its texts holds a call of the newer form.
+// or where none of its texts holds a call of the newer form and, in a file that names a version of
+// the newer numbering, one holds a call of the older form: files were written in the older syntax
+// for some versions after 13.0.
 UploaderSyntax::Form SyntaxOf(const QJsonObject& root, const UploaderDefinition& definition) {
     const QString version = root.value(QStringLiteral("Version")).toString();
-    if (!version.isEmpty())
-        return QVersionNumber::fromString(version) < QVersionNumber(13) ? UploaderSyntax::Form::Dollars
-                                                                        : UploaderSyntax::Form::Braces;
+    if (!version.isEmpty() && QVersionNumber::fromString(version) < QVersionNumber(13))
+        return UploaderSyntax::Form::Dollars;
     QStringList texts = {definition.RequestURL,  definition.FileFormName, definition.Data,
                          definition.URL,         definition.ThumbnailURL, definition.DeletionURL,
                          definition.ErrorMessage};
     for (const SentValue& value : definition.Values)
         texts << value.Name << value.Value;
-    for (const QString& text : texts) {
-        QString error;
-        const std::optional<UploaderSyntax::Template> parsed =
-            UploaderSyntax::Parse(text, UploaderSyntax::Form::Braces, {}, error);
-        if (!parsed || !UploaderSyntax::IsPlain(*parsed))
-            return UploaderSyntax::Form::Braces;
-    }
-    return UploaderSyntax::Form::Dollars;
+    const auto holdsCalls = [&texts](UploaderSyntax::Form form, const QStringList& regexList) {
+        for (const QString& text : texts) {
+            QString error;
+            const std::optional<UploaderSyntax::Template> parsed =
+                UploaderSyntax::Parse(text, form, regexList, error);
+            if (parsed ? !UploaderSyntax::IsPlain(*parsed) : form == UploaderSyntax::Form::Braces)
+                return true;
+        }
+        return false;
+    };
+    if (holdsCalls(UploaderSyntax::Form::Braces, {}))
+        return UploaderSyntax::Form::Braces;
+    if (version.isEmpty() || holdsCalls(UploaderSyntax::Form::Dollars, definition.RegexList))
+        return UploaderSyntax::Form::Dollars;
+    return UploaderSyntax::Form::Braces;
 }
 
 bool DestinationTaken(const QJsonObject& root, outside::Result& result) {
@@ -307,7 +356,8 @@ std::optional<UploaderDefinition> Compiled(UploaderDefinition definition, const 
     return definition;
 }
 
-std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& result) {
+// text: the JSON as it was parsed, without a byte-order mark and in UTF-8.
+std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& result, QByteArray& text) {
     if (bytes.size() > MaxSize) {
         result =
             outside::Result::Failure(QStringLiteral("Файл загрузчика больше 1 МБ: это не файл загрузчика."));
@@ -315,7 +365,7 @@ std::optional<QJsonObject> RootOf(const QByteArray& bytes, outside::Result& resu
     }
     QJsonParseError error;
     // A byte-order mark is no part of JSON, but editors write one, some with the file in UTF-16.
-    QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         text = QStringDecoder(QStringDecoder::Utf16)(bytes).operator QString().toUtf8();
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -343,9 +393,14 @@ bool LooksSecret(SentValue::Kind where, const QString& name, const QString& valu
         return true;
     for (const QLatin1StringView word :
          {QLatin1StringView("key"), QLatin1StringView("token"), QLatin1StringView("secret"),
-          QLatin1StringView("passw"), QLatin1StringView("auth"), QLatin1StringView("pwd")})
+          QLatin1StringView("passw"), QLatin1StringView("auth"), QLatin1StringView("pwd"),
+          QLatin1StringView("session")})
         if (lower.contains(word))
             return true;
+    // Short names of a password or a login's session, as words of their own ("pass", "user_pw").
+    const QRegularExpression shortNames(QStringLiteral("(^|[^a-z])(pass|pw|sid)($|[^a-z])"));
+    if (shortNames.match(lower).hasMatch())
+        return true;
     const QString start = value.trimmed().section(u' ', 0, 0).toLower();
     return start == u"bearer" || start == u"basic" || start == u"token";
 }
@@ -365,7 +420,8 @@ bool DataLooksSecret(const QString& data) {
 }
 
 std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result& result) {
-    const std::optional<QJsonObject> root = RootOf(bytes, result);
+    QByteArray text;
+    const std::optional<QJsonObject> root = RootOf(bytes, result, text);
     if (!root || !DestinationTaken(*root, result))
         return std::nullopt;
     UploaderDefinition definition;
@@ -379,12 +435,12 @@ std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result&
             return std::nullopt;
         }
         const QJsonObject values = field.toObject();
-        for (auto i = values.begin(); i != values.end(); ++i) {
+        for (const QString& name : MemberNames(text, list.field, values)) {
             SentValue value;
             value.Where = list.where;
-            value.Name = i.key();
-            if (!Text(values, i.key(), value.Value, result)) {
-                result = FieldRefused(list.field, QStringLiteral("значение «%1» не строка").arg(i.key()));
+            value.Name = name;
+            if (!Text(values, name, value.Value, result)) {
+                result = FieldRefused(list.field, QStringLiteral("значение «%1» не строка").arg(name));
                 return std::nullopt;
             }
             definition.Values.append(value);
@@ -446,7 +502,8 @@ QByteArray Stored(const UploaderDefinition& definition, bool withSecretValues) {
 }
 
 std::optional<UploaderDefinition> ReadStored(const QByteArray& bytes, outside::Result& result) {
-    const std::optional<QJsonObject> root = RootOf(bytes, result);
+    QByteArray text;
+    const std::optional<QJsonObject> root = RootOf(bytes, result, text);
     if (!root)
         return std::nullopt;
     UploaderDefinition definition;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace UploaderSyntax {
 
@@ -104,6 +105,11 @@ QString JsonText(const QJsonValue& value) {
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        // A whole number of the answer's is kept as it was written: a host's numbers of pictures run
+        // beyond the digits of a double.
+        constexpr qint64 NotWhole = std::numeric_limits<qint64>::min();
+        if (const qint64 whole = value.toInteger(NotWhole); whole != NotWhole)
+            return QString::number(whole);
         const double number = value.toDouble();
         if (std::floor(number) == number && std::fabs(number) < 9007199254740992.0)
             return QString::number(static_cast<qint64>(number));
@@ -118,14 +124,19 @@ QString JsonText(const QJsonValue& value) {
     }
 }
 
+// Where an XPath stops parsing, counted in characters from 1; the library's own description is English.
 QString XPathError(const QString& path) {
     const QByteArray query = path.toUtf8();
+    const auto at = [&query](const pugi::xpath_parse_result& result) {
+        const qsizetype offset = std::clamp<qsizetype>(result.offset, 0, query.size());
+        return QStringLiteral("ошибка в знаке %1").arg(QString::fromUtf8(query.left(offset)).size() + 1);
+    };
     try {
         const pugi::xpath_query compiled(query.constData());
         if (!compiled)
-            return QString::fromUtf8(compiled.result().description());
+            return at(compiled.result());
     } catch (const pugi::xpath_exception& error) {
-        return QString::fromUtf8(error.result().description());
+        return at(error.result());
     }
     return QString();
 }

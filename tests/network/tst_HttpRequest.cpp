@@ -130,6 +130,37 @@ private Q_SLOTS:
                                      QStringLiteral("referer"), QStringLiteral("user-agent")}));
     }
 
+    void emptyBodyGoesWithoutAType_data() {
+        QTest::addColumn<QString>("verb");
+        QTest::newRow("POST") << QStringLiteral("POST");
+        QTest::newRow("PUT") << QStringLiteral("PUT");
+        QTest::newRow("PATCH") << QStringLiteral("PATCH");
+    }
+
+    void emptyBodyGoesWithoutAType() {
+        QFETCH(QString, verb);
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        host.SetDefault("/up", HostStandIn::Ok("OK"));
+        HttpRequest request;
+        QCOMPARE(request.Send({.Host = QStringLiteral("127.0.0.1"),
+                               .Port = host.Port(),
+                               .Verb = verb,
+                               .Path = QStringLiteral("/up"),
+                               .Timeout = 5000,
+                               .UserAgent = QStringLiteral("Skellion/test")},
+                              nullptr),
+                 0);
+        QVERIFY(!request.Failed());
+        const auto requests = host.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, verb.toLatin1());
+        QStringList names;
+        for (const auto& header : requests[0].headers)
+            names.append(QString::fromLatin1(header.first).toLower());
+        QVERIFY2(!names.contains(QStringLiteral("content-type")), qPrintable(names.join(u' ')));
+    }
+
     void cookieIsExactlyTheOneSet() {
         // A Set-Cookie of an answer must not make its way into the next request.
         HostStandIn host;

@@ -75,6 +75,14 @@ private Q_SLOTS:
         QCOMPARE(line.Pictures, pictures);
     }
 
+    void helpTellsOfUploaderFiles() {
+        const CommandLine line = ParseCommandLine({QStringLiteral("skellion"), QStringLiteral("--help")});
+        // Above the windowless commands: what a start with names does, a custom uploader file among them.
+        const QString window = line.Text.section(QStringLiteral("Без окна:"), 0, 0);
+        QVERIFY2(window.contains(QStringLiteral(".sxcu")), qPrintable(window));
+        QVERIFY2(!window.contains(QStringLiteral("загруженные на Tarnlow.")), qPrintable(window));
+    }
+
     void toolkitOptionsAreSetAside_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("toolkit");

@@ -316,6 +316,33 @@ private Q_SLOTS:
         QCOMPARE(Run({QStringLiteral("--list-destinations")}).out, QByteArray("Tarnlow\n"));
     }
 
+    void unreadableFileIsToldInRussian_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // none: the name is not written
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("a file that is not there")
+            << QStringLiteral("missing.sxcu") << QByteArray() << QStringLiteral("Файл не найден.");
+        QTest::newRow("a folder") << QStringLiteral("folder.sxcu") << QByteArray()
+                                  << QStringLiteral("Это не файл, а папка или устройство.");
+        QTest::newRow("JSON cut short, in the toolkit's words")
+            << QStringLiteral("cut.sxcu") << QByteArray("{\"RequestURL\":")
+            << QStringLiteral("незавершённый объект");
+    }
+
+    void unreadableFileIsToldInRussian() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, detail);
+        const QString path = Folder() + QStringLiteral("/") + name;
+        if (name.startsWith(u"folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (!bytes.isEmpty())
+            QVERIFY(WriteFile(path, bytes));
+        const Ran ran = Run({QStringLiteral("--add-uploader"), path});
+        QCOMPARE(ran.status, 1);
+        QVERIFY2(QString::fromUtf8(ran.err).contains(detail), ran.err.constData());
+    }
+
     // A windowless upload that holds the base takes the entries of another one that runs meanwhile.
     void secondWindowlessUploadHandsOverToTheFirst() {
         QProcess slow;

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using skellion::test::HostStandIn;
@@ -220,6 +221,16 @@ private Q_SLOTS:
         QVERIFY2(result.Text().contains(named), qPrintable(result.Text()));
     }
 
+    void xpathRefusalSaysWhereInRussian() {
+        outside::Result result;
+        QVERIFY(
+            !CustomUploaders::Read(Definition(Fields({{"URL", QStringLiteral("{xml:/ответ/[}")}})), result));
+        QVERIFY2(result.Text().contains(QStringLiteral("путь XPath «/ответ/[» не читается: ошибка в знаке ")),
+                 qPrintable(result.Text()));
+        const QString where = result.Text().section(QStringLiteral("ошибка в знаке "), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.$")).match(where).hasMatch(), qPrintable(where));
+    }
+
     void fileOverCapIsNotReadWhole() {
         const QString path = temp.filePath(QStringLiteral("large.sxcu"));
         QVERIFY(WriteFile(path, Definition(Fields({{"Data", QString(2 * 1024 * 1024, u'x')}}))));
@@ -326,6 +337,10 @@ private Q_SLOTS:
         QTest::newRow("json number in the address")
             << url(QStringLiteral("http://i.example/{json:id}.png")) << QByteArray("{\"id\":1234}")
             << QByteArray() << none << QStringLiteral("http://i.example/1234.png");
+        QTest::newRow("json number beyond a double's digits")
+            << url(QStringLiteral("http://i.example/{json:id}.png"))
+            << QByteArray("{\"id\":1109876543210987654}") << QByteArray() << none
+            << QStringLiteral("http://i.example/1109876543210987654.png");
         QTest::newRow("xml") << url(QStringLiteral("{xml:/r/link}"))
                              << QByteArray(
                                     "<?xml version=\"1.0\"?><r><link>http://i.example/x.png</link></r>")
@@ -348,6 +363,12 @@ private Q_SLOTS:
                                                           {"URL", QStringLiteral("$json:a.b$")}}))
                                     << QByteArray("{\"a\":{\"b\":\"http://i.example/o.png\"}}")
                                     << QByteArray() << none << QStringLiteral("http://i.example/o.png");
+        QTest::newRow("older json in a file of version 13")
+            << Definition(Fields({{"Version", QStringLiteral("13.2.1")},
+                                  {"URL", QStringLiteral("$json:data.link$")},
+                                  {"ThumbnailURL", QStringLiteral("http://i.example/t/$filename$")}}))
+            << QByteArray("{\"data\":{\"link\":\"http://i.example/v13.png\"}}") << QByteArray() << none
+            << QStringLiteral("http://i.example/v13.png");
         QTest::newRow("older regex over RegexList")
             << Definition(
                    Fields({{"Version", QStringLiteral("12.0")},
@@ -533,6 +554,31 @@ private Q_SLOTS:
         } else {
             QCOMPARE(request.body, body == "@PICTURE@" ? pictureBytes : body);
         }
+    }
+
+    void valuesGoOutInTheFilesOrder() {
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/o.png\"}", "application/json"));
+        // Neither list is sorted by its names, as hosts' files seldom are.
+        const QByteArray file = "{\"Version\": \"15.0.0\", \"RequestURL\": \"http://127.0.0.1:8080/up\",\n"
+                                " \"Parameters\": {\"zone\": \"eu\", \"album\": \"a1\"},\n"
+                                " \"Body\": \"MultipartFormData\", \"FileFormName\": \"file\",\n"
+                                " \"Arguments\": {\"type\": \"file\", \"\\u0061ction\": \"upload\",\n"
+                                "   \"expiry\": \"{\\\"x\\\"}\"},\n"
+                                " \"URL\": \"{json:url}\"}";
+        const auto destination = DestinationOf(file);
+        QVERIFY(destination);
+        CLinks links;
+        QVERIFY2(SendPicture(*destination, links), qPrintable(ui->Texts().join(u'\n')));
+        const QList<HostStandIn::Request> requests = host->RequestsFor("/up");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].target, QByteArray("/up?zone=eu&album=a1"));
+        const auto parts = HostStandIn::ParseMultipart(requests[0]);
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0].name, QByteArray("type"));
+        QCOMPARE(parts[1].name, QByteArray("action"));
+        QCOMPARE(parts[2].name, QByteArray("expiry"));
+        QCOMPARE(parts[2].data, QByteArray("{\"x\"}"));
+        QCOMPARE(parts[3].name, QByteArray("file"));
     }
 
     void lineBreakFromAnAnswerIsRefused() {
@@ -770,6 +816,31 @@ private Q_SLOTS:
                  outside::SecretStore::Result::NotFound);
     }
 
+    void bodyThePersonMarksIsASecret() {
+        SKELLION_NEED_SECRET_SERVICE();
+        // "sig" names nothing secret: only the person knows that it is.
+        const QByteArray file = OnHost(Definition(
+            Fields({{"Name", QStringLiteral("Signed host")},
+                    {"Body", QStringLiteral("XML")},
+                    {"Data", QStringLiteral("<up><sig>s1gn-m4rk3d</sig><n>{filename}</n></up>")}})));
+        outside::Result result;
+        std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(file, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        QVERIFY(!imported->DataSecret);
+        imported->DataSecret = true;
+        QVERIFY(!CustomUploaders::Summary(*imported).contains(QStringLiteral("s1gn-m4rk3d")));
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        QCOMPARE(FilesHolding("s1gn-m4rk3d"), QStringList());
+        host->SetDefault("/up", HostStandIn::Ok("{\"url\":\"http://i.example/s.png\"}", "application/json"));
+        const auto destination = CustomUploaders::Open(state, QStringLiteral("Signed host"), result);
+        QVERIFY2(destination, qPrintable(result.Text()));
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(SendPicture(*destination, links));
+        QCOMPARE(host->RequestsFor("/up").value(0).body,
+                 QByteArray("<up><sig>s1gn-m4rk3d</sig><n>cat.png</n></up>"));
+    }
+
     void dataLooksSecret_data() {
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("secret");
@@ -779,6 +850,11 @@ private Q_SLOTS:
         QTest::newRow("XML attribute token") << QStringLiteral("<r token=\"x\"/>") << true;
         QTest::newRow("JSON without secrets") << QStringLiteral("{\"name\":\"{filename}\",\"n\":1}") << false;
         QTest::newRow("a value that says key") << QStringLiteral("{\"name\":\"key\"}") << false;
+        QTest::newRow("JSON member pass") << QStringLiteral("{\"user\":\"anna\",\"pass\":\"x\"}") << true;
+        QTest::newRow("XML element user_pw") << QStringLiteral("<r><user_pw>x</user_pw></r>") << true;
+        QTest::newRow("JSON member sessionid") << QStringLiteral("{\"sessionid\":\"x\"}") << true;
+        QTest::newRow("XML attribute sid") << QStringLiteral("<r sid=\"x\"/>") << true;
+        QTest::newRow("a word that holds pass") << QStringLiteral("{\"bypass\":1,\"compass\":2}") << false;
     }
 
     void dataLooksSecret() {

@@ -66,13 +66,29 @@ UploaderImportDialog::UploaderImportDialog(ProgramState& state, CustomUploaders:
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         }
     }
-    lblValues->setVisible(!imported_.Values.isEmpty());
-    lstValues->setVisible(!imported_.Values.isEmpty());
+    // A body of the file's own text, after the values: it is marked as a whole.
+    if (imported_.Body == QLatin1String("JSON") || imported_.Body == QLatin1String("XML")) {
+        auto* item = new QListWidgetItem(QStringLiteral("Тело запроса (%1)").arg(imported_.Body), lstValues);
+        item->setCheckState(imported_.DataSecret ? Qt::Checked : Qt::Unchecked);
+        if (imported_.DataSecret) {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setToolTip(QStringLiteral("В теле есть ключ, токен или пароль: оно хранится только в "
+                                            "хранилище паролей"));
+        } else {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        }
+    }
+    lblValues->setVisible(lstValues->count() > 0);
+    lstValues->setVisible(lstValues->count() > 0);
     connect(lstValues, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int row = lstValues->row(item);
-        if (row < 0 || row >= imported_.Values.size())
+        const bool secret = item->checkState() == Qt::Checked;
+        if (row >= 0 && row < imported_.Values.size())
+            imported_.Values[row].Secret = secret;
+        else if (row == imported_.Values.size())
+            imported_.DataSecret = secret;
+        else
             return;
-        imported_.Values[row].Secret = item->checkState() == Qt::Checked;
         ShowSummary();
     });
 

@@ -25,7 +25,8 @@ public:
     QLabel* lblDestination;
     QPlainTextEdit* txtSummary;
     QLabel* lblValues;
-    // A checkable line for each of Marked().Values, in their order: checked is secret.
+    // A checkable line for each of Marked().Values, in their order, then one for a JSON or XML body:
+    // checked is secret.
     QListWidget* lstValues;
     QLabel* lblReplaces; // shown when a destination of the name exists
     QPushButton* cmdAdd;

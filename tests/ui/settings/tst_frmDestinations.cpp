@@ -204,6 +204,34 @@ private Q_SLOTS:
         QVERIFY(!again.lblReplaces->isHidden());
     }
 
+    void importMarksTheBodySecret() {
+        SKELLION_NEED_SECRET_SERVICE();
+        const QByteArray file = "{\"Version\": \"15.0.0\", \"Name\": \"Тело\",\n"
+                                " \"RequestURL\": \"https://img.example/api/upload\",\n"
+                                " \"Arguments\": {\"album\": \"cats\"},\n"
+                                " \"Body\": \"JSON\", \"Data\": \"{\\\"sig\\\": \\\"b0dy-0f-4nna\\\"}\",\n"
+                                " \"URL\": \"{json:url}\"}\n";
+        outside::Result result;
+        const std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(file, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        UploaderImportDialog dialog(state, *imported);
+        QCOMPARE(dialog.lstValues->count(), 2);
+        QListWidgetItem* body = dialog.lstValues->item(1);
+        QVERIFY(body->text().contains(QStringLiteral("JSON")));
+        QCOMPARE(body->checkState(), Qt::Unchecked);
+        QVERIFY(body->flags() & Qt::ItemIsUserCheckable);
+        QVERIFY(dialog.txtSummary->toPlainText().contains(QStringLiteral("b0dy-0f-4nna")));
+        body->setCheckState(Qt::Checked);
+        QVERIFY(dialog.Marked().DataSecret);
+        QVERIFY(!dialog.Marked().Values[0].Secret);
+        QVERIFY(!dialog.txtSummary->toPlainText().contains(QStringLiteral("b0dy-0f-4nna")));
+        dialog.cmdAdd->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const QByteArray stored = StoredDefinitions(state);
+        QVERIFY(!stored.contains("b0dy-0f-4nna"));
+        QVERIFY(stored.contains("cats"));
+    }
+
     void importRefusesAFileItCannotTake_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("field"); // named in the message
