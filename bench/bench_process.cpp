@@ -18,6 +18,7 @@
 #include "bench/SampleBase.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "platform/Application.h"
 #include "program/Startup.h"
 #include "state/ProgramState.h"
 #include "state/modMain.h"
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", onX ? "xcb" : "offscreen");
     qputenv("SKELLION_STOP_WHEN_SHOWN", "1");
     QCoreApplication app(argc, argv);
+    // The settings of the program's own name, where its saves of the base are recorded.
+    outside::SetupApplication();
     benchmark::Initialize(&argc, argv);
     if (!modMain::InitDataLocations(program))
         return 1;

@@ -9,6 +9,7 @@
 #include "linkbase/LinksWriter.h"
 #include "linkbase/XmlEncoding.h"
 #include "platform/Result.h"
+#include "platform/SettingsStore.h"
 #include "platform/SupportLibrary.h"
 #include "state/ProgramState.h"
 
@@ -23,6 +24,7 @@
 #include <malloc.h>
 #endif
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +100,18 @@ int RefuseReadOnly(const QString& path) {
     return !(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0 ? EACCES : 0;
 }
 
+// The stamp as the settings keep it; empty for none.
+QString StampText(const std::optional<outside::FileServices::Stamp>& stamp) {
+    if (!stamp)
+        return {};
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(stamp->device)
+        .arg(stamp->inode)
+        .arg(stamp->size)
+        .arg(stamp->modified)
+        .arg(stamp->changed);
+}
+
 } // namespace
 
 std::shared_ptr<pugi::xml_document> CreateXmlDocument(outside::Result& failure) {
@@ -160,8 +174,11 @@ outside::Result SaveLinks(ProgramState& state) {
             error = file.Commit();
     }
     if (error == 0) {
-        state.BaseOnDisk = {state.BaseLinks, links.Revision(),
-                            outside::FileServices::StampOf(state.LinksXmlPath)};
+        const std::optional<outside::FileServices::Stamp> written =
+            outside::FileServices::StampOf(state.LinksXmlPath);
+        state.BaseOnDisk = {state.BaseLinks, links.Revision(), written};
+        // Recorded once the file is in place: an end in between costs one more write, never a skip.
+        outside::SettingsStore().Write(outside::settings::LinksWrittenStamp, StampText(written));
         return {};
     }
     return outside::Result::SystemFailure(SaveMessage(state.LinksXmlPath), error);
@@ -239,7 +256,11 @@ bool LoadBase(ProgramState& state, outside::Result& failure) {
     std::shared_ptr<CLinks> links = LoadLinks(state.LinksXmlPath, failure);
     if (!links)
         return false;
-    state.BaseOnDisk = {links, links->Revision(), read};
+    // Only the file that the program wrote last is in its own form; any other one, whatever it holds,
+    // counts as a change, so that the next save writes it over.
+    const bool written =
+        read && outside::SettingsStore().Read(outside::settings::LinksWrittenStamp) == StampText(read);
+    state.BaseOnDisk = {links, links->Revision(), written ? read : std::nullopt};
     state.BaseLinks = std::move(links);
     return true;
 }

@@ -43,16 +43,19 @@ pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView
 
 // Writes the state's BaseLinks to its LinksXmlPath, replacing the file in one step; one attempt, which
 // shows nothing (BaseMerge::SaveBase asks the person whether to try again). A failure without text:
-// there is no base to write.
+// there is no base to write. The stamp of the file written goes into the settings at once
+// (settings::LinksWrittenStamp).
 outside::Result SaveLinks(ProgramState& state);
 // A missing file gives an empty collection; nullptr when the file is there but is no readable XML
 // document, with the message to show in failure.
 std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure);
 // Loads LinksXmlPath into the state's BaseLinks as LoadLinks does; false, with the base left as it was,
-// when the file cannot be read.
+// when the file cannot be read. A file whose stamp is not the one that SaveLinks recorded last was not
+// written by the program in its own form: the base read from it counts as not on disk yet.
 bool LoadBase(ProgramState& state, outside::Result& failure);
-// Whether LinksXmlPath holds the state's base as it is: the base was read from there or written there,
-// no change went through the collection since, and the file is the one that was read or written.
+// Whether LinksXmlPath holds the state's base as it is, in the program's own form: the base was written
+// there, or read from there as the program last wrote it; no change went through the collection since,
+// and the file is the one that was read or written.
 bool LinksFileHoldsBase(const ProgramState& state);
 void ReadLinkField(pugi::xml_document& document, qint32 index, CLinks& links, pugi::xml_node linkElement,
                    QLatin1StringView name);

@@ -65,6 +65,11 @@ inline constexpr Setting<QList<int>> TaskColumnWidths{"Column Widths", "Tasks Li
 // 3 the HTML code, 4 Markdown.
 inline constexpr Setting<qint32> CopyAfterUpload{"Upload", "Copy After Upload", 0};
 
+// The stamp of Links.XML as the program last wrote it, the numbers of FileServices::Stamp joined by
+// spaces. A base loaded from a file with another stamp is written again by the next close, so that the
+// file takes the program's own form.
+inline constexpr Setting<QString> LinksWrittenStamp{"Links", "Written Stamp", ""};
+
 // A registry hive or .reg export to read instead of the Wine prefix's.
 inline constexpr Setting<QString> RegistryFile{"Registry", "File", ""};
 

@@ -51,7 +51,8 @@ public:
     std::shared_ptr<CLinks> BaseLinks;
     BaseEvents& Events() { return events_; }
     // What LinksXmlPath held when the base was last read from it or written to it: the collection, its
-    // revision then, and the file's stamp then (modXML::LinksFileHoldsBase).
+    // revision then, and the file's stamp then; none for a file read that the program did not write in
+    // its own form (modXML::LoadBase, modXML::LinksFileHoldsBase).
     struct LinksOnDisk {
         std::weak_ptr<const CLinks> base;
         quint64 revision = 0;

@@ -4,6 +4,7 @@
 #include "files/FileServices.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
+#include "platform/SettingsStore.h"
 #include "platform/SystemErrorText.h"
 #include "prompts/UiPort.h"
 #include "state/ProgramState.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@
 using skellion::test::ReadFile;
 using skellion::test::ScriptedUi;
 using skellion::test::WriteFile;
+using skellion::test::WrittenForm;
 
 namespace {
 
@@ -212,6 +215,65 @@ private Q_SLOTS:
         QVERIFY(BaseMerge::SaveChangedBase(state));
         QVERIFY(outside::FileServices::StampOf(path) == after);
         QCOMPARE(person.boxes.size(), change == QLatin1String("refused") ? 1 : 0);
+    }
+
+    // The close after a start that changed nothing: Links.XML is left alone, bytes and times, only when
+    // the program wrote it last, in its own form. Any other file is written once in that form, and the
+    // next start and close leave it alone.
+    void unchangedCloseAfterLoad_data() {
+        QTest::addColumn<QString>("form"); // what stands in place of the file that the program wrote
+        QTest::addColumn<bool>("rewritten");
+
+        QTest::newRow("the file as the program wrote it") << QStringLiteral("written") << false;
+        QTest::newRow("a windows-1251 file") << QStringLiteral("windows-1251.xml") << true;
+        QTest::newRow("an older program's indentation") << QStringLiteral("tab-indented.xml") << true;
+        QTest::newRow("elements and attributes that the reader drops")
+            << QStringLiteral("reordered-fields.xml") << true;
+        QTest::newRow("empty fields as empty-element tags") << QStringLiteral("empty tags") << true;
+        QTest::newRow("the program's file touched by another program") << QStringLiteral("touched") << true;
+        QTest::newRow("the program's file, its record lost in an end before it was kept")
+            << QStringLiteral("unrecorded") << true;
+    }
+
+    void unchangedCloseAfterLoad() {
+        QFETCH(QString, form);
+        QFETCH(bool, rewritten);
+
+        const QString& path = state.LinksXmlPath;
+        QVERIFY(modXML::SaveLinks(state).Ok());
+        if (form == QLatin1String("empty tags")) {
+            QByteArray bytes = ReadFile(path);
+            QVERIFY(bytes.contains("<ad_link></ad_link>"));
+            QVERIFY(WriteFile(path, bytes.replace("<ad_link></ad_link>", "<ad_link/>")));
+        } else if (form == QLatin1String("touched")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2020, 5, 17), QTime(12, 0), Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+        } else if (form == QLatin1String("unrecorded")) {
+            outside::SettingsStore().Remove(outside::settings::LinksWrittenStamp);
+        } else if (form != QLatin1String("written")) {
+            QVERIFY(WriteFile(path, ReadFile(QStringLiteral(SKELLION_TEST_DATA "/linkbase/") + form)));
+        }
+        const QByteArray found = ReadFile(path);
+        const std::optional<outside::FileServices::Stamp> before = outside::FileServices::StampOf(path);
+
+        // Each start loads the file into a state of its own, and closes with nothing changed.
+        for (int start = 0; start < 2; ++start) {
+            ProgramState run;
+            run.LinksXmlPath = path;
+            outside::Result failure;
+            QVERIFY(modXML::LoadBase(run, failure));
+            const QByteArray own = WrittenForm(*run.BaseLinks);
+            const std::optional<outside::FileServices::Stamp> loaded = outside::FileServices::StampOf(path);
+
+            QVERIFY(BaseMerge::SaveChangedBase(run));
+
+            const bool written = rewritten && start == 0;
+            QCOMPARE(ReadFile(path), rewritten ? own : found);
+            QCOMPARE(outside::FileServices::StampOf(path) == loaded, !written);
+            QCOMPARE(outside::FileServices::StampOf(path) == before, !rewritten);
+        }
     }
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, started as a child process in the test's home.
 
+#include "files/FileServices.h"
+#include "linkbase/CLinks.h"
 #include "tests/program/ProgramRuns.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
@@ -12,14 +14,18 @@
 #include <QSettings>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 
 using skellion::test::BasePath;
 using skellion::test::IniPath;
 using skellion::test::InstanceSocket;
+using skellion::test::LoadBase;
 using skellion::test::PutFile;
 using skellion::test::ReadFile;
 using skellion::test::TestHome;
 using skellion::test::WithoutDisplay;
+using skellion::test::WrittenForm;
 
 namespace {
 
@@ -46,6 +52,12 @@ class tst_Program : public QObject {
                                 "<Link><image_link>http://i.tarnlow.example/b.jpg</image_link>"
                                 "<image_name>b.jpg</image_name></Link></Links>";
 
+    // The seed as the program writes it.
+    static QByteArray OwnForm(const QString& path) {
+        const std::shared_ptr<CLinks> links = LoadBase(path);
+        return links ? WrittenForm(*links) : QByteArray();
+    }
+
 private Q_SLOTS:
     void init() {
         QDir(TestHome::Current()->ConfigHome()).removeRecursively();
@@ -65,6 +77,7 @@ private Q_SLOTS:
 
     void signalEndsItAsClosingTheWindowDoes() {
         QFETCH(int, signal);
+        const QByteArray own = OwnForm(BasePath());
         QProcess program;
         // Held back in the child until the program handles it, so it comes at any moment of the start.
         program.setChildProcessModifier([signal] {
@@ -82,11 +95,14 @@ private Q_SLOTS:
         const QSettings ini(IniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("HTTP/Timeout")).toInt(), 180000);
         QVERIFY(ini.contains(QStringLiteral("List/Last Selected")));
-        // Nothing changed the base: the file is left as it was, in its own form.
-        QCOMPARE(ReadFile(BasePath()), seedBase);
+        // Nothing changed the base, but the program did not write the seed: the close writes it in the
+        // program's own form.
+        QCOMPARE(ReadFile(BasePath()), own);
+        QVERIFY(own != seedBase);
     }
 
     void closesWhenShownIfAsked() {
+        const QByteArray own = OwnForm(BasePath());
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("SKELLION_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
@@ -96,6 +112,18 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value(QStringLiteral("HTTP/Timeout")).toInt(),
                  180000);
+        // The seed is written once in the program's own form; the next start and close leave it alone.
+        QCOMPARE(ReadFile(BasePath()), own);
+        const std::optional<outside::FileServices::Stamp> written =
+            outside::FileServices::StampOf(BasePath());
+        QVERIFY(written);
+        QProcess again;
+        again.setProcessEnvironment(environment);
+        again.start(QStringLiteral(SKELLION_PROGRAM), {});
+        QVERIFY(Ended(again));
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(ReadFile(BasePath()), own);
+        QVERIFY(outside::FileServices::StampOf(BasePath()) == written);
     }
 
     void options_data() {

@@ -2,6 +2,7 @@
 #include "tests/support/TestFiles.h"
 
 #include "linkbase/CLinks.h"
+#include "linkbase/LinksWriter.h"
 #include "linkbase/modXML.h"
 #include "platform/Result.h"
 
@@ -61,6 +62,13 @@ int ModeOf(const QString& path) {
 std::shared_ptr<CLinks> LoadBase(const QString& path) {
     outside::Result failure;
     return modXML::LoadLinks(path, failure);
+}
+
+QByteArray WrittenForm(const CLinks& links) {
+    QByteArray bytes = modXML::LinksFileHead();
+    for (qint32 i = 0; i < links.Count(); ++i)
+        bytes += modXML::LinkFileText(links.Link(i));
+    return bytes + modXML::LinksFileTail();
 }
 
 } // namespace skellion::test

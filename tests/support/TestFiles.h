@@ -26,5 +26,7 @@ int ModeOf(const QString& path);
 
 // modXML::LoadLinks without the reason of a refusal: nullptr when the file is no readable base.
 std::shared_ptr<CLinks> LoadBase(const QString& path);
+// The bytes that modXML::SaveLinks writes for links, made in memory: nothing is written or recorded.
+QByteArray WrittenForm(const CLinks& links);
 
 } // namespace skellion::test
