@@ -23,8 +23,10 @@ bool SaveBase(ProgramState& state) {
         return false;
     for (;;) {
         const outside::Result saved = modXML::SaveLinks(state);
-        if (saved)
+        if (saved) {
+            modXML::RecordWrittenStamp(state);
             return true;
+        }
         if (outside::ErrorReporter::Show(
                 state.Ui(), saved, outside::mb::Critical | outside::mb::RetryCancel) != outside::mb::Retry)
             return false;

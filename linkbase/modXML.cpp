@@ -177,8 +177,6 @@ outside::Result SaveLinks(ProgramState& state) {
         const std::optional<outside::FileServices::Stamp> written =
             outside::FileServices::StampOf(state.LinksXmlPath);
         state.BaseOnDisk = {state.BaseLinks, links.Revision(), written};
-        // Recorded once the file is in place: an end in between costs one more write, never a skip.
-        outside::SettingsStore().Write(outside::settings::LinksWrittenStamp, StampText(written));
         return {};
     }
     return outside::Result::SystemFailure(SaveMessage(state.LinksXmlPath), error);
@@ -247,6 +245,10 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
     ::malloc_trim(0);
 #endif
     return links;
+}
+
+void RecordWrittenStamp(const ProgramState& state) {
+    outside::SettingsStore().Write(outside::settings::LinksWrittenStamp, StampText(state.BaseOnDisk.file));
 }
 
 bool LoadBase(ProgramState& state, outside::Result& failure) {

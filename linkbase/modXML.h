@@ -43,9 +43,13 @@ pugi::xml_node BuildFieldElement(pugi::xml_document& document, QLatin1StringView
 
 // Writes the state's BaseLinks to its LinksXmlPath, replacing the file in one step; one attempt, which
 // shows nothing (BaseMerge::SaveBase asks the person whether to try again). A failure without text:
-// there is no base to write. The stamp of the file written goes into the settings at once
-// (settings::LinksWrittenStamp).
+// there is no base to write.
 outside::Result SaveLinks(ProgramState& state);
+// Records the stamp of the file that the last SaveLinks wrote in the settings
+// (settings::LinksWrittenStamp), so that the next LoadBase knows the file as the program's own. Done by
+// the program's saves (BaseMerge::SaveBase) after the file is in place: an end in between costs one more
+// write, never a skip.
+void RecordWrittenStamp(const ProgramState& state);
 // A missing file gives an empty collection; nullptr when the file is there but is no readable XML
 // document, with the message to show in failure.
 std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure);

@@ -240,7 +240,7 @@ private Q_SLOTS:
         QFETCH(bool, rewritten);
 
         const QString& path = state.LinksXmlPath;
-        QVERIFY(modXML::SaveLinks(state).Ok());
+        QVERIFY(BaseMerge::SaveBase(state));
         if (form == QLatin1String("empty tags")) {
             QByteArray bytes = ReadFile(path);
             QVERIFY(bytes.contains("<ad_link></ad_link>"));
