@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -98,7 +100,67 @@ void CopyFromSync(const QString& source, const QString& target, qint32& counter)
         ++counter;
 }
 
+// "history(" and "new_history(", the starts of the keys of the two kinds.
+constexpr char HistoryStart[] = "history(";
+constexpr char NewHistoryStart[] = "new_history(";
+
+// Writes "start" number ")" at out; answers its end. out has room for 32 characters.
+char16_t* SpellKey(const char* start, qint32 number, char16_t* out) {
+    char text[32];
+    const size_t length = std::strlen(start);
+    std::memcpy(text, start, length);
+    char* end = std::to_chars(text + length, text + sizeof text - 1, number).ptr;
+    *end++ = ')';
+    return std::copy(text, end, out);
+}
+
+// The number of a key "start" number ")", where number is spelt as SpellKey spells it; -1 for any
+// other text.
+qint32 KeyNumber(QStringView text, const char* start) {
+    const auto length = static_cast<qsizetype>(std::strlen(start));
+    if (text.size() < length + 2 || text.size() > length + 11 || text.back() != u')' ||
+        !text.startsWith(QLatin1StringView(start, length)))
+        return -1;
+    const QStringView digits = text.sliced(length, text.size() - length - 1);
+    if (digits.size() > 1 && digits.front() == u'0')
+        return -1;
+    qint64 number = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    return number <= std::numeric_limits<qint32>::max() ? static_cast<qint32>(number) : -1;
+}
+
 } // namespace
+
+CLinks::EntryKey::EntryKey(QStringView text) {
+    if (const qint32 number = KeyNumber(text, HistoryStart); number >= 0)
+        bits_ = (static_cast<quint64>(number) << 2) | History;
+    else if (const qint32 newNumber = KeyNumber(text, NewHistoryStart); newNumber >= 0)
+        bits_ = (static_cast<quint64>(newNumber) << 2) | NewHistory;
+    else
+        bits_ = reinterpret_cast<quintptr>(new QString(text.toString()));
+}
+
+QString CLinks::EntryKey::ToString() const {
+    if (const QString* text = Text())
+        return *text;
+    char16_t spelt[32];
+    const char16_t* end = SpellKey((bits_ & 3) == History ? HistoryStart : NewHistoryStart,
+                                   static_cast<qint32>(bits_ >> 2), spelt);
+    return QString(reinterpret_cast<const QChar*>(spelt), end - spelt);
+}
+
+bool CLinks::EntryKey::operator==(QStringView key) const {
+    if (const QString* text = Text())
+        return *text == key;
+    char16_t spelt[32];
+    const char16_t* end = SpellKey((bits_ & 3) == History ? HistoryStart : NewHistoryStart,
+                                   static_cast<qint32>(bits_ >> 2), spelt);
+    return QStringView(spelt, end - spelt) == key;
+}
 
 const CLinks::Entry& CLinks::At(qint32 Index) const {
     if (Index < 0 || Index >= Count())
@@ -116,10 +178,10 @@ const CLink& CLinks::Link(qint32 Index) const {
 }
 
 QString CLinks::Key(qint32 Index) const {
-    return At(Index).key;
+    return At(Index).key.ToString();
 }
 
-void CLinks::AppendUnique(QString key, std::shared_ptr<CLink> link) {
+void CLinks::AppendUnique(EntryKey key, std::shared_ptr<CLink> link) {
     entries_.push_back({std::move(key), std::move(link)});
 }
 
@@ -128,7 +190,7 @@ void CLinks::CompleteIndex() {
         return;
     keys_.reserve(Count());
     for (; indexed_ < Count(); ++indexed_)
-        keys_.insert(entries_[static_cast<size_t>(indexed_)].key, indexed_);
+        keys_.insert(entries_[static_cast<size_t>(indexed_)].key.ToString(), indexed_);
 }
 
 void CLinks::Adopt(CLinks&& part) {
@@ -160,7 +222,7 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
     const QStringView field = name.mid(dot + 1);
 
     qint32 position = lastAdded_;
-    if (position < 0 || position >= Count() || entries_[static_cast<size_t>(position)].key != key) {
+    if (position < 0 || position >= Count() || !(entries_[static_cast<size_t>(position)].key == key)) {
         CompleteIndex();
         const QString ownKey = key.toString();
         position = keys_.value(ownKey, -1);
@@ -169,7 +231,7 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
             position = Count();
             keys_.insert(ownKey, position);
             ++indexed_;
-            entries_.push_back({ownKey, std::make_shared<CLink>()});
+            entries_.push_back({EntryKey(ownKey), std::make_shared<CLink>()});
         }
         lastAdded_ = position;
     }
@@ -178,7 +240,7 @@ void CLinks::AddEntry(const QString& EntryName, QString Text) {
 }
 
 void CLinks::Remove(qint32 Index) {
-    const QString key = At(Index).key;
+    const QString key = At(Index).key.ToString();
     entries_.erase(entries_.begin() + Index);
     if (Index < indexed_) {
         keys_.remove(key);
@@ -208,29 +270,23 @@ void CLinks::SetCurrentLocation() {
     ++revision_;
 }
 
-void CLinks::AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys) {
+void CLinks::AppendNew(std::shared_ptr<CLink> link) {
     ++revision_;
-    const auto keyOf = [&keys](qint32 number) {
-        char text[32] = "new_history(";
-        char* end = std::to_chars(text + 12, text + sizeof text - 1, number).ptr;
-        *end++ = ')';
-        char16_t* const out = keys.Room(end - text);
-        return keys.Take(std::copy(text, end, out));
-    };
     // The numbers that this makes only grow, so its keys can only meet one that AddEntry made, or one
     // that stayed above the count when Remove lowered it. Without either the index is spared here, and
     // catches up when a key is next looked for.
     if (!newKeysMayClash_) {
-        entries_.push_back({keyOf(Count() + 1), std::move(link)});
+        entries_.push_back({EntryKey(EntryKey::NewHistory, Count() + 1), std::move(link)});
         return;
     }
     // A key in use is stepped over, so that no entry is lost to a clash of names.
     CompleteIndex();
     for (qint32 number = Count() + 1;; ++number) {
-        QString key = keyOf(number);
-        if (keys_.contains(key))
+        EntryKey key(EntryKey::NewHistory, number);
+        QString text = key.ToString();
+        if (keys_.contains(text))
             continue;
-        keys_.insert(key, Count());
+        keys_.insert(std::move(text), Count());
         ++indexed_;
         entries_.push_back({std::move(key), std::move(link)});
         return;
@@ -260,8 +316,6 @@ qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& 
         if (known.IsNew(incomingAddresses[static_cast<size_t>(i)]))
             fresh.push_back(i);
     }
-    // The keys of the entries added, side by side: a merge may add a whole large file.
-    TextBlocks keys(static_cast<qsizetype>(fresh.size()) * 24);
     size_t next = 0;
     for (qint32 i = 0; i < incoming; ++i) {
         const std::shared_ptr<CLink>& L = TempLinks.entries_[static_cast<size_t>(i)].link;
@@ -274,7 +328,7 @@ qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& 
             // gets texts of its own, so that the memory of the others goes with their collection.
             if (TempLinks.packed_)
                 OwnTexts(*L);
-            AppendNew(L, keys);
+            AppendNew(L);
         }
         if (!SyncPath.isEmpty()) {
             CopyFromSync(outside::qsBuildFileName(SyncPath, QStringLiteral("Pictures_") +

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ProgramState;
@@ -44,20 +45,56 @@ public:
     quint64 Revision() const { return revision_; }
 
 private:
+    // The key of an entry in a word: the keys that the reader and AppendNew make, "history(N)" and
+    // "new_history(N)", as their kind and number, spelt out only when asked for; any other as a text of
+    // its own. Against a QString and its text, an entry so keeps some 48 bytes less.
+    class EntryKey {
+    public:
+        enum Kind : quint64 { History = 1, NewHistory = 2 };
+        EntryKey(Kind kind, qint32 number)
+            : bits_((static_cast<quint64>(number) << 2) | kind) {}
+        // The key text, lower case: a key of the two forms above, its number spelt without leading zeros,
+        // becomes its number.
+        explicit EntryKey(QStringView text);
+        EntryKey(const EntryKey& other)
+            : bits_(other.bits_) {
+            if (const QString* text = Text())
+                bits_ = reinterpret_cast<quintptr>(new QString(*text));
+        }
+        EntryKey(EntryKey&& other) noexcept
+            : bits_(std::exchange(other.bits_, History)) {}
+        EntryKey& operator=(EntryKey other) noexcept {
+            std::swap(bits_, other.bits_);
+            return *this;
+        }
+        ~EntryKey() { delete Text(); }
+
+        QString ToString() const;
+        bool operator==(QStringView key) const;
+
+    private:
+        // A QString of the heap, or (number << 2) | kind.
+        const QString* Text() const {
+            return (bits_ & 3) == 0 ? reinterpret_cast<const QString*>(static_cast<quintptr>(bits_))
+                                    : nullptr;
+        }
+        quint64 bits_;
+    };
+
     // The reader builds the entries of a file itself and joins the parts that it read side by side.
     friend class LinksReader;
     // Appends under key, which no entry may carry yet.
-    void AppendUnique(QString key, std::shared_ptr<CLink> link);
+    void AppendUnique(EntryKey key, std::shared_ptr<CLink> link);
     // Moves the entries of part to the end; no key of part may be in use here.
     void Adopt(CLinks&& part);
 
     struct Entry {
-        QString key;
+        EntryKey key;
         std::shared_ptr<CLink> link;
     };
 
-    // Appends under the next free key "new_history(Count() + 1)", made in keys.
-    void AppendNew(std::shared_ptr<CLink> link, TextBlocks& keys);
+    // Appends under the next free key "new_history(Count() + 1)".
+    void AppendNew(std::shared_ptr<CLink> link);
     // Adds the keys of the entries that the index does not know yet.
     void CompleteIndex();
     const Entry& At(qint32 Index) const;

@@ -167,14 +167,6 @@ std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, ReadState& state)
     return link;
 }
 
-QString HistoryKey(qint32 position, TextBlocks& texts) {
-    char text[32] = "history(";
-    char* end = std::to_chars(text + 8, text + sizeof text - 1, position).ptr;
-    *end++ = ')';
-    char16_t* const out = texts.Room(end - text);
-    return texts.Take(std::copy(text, end, out));
-}
-
 } // namespace
 
 // The entries of one run of Link elements, the first of them at position first among all.
@@ -189,7 +181,8 @@ qint32 LinksReader::ReadLinks(pugi::xml_node link, Batch& batch, ReadState& stat
     for (; link && read < most; link = link.next_sibling("Link"), ++read) {
         std::shared_ptr<CLink> entry = ReadLink(link, state);
         if (entry)
-            batch.links.AppendUnique(HistoryKey(batch.first + read, state.texts), std::move(entry));
+            batch.links.AppendUnique(CLinks::EntryKey(CLinks::EntryKey::History, batch.first + read),
+                                     std::move(entry));
     }
     return read;
 }
