@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The upload window's run. Goals: 100 files of 1 MB through the run to a host on 127.0.0.1 at least the
 // throughput (the ratio of the medians, repetitions interleaved) of one curl process posting the same forms
-// to the same host in the same run; a 4 GB file uploaded with a peak memory growth of at most 64 MB.
+// to the same host in the same run, curl's figure the sum of its transfers' own times (-w %{time_total})
+// without its process start; a 4 GB file uploaded with a peak memory growth of at most 64 MB.
 
 #include "linkbase/CLinks.h"
 #include "platform/Application.h"
@@ -100,35 +101,53 @@ void WindowRun(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * Files * FileSize);
 }
 
-// The same forms, posted by one curl process over one kept connection.
+// The same forms, posted by one curl process over one kept connection, without the round trip of
+// "Expect: 100-continue" that the run does not make either.
 void Curl(benchmark::State& state) {
     QStringList arguments;
     for (const QString& file : std::as_const(files)) {
         if (!arguments.isEmpty())
             arguments << QStringLiteral("--next");
         arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null")
-                  << QStringLiteral("-F") << QStringLiteral("fileupload=@%1;type=image/png").arg(file)
-                  << QStringLiteral("-F") << QStringLiteral("xml=yes") << QStringLiteral("-F")
-                  << QStringLiteral("class=r") << QStringLiteral("-F") << QStringLiteral("public=yes")
-                  << QStringLiteral("-F") << QStringLiteral("rembar=yes")
+                  << QStringLiteral("-w") << QStringLiteral("%{time_total}\n") << QStringLiteral("-H")
+                  << QStringLiteral("Expect:") << QStringLiteral("-F")
+                  << QStringLiteral("fileupload=@%1;type=image/png").arg(file) << QStringLiteral("-F")
+                  << QStringLiteral("xml=yes") << QStringLiteral("-F") << QStringLiteral("class=r")
+                  << QStringLiteral("-F") << QStringLiteral("public=yes") << QStringLiteral("-F")
+                  << QStringLiteral("rembar=yes")
                   << QStringLiteral("http://%1/index.php").arg(host->HostName());
     }
     for (auto _ : state) {
         QueueAnswers(Files);
         QProcess curl;
-        const auto start = Clock::now();
         curl.start(QStringLiteral("curl"), arguments);
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
             state.SkipWithError("curl failed");
             return;
         }
-        seconds["curl"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        // The transfers' own times: the process's start is work that the run does not do.
+        double total = 0;
+        int transfers = 0;
+        for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
+            bool ok = false;
+            const double time = line.trimmed().toDouble(&ok);
+            if (ok) {
+                total += time;
+                ++transfers;
+            }
+        }
+        if (transfers != Files) {
+            state.SkipWithError("curl told no times");
+            return;
+        }
+        state.SetIterationTime(total);
+        seconds["curl"].push_back(total);
     }
     state.SetBytesProcessed(state.iterations() * Files * FileSize);
 }
 
 BENCHMARK(WindowRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
-BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
+BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5);
 
 void Goal(const char* work, const QString& figure, const char* goal, bool met) {
     std::printf("GOAL\t%s\t%s\t%s\t%s\n", work, qPrintable(figure), goal, met ? "met" : "missed");
