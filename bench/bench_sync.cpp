@@ -3,6 +3,14 @@
 // check of a 10,000-entry sync file, alternated in one run. Goals, on the ratio of the medians: the
 // export at least 70 % of the throughput of cp with its copies flushed, the unpacking at least 1.5
 // times that of cp, each with at most 64 MB of peak memory growth; the check within 20 ms.
+//
+// Both sides of the unpacking start alike: a fresh empty target folder made before the clock starts,
+// the file system flushed, the sources (the sync file, the cached files) in the page cache, where the
+// export and the preparation left them. Both copy page cache to page cache inside the kernel; cp does
+// it file after file from 1,000 source files on one core, while the unpacking reads the fields of one
+// file and then writes the files on every core that it may run on, each file by a part of its own. On
+// two cores 1.5 times cp is within reach of that alone. Nothing is flushed on either side: the unpacked
+// files are temporaries that the import reads back and removes.
 
 #include "sync/modSyncFileWorks.h"
 
@@ -213,7 +221,9 @@ void BM_Unpack(benchmark::State& state) {
     if (!QFile::exists(syncFile) && !modSyncFileWorks::WriteSyncFile(syncFile, links, thumbs, pictures))
         state.SkipWithError("WriteSyncFile failed");
     for (auto _ : state) {
-        modSyncFileWorks::ClearFolder(unpacked); // removing the last round's files is not part of the measure
+        // A fresh folder, as cp's: removing the last round's files is not part of the measure.
+        QDir(unpacked).removeRecursively();
+        QDir().mkpath(unpacked);
         Round(state, result, [] { return modSyncFileWorks::UnpackSyncFile(syncFile, unpacked); });
         result.cp.push_back(TimeCp(false));
     }
@@ -238,7 +248,7 @@ void BM_Check10000Entries(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Export)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check10000Entries)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One line a goal, as scripts/bench.sh collects them: work, figure, goal, met or missed.

@@ -2,6 +2,7 @@
 #include "sync/modSyncFileWorks.h"
 
 #include "files/FileServices.h"
+#include "linkbase/InParts.h"
 #include "platform/Application.h"
 #include "platform/SupportLibrary.h"
 #include "prompts/FileDialog.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -36,6 +38,8 @@ constexpr qint64 WindowSize = 64 * 1024;
 constexpr qint64 EntryHeadSize = 12 + 2 * MaxNameLength;
 // Written data is sent to the disk every so often, so that the final flush has little left to do.
 constexpr qint64 WritebackStep = qint64(8) << 20;
+// Fewer files than this a part are written on the calling thread alone.
+constexpr qint64 MinFilesPerPart = 8;
 
 static_assert(sizeof(outside::ApplicationIdentifier) == SignatureSize + 1);
 
@@ -160,17 +164,11 @@ bool ReadNameLength(SyncFileHandle& file, qint32& nameLength) {
     return ReadInt32(file, nameLength) && nameLength >= 1 && nameLength <= MaxNameLength;
 }
 
-// Reads the header and the entries, one step per entry; true exactly when the file ends after as
-// many entries as the header declares.
-template <typename EntryStep> bool ReadEntries(const QString& path, EntryStep step) {
-    if (!outside::qsIsFileExist(path) || outside::qsGetFileSize(path) == 0)
-        return false;
-    qint64 length = 0;
-    const Fd fd = OpenRegularFile(path, length);
-    if (!fd.valid())
-        return false;
+// Reads the header and the entries of the open file, one step per entry; true exactly when the file
+// ends after as many entries as the header declares.
+template <typename EntryStep> bool ReadEntriesOf(int fd, qint64 length, EntryStep step) {
     SyncFileHandle file;
-    file.fd = fd.get();
+    file.fd = fd;
     file.length = length;
     char signature[SignatureSize];
     qint32 count = 0;
@@ -186,6 +184,19 @@ template <typename EntryStep> bool ReadEntries(const QString& path, EntryStep st
         ++seen;
     }
     return seen == count;
+}
+
+// Opens a sync file that is there and not empty; an invalid descriptor otherwise.
+Fd OpenSyncFile(const QString& path, qint64& length) {
+    if (!outside::qsIsFileExist(path) || outside::qsGetFileSize(path) == 0)
+        return Fd(-1);
+    return OpenRegularFile(path, length);
+}
+
+template <typename EntryStep> bool ReadEntries(const QString& path, EntryStep step) {
+    qint64 length = 0;
+    const Fd fd = OpenSyncFile(path, length);
+    return fd.valid() && ReadEntriesOf(fd.get(), length, step);
 }
 
 bool IsBareName(const QString& name) {
@@ -220,6 +231,62 @@ void StartWriteback(const SyncFileHandle& file, qint64& started) {
     // Only a hint: a write error shows at the final flush.
     ::sync_file_range(file.fd, started, file.position - started, SYNC_FILE_RANGE_WRITE);
     started = file.position;
+}
+
+// An entry to unpack: the file's name in the target folder and where its data lies in the sync file.
+struct UnpackedFile {
+    QByteArray name;
+    qint64 offset = 0;
+    qint64 length = 0;
+};
+
+// Reads the fields of the entry at the position and passes its data; false when the fields are wrong
+// or the name is not a bare file name. Every length is known to fit before a file is touched.
+bool ReadUnpackedFile(SyncFileHandle& file, UnpackedFile& entry) {
+    qint32 kind = 0;
+    qint32 nameLength = 0;
+    if (!ReadKind(file, kind) || !ReadNameLength(file, nameLength))
+        return false;
+    char units[2 * MaxNameLength];
+    if (!ReadBytes(file, units, 2 * qint64(nameLength)))
+        return false;
+    QString name(nameLength, Qt::Uninitialized);
+    for (qint32 i = 0; i < nameLength; ++i)
+        name[i] = QChar(qFromLittleEndian<quint16>(units + 2 * i));
+    if (!IsBareName(name))
+        return false;
+    qint32 dataLength = 0;
+    if (!ReadInt32(file, dataLength) || dataLength < 0 || dataLength > BytesLeft(file))
+        return false;
+    entry.name = QFile::encodeName(UnpackedName(kind, name));
+    entry.offset = file.position;
+    entry.length = dataLength;
+    file.position += dataLength;
+    PassedData(file, dataLength);
+    return true;
+}
+
+// Writes the file of an entry into the open folder; 0 or the errno value of the failure.
+int WriteUnpackedFile(int folder, int source, const UnpackedFile& entry, outside::SpliceCopier& copier) {
+    // The file is created afresh and never reached through a link: whatever lies under its name (a
+    // link planted there, the file of an earlier entry) goes first.
+    int fd = outside::FileServices::CreateNewFileAt(folder, entry.name, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        if (::unlinkat(folder, entry.name.constData(), 0) != 0 && errno != ENOENT)
+            return errno;
+        fd = outside::FileServices::CreateNewFileAt(folder, entry.name, 0666);
+    }
+    if (fd < 0)
+        return errno;
+    Fd out(fd);
+    // Reserving the blocks at once spares the file system a reservation for every block the copy
+    // writes. Only a hint: the size stays as copied, so a failed copy leaves the same file as without.
+    if (entry.length > 0)
+        ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, entry.length);
+    qint64 offset = entry.offset;
+    if (const int error = copier.Copy(source, offset, out.get(), entry.length); error != 0)
+        return error;
+    return out.close() ? 0 : errno;
 }
 
 } // namespace
@@ -334,59 +401,60 @@ bool UnpackSyncFile(const QString& path, const QString& TargetFolder, int& Write
         ::mkdir(QFile::encodeName(TargetFolder).constData(), 0700);
     if (!outside::qsIsDirectoryExist(TargetFolder) || !ClearFolder(TargetFolder))
         return false;
-    return ReadEntries(path, [&TargetFolder, &WriteError](SyncFileHandle& file) {
-        const bool unpacked = UnpackSyncEntry(file, TargetFolder);
-        WriteError = file.WriteError;
-        return unpacked;
+    qint64 length = 0;
+    const Fd syncFile = OpenSyncFile(path, length);
+    const Fd folder(OpenFolder(TargetFolder));
+    if (!syncFile.valid() || !folder.valid())
+        return false;
+    // The fields are read first, which costs little: the entries lie in one file, the fields of each
+    // before its data. The files of the entries before a wrong one are written all the same.
+    std::vector<UnpackedFile> files;
+    const bool whole = ReadEntriesOf(syncFile.get(), length, [&files](SyncFileHandle& file) {
+        UnpackedFile entry;
+        if (!ReadUnpackedFile(file, entry))
+            return false;
+        files.push_back(std::move(entry));
+        return true;
     });
+    // The copying of page cache to page cache takes a core's whole time: the files are written on
+    // every core at hand. The files of one name are written by one part, in the order of the entries,
+    // so that the later one stays.
+    const qint64 parts = PartsFor(qint64(files.size()), MinFilesPerPart);
+    std::vector<int> errors(static_cast<size_t>(parts), 0);
+    std::atomic<bool> failed = false;
+    InParts(parts, parts, [&](qint64 part, qint64, qint64) {
+        outside::SpliceCopier copier;
+        for (const UnpackedFile& entry : files) {
+            if (qint64(qHash(entry.name) % size_t(parts)) != part)
+                continue;
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            if (const int error = WriteUnpackedFile(folder.get(), syncFile.get(), entry, copier);
+                error != 0) {
+                errors[static_cast<size_t>(part)] = error;
+                failed = true;
+                return;
+            }
+        }
+    });
+    for (const int error : errors) {
+        if (error != 0) {
+            WriteError = error;
+            return false;
+        }
+    }
+    return whole;
 }
 
 bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
-    qint32 kind = 0;
-    qint32 nameLength = 0;
-    if (!ReadKind(SyncFile, kind) || !ReadNameLength(SyncFile, nameLength))
+    UnpackedFile entry;
+    if (!ReadUnpackedFile(SyncFile, entry))
         return false;
-    char units[2 * MaxNameLength];
-    if (!ReadBytes(SyncFile, units, 2 * qint64(nameLength)))
-        return false;
-    QString name(nameLength, Qt::Uninitialized);
-    for (qint32 i = 0; i < nameLength; ++i)
-        name[i] = QChar(qFromLittleEndian<quint16>(units + 2 * i));
-    if (!IsBareName(name))
-        return false;
-    // Every length is known to fit before the output file is touched: a failed entry leaves nothing.
-    qint32 dataLength = 0;
-    if (!ReadInt32(SyncFile, dataLength) || dataLength < 0 || dataLength > BytesLeft(SyncFile))
-        return false;
-
-    Fd folder(OpenFolder(TargetFolder));
+    const Fd folder(OpenFolder(TargetFolder));
     if (!folder.valid())
         return false;
-    const QByteArray outName = QFile::encodeName(UnpackedName(kind, name));
-    // Whatever lies under that name (a link planted there, a file of an earlier entry) goes first,
-    // so that the new file is created afresh and never reached through a link.
-    if (::unlinkat(folder.get(), outName.constData(), 0) != 0 && errno != ENOENT)
-        return false;
-    Fd out(outside::FileServices::CreateNewFileAt(folder.get(), outName, 0666));
-    if (!out.valid()) {
-        SyncFile.WriteError = errno;
-        return false;
-    }
-    // Reserving the blocks at once spares the file system a reservation for every block the copy
-    // writes. Only a hint: the size stays as copied, so a failed copy leaves the same file as without.
-    if (dataLength > 0)
-        ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, dataLength);
-    if (const int error = SyncFile.copier.Copy(SyncFile.fd, SyncFile.position, out.get(), dataLength);
-        error != 0) {
-        SyncFile.WriteError = error;
-        return false;
-    }
-    PassedData(SyncFile, dataLength);
-    if (!out.close()) {
-        SyncFile.WriteError = errno;
-        return false;
-    }
-    return true;
+    SyncFile.WriteError = WriteUnpackedFile(folder.get(), SyncFile.fd, entry, SyncFile.copier);
+    return SyncFile.WriteError == 0;
 }
 
 bool ClearFolder(const QString& folder) {

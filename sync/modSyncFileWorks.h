@@ -56,8 +56,10 @@ bool WriteSyncEntry(SyncFileHandle& SyncFile, const QString& path, SyncEntryKind
 bool CheckSyncFile(const QString& path);
 bool CheckSyncEntry(SyncFileHandle& SyncFile);
 
-// Empties TargetFolder (creating it when its parent exists) and writes every entry into it.
-// Nothing is ever written outside TargetFolder, whatever the file holds.
+// Empties TargetFolder (creating it when its parent exists) and writes every entry into it, the files
+// side by side on the cores at hand. Nothing is ever written outside TargetFolder, whatever the file
+// holds. A file that is wrong from some entry on still has the entries before it written; after a
+// failed write the folder holds what was written until then, for the caller to empty.
 bool UnpackSyncFile(const QString& path, const QString& TargetFolder);
 // The same; WriteError is the errno value of an unpacked file that could not be written, 0 when the
 // unpacking failed for another reason or did not fail.
