@@ -9,6 +9,7 @@
 // and thumbnail, and paints what changed; each over loopback and through the relay. Run on two cores
 // (taskset -c 0,1).
 
+#include "bench/AlternatedRuns.h"
 #include "commands/CacheDownloads.h"
 #include "commands/IPictureWindow.h"
 #include "linkbase/CLinks.h"
@@ -38,6 +39,8 @@
 #include <vector>
 
 using skellion::test::HostStandIn;
+
+using skellion::bench::Median;
 
 namespace {
 
@@ -71,14 +74,6 @@ struct Result {
     std::vector<double> ours;
     std::vector<double> curl;
 };
-
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 HostStandIn* host = nullptr;
 QString work;
@@ -281,15 +276,12 @@ void Goal(const char* what, const Result& result, double goal) {
     if (result.ours.empty())
         return;
     const double ratio = Median(result.curl) / Median(result.ours);
-    std::vector<double> pairs;
-    for (size_t i = 0; i < result.ours.size(); ++i)
-        pairs.push_back(result.curl[i] / result.ours[i]);
-    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+    const skellion::bench::PairSpread pairs = skellion::bench::SpreadOfPairs(result.curl, result.ours);
     std::printf(
         "GOAL\t%s, median of %zu alternated pairs\t%.2fx curl's speed (pairs %.2f-%.2f; ours %.1f ms, "
         "curl %.1f ms)\t>= %.2fx\t%s\n",
-        what, pairs.size(), ratio, *low, *high, Median(result.ours) * 1000, Median(result.curl) * 1000, goal,
-        ratio >= goal ? "met" : "missed");
+        what, pairs.pairs, ratio, pairs.low, pairs.high, Median(result.ours) * 1000,
+        Median(result.curl) * 1000, goal, ratio >= goal ? "met" : "missed");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // them; SaveLinks within 1.6 times a raw atomic write of the same bytes; Update of 100,000 entries, a
 // third of them already in the base, into 100,000 within 50 ms.
 
+#include "bench/AlternatedRuns.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/Result.h"
@@ -31,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+using skellion::bench::Median;
+
 namespace {
 
 // The state of the program that a benchmark runs.
@@ -41,13 +44,6 @@ constexpr int Entries = 100000;
 // The runs of each measurement, in seconds.
 std::map<std::string, std::vector<double>> runs;
 
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 // The least memory that a run of each took at its peak, in bytes.
 std::map<std::string, double> peakBytes;
 
@@ -338,18 +334,13 @@ int main(int argc, char** argv) {
         const std::vector<double>& ours = runs[name];
         const std::vector<double>& theirs = runs[baseline];
         const double ratio = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
-        // The spread of the ratios of the alternated pairs.
-        std::vector<double> pairs;
-        for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
-            pairs.push_back(ours[i] / theirs[i]);
-        const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+        const skellion::bench::PairSpread pairs = skellion::bench::SpreadOfPairs(ours, theirs);
         const bool met = ratio > 0 && ratio <= limit;
         std::printf(
             "GOAL\t%s, %s, median of %zu alternated runs / %s\t%.2fx (pairs %.2f-%.2f; %.1f ms / %.1f "
             "ms)\t<= %gx\t%s\n",
-            work.c_str(), onCores.c_str(), pairs.size(), baseline, ratio, pairs.empty() ? 0 : *low,
-            pairs.empty() ? 0 : *high, Median(ours) * 1000, Median(theirs) * 1000, limit,
-            met ? "met" : "missed");
+            work.c_str(), onCores.c_str(), pairs.pairs, baseline, ratio, pairs.low, pairs.high,
+            Median(ours) * 1000, Median(theirs) * 1000, limit, met ? "met" : "missed");
         return met;
     };
     bool met = ratioGoal("LoadLinks 100,000 entries", "LoadLinks", "RawParse", 1.2);

@@ -12,6 +12,7 @@
 // two cores 1.5 times cp is within reach of that alone. Nothing is flushed on either side: the unpacked
 // files are temporaries that the import reads back and removes.
 
+#include "bench/AlternatedRuns.h"
 #include "sync/modSyncFileWorks.h"
 
 #include <QByteArray>
@@ -32,6 +33,8 @@
 
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+using skellion::bench::Median;
 
 namespace {
 
@@ -90,13 +93,6 @@ long ResetPeak() {
 void Run(const std::string& command) {
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "bench_sync: failed: %s\n", command.c_str());
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The baseline: cp of the same files that the sync file holds (the link base file and the 1,000
@@ -269,16 +265,13 @@ void Summary(const std::string& what, const Result& result, double goal) {
     const bool flushed = !result.cpSynced.empty();
     const std::vector<double>& cp = flushed ? result.cpSynced : result.cp;
     const double ratio = Median(cp) / Median(result.ours);
-    std::vector<double> pairs;
-    for (size_t i = 0; i < std::min(cp.size(), result.ours.size()); ++i)
-        pairs.push_back(cp[i] / result.ours[i]);
-    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+    const skellion::bench::PairSpread pairs = skellion::bench::SpreadOfPairs(cp, result.ours);
     const std::string spread =
-        pairs.empty() ? std::string() : " (pairs " + Number(*low, 2) + "-" + Number(*high, 2);
+        pairs.pairs == 0 ? std::string() : " (pairs " + Number(pairs.low, 2) + "-" + Number(pairs.high, 2);
     const std::string figure = flushed ? Number(ratio, 2) + " of cp's throughput with the copies flushed" +
                                              spread + "; " + Number(plain, 2) + " of an unflushed cp)"
                                        : Number(ratio, 2) + " of cp's throughput" + spread + ")";
-    Goal(what + " of a sync file, median of " + std::to_string(pairs.size()) + " alternated pairs", figure,
+    Goal(what + " of a sync file, median of " + std::to_string(pairs.pairs) + " alternated pairs", figure,
          (">= " + Number(goal, 2)).c_str(), ratio >= goal);
     Goal(what + " of a sync file, peak memory growth", Number(result.peakGrowthMb, 1) + " MB", "<= 64 MB",
          result.peakGrowthMb <= 64);

@@ -7,6 +7,7 @@
 // of curl's speed directly, 0.95 through the relay (five pairs at least); peak memory growth of one
 // UploadTask at most 16 MB (the file is read from disk as it goes out).
 
+#include "bench/AlternatedRuns.h"
 #include "linkbase/CLinks.h"
 #include "network/HttpRequest.h"
 #include "platform/Application.h"
@@ -35,6 +36,8 @@
 #include <string>
 #include <vector>
 
+using skellion::bench::Median;
+
 namespace {
 
 // The state of the program that a benchmark runs.
@@ -50,13 +53,6 @@ struct Result {
     std::vector<double> curl;
 };
 
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 Result direct;
 Result relayed;
 
@@ -175,15 +171,12 @@ void Goal(const char* work, const Result& result, double goal) {
     if (result.ours.empty())
         return;
     const double ratio = Median(result.curl) / Median(result.ours);
-    std::vector<double> pairs;
-    for (size_t i = 0; i < result.ours.size(); ++i)
-        pairs.push_back(result.curl[i] / result.ours[i]);
-    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end());
+    const skellion::bench::PairSpread pairs = skellion::bench::SpreadOfPairs(result.curl, result.ours);
     std::printf(
         "GOAL\t%s, median of %zu alternated pairs\t%.2fx curl's speed (pairs %.2f-%.2f; ours %.0f ms, "
         "curl %.0f ms)\t>= %.2fx\t%s\n",
-        work, pairs.size(), ratio, *low, *high, Median(result.ours) * 1000, Median(result.curl) * 1000, goal,
-        ratio >= goal ? "met" : "missed");
+        work, pairs.pairs, ratio, pairs.low, pairs.high, Median(result.ours) * 1000,
+        Median(result.curl) * 1000, goal, ratio >= goal ? "met" : "missed");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // to the same host in the same run, curl's figure the sum of its transfers' own times (-w %{time_total})
 // without its process start; a 4 GB file uploaded with a peak memory growth of at most 64 MB.
 
+#include "bench/AlternatedRuns.h"
 #include "linkbase/CLinks.h"
 #include "platform/Application.h"
 #include "platform/SettingsStore.h"
@@ -30,6 +31,8 @@
 #include <string>
 #include <vector>
 
+using skellion::bench::Median;
+
 namespace {
 
 // The state of the program that a benchmark runs.
@@ -43,11 +46,6 @@ using Clock = std::chrono::steady_clock;
 std::map<std::string, std::vector<double>> seconds;
 QStringList files;
 skellion::test::HostStandIn* host = nullptr;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 long StatusKilobytes(const char* key) {
     QFile status(QStringLiteral("/proc/self/status"));
