@@ -4,23 +4,38 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <memory>
+
 // One entry of the link base: everything known about one picture uploaded to the host.
 // The field names are the element names of Links.XML.
 class CLink {
 public:
     QString ad_link;
-    QString image_bb;
-    QString image_bb2;
-    QString image_html;
     QString image_link;
     QString image_name;
-    QString thumb_bb;
-    QString thumb_bb2;
-    QString thumb_html;
     QString Location;
     // Where the host deletes the picture, for the hosts that give such an address; the twelfth field,
     // written only when it is not empty.
     QString delete_link;
+
+    // The six codes that the host once handed out with the addresses: image_bb, image_bb2, image_html,
+    // thumb_bb, thumb_bb2, thumb_html. They are only kept and written back (what the window shows is
+    // made from the addresses), and most entries have none: an entry makes room for them only once one
+    // of them has a text.
+    enum class Code { ImageBb, ImageBb2, ImageHtml, ThumbBb, ThumbBb2, ThumbHtml };
+    // Empty while the entry has none.
+    QStringView CodeText(Code which) const {
+        return codes_ ? QStringView((*codes_)[static_cast<size_t>(which)]) : QStringView();
+    }
+    void SetCodeText(Code which, QString text);
+
+    CLink() = default;
+    CLink(const CLink& other);
+    CLink& operator=(const CLink& other);
+    CLink(CLink&&) noexcept = default;
+    CLink& operator=(CLink&&) noexcept = default;
+    ~CLink() = default;
 
     // The stored thumbnail address, or image_link while none is stored.
     QString thumb_link() const;
@@ -35,5 +50,7 @@ public:
 private:
     // Gives texts read from a file copies of their own (CLinks::Update).
     friend class CLinks;
+    using Codes = std::array<QString, 6>;
     QString thumb_link_;
+    std::unique_ptr<Codes> codes_; // null while every code is empty
 };

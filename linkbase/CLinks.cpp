@@ -256,11 +256,16 @@ void CLinks::Remove(qint32 Index) {
 }
 
 void CLinks::OwnTexts(CLink& link) {
-    for (QString* text : {&link.ad_link, &link.image_bb, &link.image_bb2, &link.image_html, &link.image_link,
-                          &link.image_name, &link.thumb_bb, &link.thumb_bb2, &link.thumb_html, &link.Location,
+    const auto own = [](QString& text) {
+        if (!text.isEmpty())
+            text = QString(text.constData(), text.size());
+    };
+    for (QString* text : {&link.ad_link, &link.image_link, &link.image_name, &link.Location,
                           &link.thumb_link_, &link.delete_link})
-        if (!text->isEmpty())
-            *text = QString(text->constData(), text->size());
+        own(*text);
+    if (link.codes_)
+        for (QString& code : *link.codes_)
+            own(code);
 }
 
 void CLinks::SetCurrentLocation() {

@@ -45,16 +45,14 @@ int FieldPosition(const char* name) {
     }
 }
 
-QString FieldAt(const CLink& link, int position) {
-    return position == ThumbLinkPosition ? link.thumb_link()
-                                         : link.*PlainFields[static_cast<size_t>(position)];
-}
-
 void SetFieldAt(CLink& link, int position, QString text) {
+    const auto at = static_cast<size_t>(position);
     if (position == ThumbLinkPosition)
         link.set_thumb_link(text);
+    else if (const std::optional<CLink::Code> code = CodeFields[at])
+        link.SetCodeText(*code, std::move(text));
     else
-        link.*PlainFields[static_cast<size_t>(position)] = std::move(text);
+        link.*PlainFields[at] = std::move(text);
 }
 
 } // namespace modXML

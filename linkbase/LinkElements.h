@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The fields of an entry as Links.XML holds them, for its reader and its writer.
 namespace modXML {
@@ -19,20 +20,16 @@ constexpr std::array<QLatin1StringView, 12> FieldNames = {
     QLatin1StringView("thumb_html"), QLatin1StringView("thumb_link"), QLatin1StringView("delete_link"),
 };
 
-// The plain fields in the order of FieldNames; thumb_link is a property and has none.
+// The plain fields in the order of FieldNames; thumb_link, a property, and the codes have none.
 inline constexpr std::array<QString CLink::*, 12> PlainFields = {
-    &CLink::Location,
-    &CLink::ad_link,
-    &CLink::image_bb,
-    &CLink::image_bb2,
-    &CLink::image_html,
-    &CLink::image_link,
-    &CLink::image_name,
-    &CLink::thumb_bb,
-    &CLink::thumb_bb2,
-    &CLink::thumb_html,
-    nullptr,
-    &CLink::delete_link,
+    &CLink::Location,   &CLink::ad_link, nullptr, nullptr, nullptr, &CLink::image_link,
+    &CLink::image_name, nullptr,         nullptr, nullptr, nullptr, &CLink::delete_link,
+};
+// The codes in the order of FieldNames.
+inline constexpr std::array<std::optional<CLink::Code>, 12> CodeFields = {
+    std::nullopt,           std::nullopt,           CLink::Code::ImageBb, CLink::Code::ImageBb2,
+    CLink::Code::ImageHtml, std::nullopt,           std::nullopt,         CLink::Code::ThumbBb,
+    CLink::Code::ThumbBb2,  CLink::Code::ThumbHtml, std::nullopt,         std::nullopt,
 };
 constexpr int ThumbLinkPosition = 10;
 // The last field, which a Link holds only when it is not empty: a base without it keeps the eleven
@@ -41,8 +38,7 @@ constexpr int DeleteLinkPosition = 11;
 
 // The position in FieldNames of an element name as the file spells it (case matters), or -1.
 int FieldPosition(const char* name);
-// The field of link at a position in FieldNames; thumb_link goes through its property.
-QString FieldAt(const CLink& link, int position);
+// Sets the field of link at a position in FieldNames; thumb_link goes through its property.
 void SetFieldAt(CLink& link, int position, QString text);
 
 } // namespace modXML

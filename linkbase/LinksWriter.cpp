@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace modXML {
@@ -66,8 +67,14 @@ public:
         out_.Append("\r\n  <Link>");
         // The plain fields are read where they are, without a copy that counts its owners up and down.
         const QString thumbLink = link.thumb_link();
-        for (size_t i = 0; i < DeleteLinkPosition; ++i)
-            AppendField(i, i == ThumbLinkPosition ? thumbLink : link.*PlainFields[i]);
+        for (size_t i = 0; i < DeleteLinkPosition; ++i) {
+            if (i == ThumbLinkPosition)
+                AppendField(i, thumbLink);
+            else if (const std::optional<CLink::Code> code = CodeFields[i])
+                AppendField(i, link.CodeText(*code));
+            else
+                AppendField(i, link.*PlainFields[i]);
+        }
         if (!link.delete_link.isEmpty())
             AppendField(DeleteLinkPosition, link.delete_link);
         out_.Append("\r\n  </Link>");
@@ -183,7 +190,7 @@ void PrefetchLink(const CLink& link) {
 }
 void PrefetchTexts(const CLink& link) {
     for (QString CLink::*field : PlainFields)
-        if (field != nullptr) // thumb_link, a property
+        if (field != nullptr) // thumb_link, a property, and the codes
             __builtin_prefetch((link.*field).constData());
 }
 

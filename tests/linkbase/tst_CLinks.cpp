@@ -58,6 +58,7 @@ private Q_SLOTS:
     void addEntry_data();
     void addEntry();
     void thumbLinkFallsBackToImageLink();
+    void copiesKeepCodesOfTheirOwn();
     void positionOutOfRange_data();
     void positionOutOfRange();
     void setCurrentLocation();
@@ -127,6 +128,14 @@ void tst_CLinks::addEntry_data() {
         << Pairs{{QStringLiteral("h(0).image_name"), QStringLiteral("old")},
                  {QStringLiteral("H(0).Image_Name"), QStringLiteral("new")}}
         << QStringList{QStringLiteral("h(0)")} << QStringLiteral("image_name") << QStringLiteral("new");
+    QTest::newRow("a code of the host, its name in capitals")
+        << Pairs{{QStringLiteral("history(2).Image_BB2"), QStringLiteral("[img]a[/img]")}}
+        << QStringList{QStringLiteral("history(2)")} << QStringLiteral("image_bb2")
+        << QStringLiteral("[img]a[/img]");
+    QTest::newRow("a code set empty after another")
+        << Pairs{{QStringLiteral("h.thumb_html"), QStringLiteral("<a>")},
+                 {QStringLiteral("h.image_bb"), QString()}}
+        << QStringList{QStringLiteral("h")} << QStringLiteral("thumb_html") << QStringLiteral("<a>");
     QTest::newRow("keys without regard to case, in order of first use")
         << Pairs{{QStringLiteral("B.image_name"), QStringLiteral("1")},
                  {QStringLiteral("a.image_name"), QStringLiteral("2")},
@@ -159,6 +168,21 @@ void tst_CLinks::thumbLinkFallsBackToImageLink() {
     QCOMPARE(link.thumb_link(), QStringLiteral("http://t.example/a.jpg"));
     link.set_thumb_link(QString());
     QCOMPARE(link.thumb_link(), QStringLiteral("http://i.example/b.jpg"));
+}
+
+void tst_CLinks::copiesKeepCodesOfTheirOwn() {
+    CLink link;
+    link.image_link = QStringLiteral("http://i.example/a.jpg");
+    link.SetCodeText(CLink::Code::ThumbBb, QStringLiteral("[img]a[/img]"));
+    CLink copy = link;
+    copy.SetCodeText(CLink::Code::ThumbBb, QStringLiteral("[img]b[/img]"));
+    copy.SetCodeText(CLink::Code::ImageHtml, QStringLiteral("<img>"));
+    QCOMPARE(link.CodeText(CLink::Code::ThumbBb), QStringLiteral("[img]a[/img]"));
+    QVERIFY(link.CodeText(CLink::Code::ImageHtml).isEmpty());
+    link = copy;
+    QCOMPARE(link.Field(u"thumb_bb"), QStringLiteral("[img]b[/img]"));
+    QCOMPARE(link.Field(u"IMAGE_HTML"), QStringLiteral("<img>"));
+    QCOMPARE(link.image_link, QStringLiteral("http://i.example/a.jpg"));
 }
 
 void tst_CLinks::positionOutOfRange_data() {

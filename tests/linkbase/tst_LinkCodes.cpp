@@ -69,8 +69,8 @@ private Q_SLOTS:
         link.set_thumb_link(thumb);
         link.Location = QStringLiteral("Анна");
         // The service's own codes are never shown.
-        link.image_bb = QStringLiteral("stored");
-        link.thumb_html = QStringLiteral("stored");
+        link.SetCodeText(CLink::Code::ImageBb, QStringLiteral("stored"));
+        link.SetCodeText(CLink::Code::ThumbHtml, QStringLiteral("stored"));
 
         const LinkCodes codes = LinkCodes::Of(link);
         QCOMPARE((QStringList{codes.DirectLink, codes.ThumbLink, codes.BBPicture, codes.BBThumb,
