@@ -19,10 +19,24 @@ public:
     // written only when it is not empty.
     QString delete_link;
 
-    // The six codes that the host once handed out with the addresses: image_bb, image_bb2, image_html,
-    // thumb_bb, thumb_bb2, thumb_html. They are only kept and written back (what the window shows is
-    // made from the addresses), and most entries have none: an entry makes room for them only once one
-    // of them has a text.
+    // The six codes that the host once handed out with the addresses are properties, as thumb_link is.
+    // They are only kept and written back (what the window shows is made from the addresses), and most
+    // entries have none: an entry makes room for them only once one of them has a text, which spares a
+    // large base 144 bytes an entry.
+    QString image_bb() const { return StoredCode(Code::ImageBb); }
+    QString image_bb2() const { return StoredCode(Code::ImageBb2); }
+    QString image_html() const { return StoredCode(Code::ImageHtml); }
+    QString thumb_bb() const { return StoredCode(Code::ThumbBb); }
+    QString thumb_bb2() const { return StoredCode(Code::ThumbBb2); }
+    QString thumb_html() const { return StoredCode(Code::ThumbHtml); }
+    void set_image_bb(const QString& value) { SetCodeText(Code::ImageBb, value); }
+    void set_image_bb2(const QString& value) { SetCodeText(Code::ImageBb2, value); }
+    void set_image_html(const QString& value) { SetCodeText(Code::ImageHtml, value); }
+    void set_thumb_bb(const QString& value) { SetCodeText(Code::ThumbBb, value); }
+    void set_thumb_bb2(const QString& value) { SetCodeText(Code::ThumbBb2, value); }
+    void set_thumb_html(const QString& value) { SetCodeText(Code::ThumbHtml, value); }
+
+    // The same codes by their place, for the reader and the writer, which go through them in turn.
     enum class Code { ImageBb, ImageBb2, ImageHtml, ThumbBb, ThumbBb2, ThumbHtml };
     // Empty while the entry has none.
     QStringView CodeText(Code which) const {
@@ -51,6 +65,10 @@ private:
     // Gives texts read from a file copies of their own (CLinks::Update).
     friend class CLinks;
     using Codes = std::array<QString, 6>;
+    // The text itself, shared as a copy of any QString is.
+    QString StoredCode(Code which) const {
+        return codes_ ? (*codes_)[static_cast<size_t>(which)] : QString();
+    }
     QString thumb_link_;
     std::unique_ptr<Codes> codes_; // null while every code is empty
 };

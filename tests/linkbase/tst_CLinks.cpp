@@ -173,12 +173,12 @@ void tst_CLinks::thumbLinkFallsBackToImageLink() {
 void tst_CLinks::copiesKeepCodesOfTheirOwn() {
     CLink link;
     link.image_link = QStringLiteral("http://i.example/a.jpg");
-    link.SetCodeText(CLink::Code::ThumbBb, QStringLiteral("[img]a[/img]"));
+    link.set_thumb_bb(QStringLiteral("[img]a[/img]"));
     CLink copy = link;
-    copy.SetCodeText(CLink::Code::ThumbBb, QStringLiteral("[img]b[/img]"));
-    copy.SetCodeText(CLink::Code::ImageHtml, QStringLiteral("<img>"));
-    QCOMPARE(link.CodeText(CLink::Code::ThumbBb), QStringLiteral("[img]a[/img]"));
-    QVERIFY(link.CodeText(CLink::Code::ImageHtml).isEmpty());
+    copy.set_thumb_bb(QStringLiteral("[img]b[/img]"));
+    copy.set_image_html(QStringLiteral("<img>"));
+    QCOMPARE(link.thumb_bb(), QStringLiteral("[img]a[/img]"));
+    QVERIFY(link.image_html().isEmpty());
     link = copy;
     QCOMPARE(link.Field(u"thumb_bb"), QStringLiteral("[img]b[/img]"));
     QCOMPARE(link.Field(u"IMAGE_HTML"), QStringLiteral("<img>"));

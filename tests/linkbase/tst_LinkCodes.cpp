@@ -69,8 +69,8 @@ private Q_SLOTS:
         link.set_thumb_link(thumb);
         link.Location = QStringLiteral("Анна");
         // The service's own codes are never shown.
-        link.SetCodeText(CLink::Code::ImageBb, QStringLiteral("stored"));
-        link.SetCodeText(CLink::Code::ThumbHtml, QStringLiteral("stored"));
+        link.set_image_bb(QStringLiteral("stored"));
+        link.set_thumb_html(QStringLiteral("stored"));
 
         const LinkCodes codes = LinkCodes::Of(link);
         QCOMPARE((QStringList{codes.DirectLink, codes.ThumbLink, codes.BBPicture, codes.BBThumb,

@@ -567,11 +567,11 @@ void tst_modXML::loadedTextsBehaveAsAnyText() {
     first.image_name[0] = QLatin1Char('s');
     QString html = first.Field(u"image_html");
     html.prepend(QLatin1Char('>'));
-    first.SetCodeText(CLink::Code::ImageHtml, html);
+    first.set_image_html(html);
     QCOMPARE(first.image_link, address(0) + QStringLiteral("?more"));
     QCOMPARE(first.image_name, QStringLiteral("sнимок 0 & <0>.jpg"));
-    QVERIFY(first.CodeText(CLink::Code::ImageHtml).startsWith(QStringLiteral("><a href")));
-    QVERIFY(links->Item(1)->CodeText(CLink::Code::ImageHtml).startsWith(QStringLiteral("<a href")));
+    QVERIFY(first.image_html().startsWith(QStringLiteral("><a href")));
+    QVERIFY(links->Item(1)->image_html().startsWith(QStringLiteral("<a href")));
     QCOMPARE(links->Item(1)->image_link, address(1));
     QCOMPARE(links->Item(1)->image_name, QStringLiteral("Снимок 1 & <0>.jpg"));
     QCOMPARE(links->Key(1), QStringLiteral("history(1)"));
