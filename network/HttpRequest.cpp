@@ -39,7 +39,14 @@ namespace {
 
 constexpr qint64 MaxHeadSize = 64 * 1024; // the header block of an answer, and its trailer
 constexpr int MaxRedirects = 10;
-constexpr long UploadPiece = 64 * 1024; // bytes that curl asks for at a time, from memory or disk
+// The body goes out in pieces, each one read callback, one system call and one turn of the event loop.
+// A piece starts small and doubles while the connection takes each at once, up to curl's upload buffer:
+// on a fast link few large pieces cost far less time of the processor per byte; on a slow one a piece
+// stays small, so that the progress still moves and a cancel from the callback comes soon.
+constexpr long UploadBuffer = 512 * 1024;
+constexpr qint64 SmallestPiece = 64 * 1024;
+constexpr qint64 QuickPieceMs = 10; // a piece taken sooner lets the next be twice as large
+constexpr qint64 SlowPieceMs = 40;  // a piece that took longer halves the next
 constexpr long DownloadPiece = 256 * 1024;
 constexpr size_t MaxIdleSessions = 4;
 constexpr std::string_view TokenSeparators = "()<>@,;:\\\"/[]?={} \t";
@@ -396,6 +403,8 @@ public:
 
 private:
     static size_t OnRead(char* to, size_t size, size_t count, void* self);
+    // The bytes to hand curl now, at most max, by how soon the connection took the piece before.
+    qint64 NextPiece(qint64 max);
     static int OnSeek(void* self, curl_off_t offset, int origin);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
@@ -418,6 +427,9 @@ private:
     qint64 Announced_ = 0;
     qsizetype Unreported_ = 0; // the body's last bytes, not yet passed on as a block
 
+    qint64 Piece_ = SmallestPiece;
+    QElapsedTimer SincePiece_; // since the last piece was handed to curl
+
     QElapsedTimer Silence_; // since the last progress; before the header block ends only sending counts
     curl_off_t Uploaded_ = 0;
     curl_off_t Downloaded_ = 0;
@@ -429,7 +441,7 @@ size_t HttpRequest::Exchange::OnRead(char* to, size_t size, size_t count, void* 
     auto* exchange = static_cast<Exchange*>(self);
     if (exchange->Stop_ != Stop::None)
         return CURL_READFUNC_ABORT;
-    const qint64 read = exchange->Body_.Read(to, static_cast<qint64>(size * count));
+    const qint64 read = exchange->Body_.Read(to, exchange->NextPiece(static_cast<qint64>(size * count)));
     if (read < 0) {
         exchange->Stop_ = Stop::ReadFailed;
         return CURL_READFUNC_ABORT;
@@ -447,6 +459,19 @@ size_t HttpRequest::Exchange::OnRead(char* to, size_t size, size_t count, void* 
             return CURL_READFUNC_ABORT;
     }
     return static_cast<size_t>(read);
+}
+
+qint64 HttpRequest::Exchange::NextPiece(qint64 max) {
+    // curl asks again only when it has handed all of the piece before to the connection.
+    if (SincePiece_.isValid()) {
+        const qint64 took = SincePiece_.elapsed();
+        if (took < QuickPieceMs)
+            Piece_ = std::min(Piece_ * 2, max);
+        else if (took > SlowPieceMs)
+            Piece_ = std::max(Piece_ / 2, SmallestPiece);
+    }
+    SincePiece_.start();
+    return std::min(Piece_, max);
 }
 
 int HttpRequest::Exchange::OnSeek(void* self, curl_off_t offset, int origin) {
@@ -1032,7 +1057,7 @@ void HttpRequest::Transfer::Launch() {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, Version_);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadPiece);
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadBuffer);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, DownloadPiece);
     if (Timeout_ > 0)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeout_));

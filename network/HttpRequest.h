@@ -22,7 +22,8 @@ class IHTTPRequestCallback {
 public:
     virtual ~IHTTPRequestCallback() = default;
     // Block: the part of the body handed to the connection since the last call (valid during the call
-    // only). TotalBytes is the whole body's size.
+    // only): 64 KB at first, growing up to 512 KB while the connection takes each block at once.
+    // TotalBytes is the whole body's size.
     virtual void BlockSent(const QByteArray& Block, qint64 SentBytes, qint64 TotalBytes, bool& Cancel) = 0;
     // Block: the bytes of the answer's body received since the last call; ReceivedBytes counts them all
     // so far; TotalBytes is the announced length, 0 when the host gave none. RemoveBlock is always empty:

@@ -288,13 +288,37 @@ private Q_SLOTS:
         QCOMPARE(host.Requests().first().body, body);
     }
 
+    void sentProgressComesInBoundedBlocks() {
+        // However large the pieces grow on a fast connection, the progress moves at least every 512 KB.
+        HostStandIn host;
+        QVERIFY(host.Listen());
+        host.SetFallback(HostStandIn::Ok("done"));
+        const QByteArray body = AllBytes().repeated(8 * 4096);
+        Progress progress;
+        HttpRequest request;
+        QCOMPARE(Post(request, host, QStringLiteral("/index.php"), body, &progress), 0);
+        QCOMPARE(progress.sentBytes, body);
+        qint64 before = 0;
+        for (const auto& [sentBytes, totalBytes] : progress.sent) {
+            QVERIFY(sentBytes > before);
+            QVERIFY(sentBytes - before <= 512 * 1024);
+            QCOMPARE(totalBytes, body.size());
+            before = sentBytes;
+        }
+        QCOMPARE(before, body.size());
+        QCOMPARE(host.Requests().first().body, body);
+    }
+
     void cancelFromTheCallback_data() {
         QTest::addColumn<bool>("whileSending");
-        QTest::newRow("while receiving") << false;
-        QTest::newRow("while sending") << true;
+        QTest::addColumn<int>("at"); // the call that cancels
+        QTest::newRow("while receiving") << false << 0;
+        QTest::newRow("while sending") << true << 0;
+        QTest::newRow("while sending, pieces grown") << true << 5;
     }
     void cancelFromTheCallback() {
         QFETCH(bool, whileSending);
+        QFETCH(int, at);
         HostStandIn host;
         QVERIFY(host.Listen());
         HostStandIn::Answer answer = HostStandIn::Ok(QByteArray(10000, 'c'));
@@ -302,8 +326,8 @@ private Q_SLOTS:
         answer.pieceDelayMs = 1000; // never reached: the cancel ends the exchange at once
         host.SetFallback(answer);
         Progress progress;
-        progress.cancelAtReceived = whileSending ? -1 : 0;
-        progress.cancelAtSent = whileSending ? 0 : -1;
+        progress.cancelAtReceived = whileSending ? -1 : at;
+        progress.cancelAtSent = whileSending ? at : -1;
         HttpRequest request;
         QElapsedTimer clock;
         clock.start();
@@ -315,10 +339,14 @@ private Q_SLOTS:
         QVERIFY(request.Failed());
         QCOMPARE(request.StatusCode(), 0);
         QVERIFY(clock.elapsed() < 1000);
-        if (whileSending)
-            QCOMPARE(progress.sent.size(), 1);
-        else
-            QCOMPARE(progress.received.size(), 1);
+        if (whileSending) {
+            // The exchange ends at the block that cancels: no later block is read, and the host never
+            // gets the whole body.
+            QCOMPARE(progress.sent.size(), at + 1);
+            QVERIFY(host.Requests().isEmpty());
+        } else {
+            QCOMPARE(progress.received.size(), at + 1);
+        }
     }
 
     void timeoutEndsTheExchange() {
