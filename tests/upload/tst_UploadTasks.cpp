@@ -721,6 +721,22 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(UploadJournal::Path(state)));
     }
 
+    // A run sends all its pictures, files and addresses alike, over one kept connection to the host:
+    // no new handshake for every picture.
+    void runSendsItsTasksOverOneConnection() {
+        for (int n = 1; n <= 3; ++n)
+            host->Enqueue("/index.php", HostStandIn::Ok(Answer(n)));
+        host->Enqueue("/transload.php", HostStandIn::Ok(Answer(4)));
+        UploadTasks tasks(state);
+        tasks.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
+                            Picture(QStringLiteral("3.png"))});
+        tasks.AddTaskFromText(QStringLiteral("http://web.example/4.png"));
+        tasks.RunUpload();
+        QCOMPARE(tasks.StatusText(), Succeeded);
+        QCOMPARE(tasks.UploadedLinks->Count(), 4);
+        QCOMPARE(host->ConnectionCount(), 1);
+    }
+
     // The cache copies go on beside the uploads that follow; each is whole, and told of in the order of
     // the pictures, when the run ends.
     void runLeavesACacheCopyOfEveryPicture() {
