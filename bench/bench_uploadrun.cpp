@@ -230,9 +230,14 @@ int main(int argc, char** argv) {
             const auto [low, high] = std::minmax_element(values.begin(), values.end());
             return QStringLiteral("%1-%2 ms").arg(*low * 1000, 0, 'f', 0).arg(*high * 1000, 0, 'f', 0);
         };
+        // The i-th run of each side makes a pair.
+        const skellion::bench::PairSpread pairs =
+            skellion::bench::SpreadOfPairs(seconds["curl"], seconds["run"]);
         Goal("upload run, 100 files of 1 MB, 2 cores, medians of the interleaved repetitions",
-             QStringLiteral("%1x curl (ours %2 ms, %3; curl %4 ms, %5)")
+             QStringLiteral("%1x curl (pairs %2-%3; ours %4 ms, %5; curl %6 ms, %7)")
                  .arg(ratio, 0, 'f', 2)
+                 .arg(pairs.low, 0, 'f', 2)
+                 .arg(pairs.high, 0, 'f', 2)
                  .arg(run * 1000, 0, 'f', 0)
                  .arg(spread(seconds["run"]))
                  .arg(curl * 1000, 0, 'f', 0)

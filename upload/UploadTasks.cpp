@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -59,13 +60,13 @@ QString WithFileName(const QString& text, const QString& path) {
     return text + QStringLiteral("\r\n\r\nИмя файла: ") + path;
 }
 
-// Two names of one file (a link, a second hard link, another spelling of the path) are the same file.
-bool SameFile(const QString& a, const QString& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+// Two names of one file (a link, a second hard link, another spelling of the path) are the same file:
+// the same device and inode. Nothing for a name that does not stat.
+std::optional<std::pair<quint64, quint64>> FileIdentity(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
 }
 
 // A step of a cache copy: small enough that a copy taken over from the pool thread waits little for the
@@ -153,16 +154,34 @@ void UploadTasks::AddTask(const QString& FullName, const QString& Name, const QS
 }
 
 qint32 UploadTasks::ListedTask(const QString& FullName, bool isAddress) const {
+    if (isAddress) {
+        for (qint32 row = 0; row < Count(); ++row) {
+            const Task& task = tasks_.at(row);
+            if (task.MimeType == modTarnlowUpload::TransloadMark && task.FullName == FullName)
+                return row;
+        }
+        return -1;
+    }
+    const auto identity = FileIdentity(FullName);
+    if (!identity)
+        return -1;
+    const auto rowOf = [&identity](const ListedFiles& listed) {
+        const auto found = listed.find(*identity);
+        return found == listed.end() ? -1 : found->second;
+    };
+    return listedFiles_ ? rowOf(*listedFiles_) : rowOf(ListFiles());
+}
+
+UploadTasks::ListedFiles UploadTasks::ListFiles() const {
+    ListedFiles listed;
     for (qint32 row = 0; row < Count(); ++row) {
         const Task& task = tasks_.at(row);
-        if (task.MimeType == modTarnlowUpload::TransloadMark) {
-            if (isAddress && task.FullName == FullName)
-                return row;
-        } else if (!isAddress && SameFile(task.FullName, FullName)) {
-            return row;
-        }
+        if (task.MimeType == modTarnlowUpload::TransloadMark)
+            continue;
+        if (const auto identity = FileIdentity(task.FullName))
+            listed.emplace(*identity, row); // the first row of a file that is listed twice
     }
-    return -1;
+    return listed;
 }
 
 bool UploadTasks::SelectListed(const QString& FullName, bool isAddress) {
@@ -207,6 +226,10 @@ bool UploadTasks::AddFileTask(const QString& path, bool tellRefusal) {
         return false;
     AddTask(path, outside::qsGetFileName(path),
             outside::qsFormatByteSize(static_cast<double>(outside::qsGetFileSize(path))), mime);
+    if (listedFiles_) {
+        if (const auto identity = FileIdentity(path))
+            listedFiles_->emplace(*identity, Count() - 1);
+    }
     return true;
 }
 
@@ -244,6 +267,7 @@ bool UploadTasks::AddTaskFromText(QString Text) {
     if (Text.isEmpty()) {
         const QStringList files = state_.Ui().ClipboardFiles();
         if (!files.isEmpty()) {
+            const QScopedValueRollback<std::optional<ListedFiles>> batch(listedFiles_, ListFiles());
             bool added = false;
             for (const QString& path : files)
                 added = AddFileTask(path, false) || added;
@@ -313,6 +337,7 @@ bool UploadTasks::AddStoredTask(const QString& piece) {
 }
 
 void UploadTasks::AddTaskFiles(const QStringList& paths) {
+    const QScopedValueRollback<std::optional<ListedFiles>> batch(listedFiles_, ListFiles());
     for (const QString& path : paths)
         AddFileTask(path, true);
 }
@@ -334,6 +359,7 @@ void UploadTasks::RemoveSelectedTask() {
         return;
     const qint32 row = selected_;
     tasks_.removeAt(row);
+    listedFiles_.reset(); // its rows are shifted
     selected_ = -1;
     Q_EMIT taskRemoved(row);
     if (Count() > 0)

@@ -17,7 +17,10 @@
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CLinks;
 class Destination;
@@ -126,6 +129,13 @@ private:
     bool AddAddressTask(const QString& address);
     // The row of the task of that address, or of that file under any of its names; -1 for none.
     qint32 ListedTask(const QString& FullName, bool isAddress) const;
+    // The listed file tasks by the identity (device, inode) of their files, each with its first row.
+    using ListedFiles = std::map<std::pair<quint64, quint64>, qint32>;
+    ListedFiles ListFiles() const;
+    // While a batch of files is added, the listed files as the batch began and as it added them: a
+    // file is looked up once, not compared with every task (a drop of a thousand files would stat
+    // them a million times).
+    std::optional<ListedFiles> listedFiles_;
     // A task that is in the list already is selected instead of added, and the status says so.
     bool SelectListed(const QString& FullName, bool isAddress);
     bool AddFileTask(const QString& path, bool tellRefusal);

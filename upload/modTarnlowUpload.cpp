@@ -46,10 +46,24 @@ struct Endpoint {
     QString Address() const { return scheme + QStringLiteral("://") + name; }
 };
 
-Endpoint EndpointOf(const QString& name) {
+QString HostSetting(const outside::SettingsStore& settings, const outside::Setting<QString>& setting) {
+    const QString value = settings.Read(setting).trimmed();
+    return value.isEmpty() ? setting.defaultValue.toString() : value;
+}
+
+QString SchemeSetting(const outside::SettingsStore& settings) {
+    const QString value = settings.Read(outside::settings::TarnlowScheme).trimmed().toLower();
+    return value == u"https" ? value : QStringLiteral("http");
+}
+
+// The host of that setting with the scheme, from one reading of the settings file: an upload run asks
+// for them at every picture.
+Endpoint EndpointOf(const outside::Setting<QString>& hostSetting) {
+    outside::SettingsStore settings;
+    const outside::SettingsStore::Batch reading(settings);
     Endpoint endpoint;
-    endpoint.scheme = Scheme();
-    endpoint.name = name.trimmed();
+    endpoint.scheme = SchemeSetting(settings);
+    endpoint.name = HostSetting(settings, hostSetting);
     const bool secure = endpoint.scheme == u"https";
     endpoint.port = secure ? 443 : 80;
     const QUrl url(endpoint.Address(), QUrl::StrictMode);
@@ -60,11 +74,6 @@ Endpoint EndpointOf(const QString& name) {
         endpoint.port = static_cast<quint16>(url.port(endpoint.port));
     }
     return endpoint;
-}
-
-QString HostSetting(const outside::Setting<QString>& setting) {
-    const QString value = outside::SettingsStore().Read(setting).trimmed();
-    return value.isEmpty() ? setting.defaultValue.toString() : value;
 }
 
 // application/x-www-form-urlencoded of the UTF-8 bytes.
@@ -93,7 +102,7 @@ bool SendForm(ProgramState& state, bool transload, const outside::FormData& form
     request.MaxResponseSize = MaxAnswerSize;
     qint32 pause = FirstResendPauseMs;
     for (;;) {
-        const Endpoint main = EndpointOf(MainHost());
+        const Endpoint main = EndpointOf(outside::settings::MainHost);
         request.SetProxy(state.HttpProxy);
         request.Scheme = main.scheme;
         request.Cookie = Cookie;
@@ -166,17 +175,16 @@ QByteArray WithoutCookies(const QByteArray& headerText) {
 }
 
 QString MainHost() {
-    return HostSetting(outside::settings::MainHost);
+    return HostSetting(outside::SettingsStore(), outside::settings::MainHost);
 }
 QString AccountHost() {
-    return HostSetting(outside::settings::AccountHost);
+    return HostSetting(outside::SettingsStore(), outside::settings::AccountHost);
 }
 QString Domain() {
-    return HostSetting(outside::settings::Domain);
+    return HostSetting(outside::SettingsStore(), outside::settings::Domain);
 }
 QString Scheme() {
-    const QString value = outside::SettingsStore().Read(outside::settings::TarnlowScheme).trimmed().toLower();
-    return value == u"https" ? value : QStringLiteral("http");
+    return SchemeSetting(outside::SettingsStore());
 }
 
 bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, const QString& FullName,
@@ -200,7 +208,7 @@ bool UploadTask(ProgramState& state, outside::IHTTPRequestCallback& Callback, co
 
 bool Login(ProgramState& state, const QString& UserName, const QString& Password, QString& Cookie,
            outside::IHTTPRequestCallback& Callback, const outside::StopRequest* Stop) {
-    const Endpoint account = EndpointOf(AccountHost());
+    const Endpoint account = EndpointOf(outside::settings::AccountHost);
     outside::HttpRequest request(&state.Sessions());
     request.MaxResponseSize = MaxAnswerSize;
     request.SetProxy(state.HttpProxy);

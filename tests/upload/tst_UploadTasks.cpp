@@ -512,6 +512,54 @@ private Q_SLOTS:
         QVERIFY(ui->boxes.isEmpty());
     }
 
+    // A drop or a pasted list of files that names one file twice, or a file that is listed already,
+    // lists it once: the later name selects the first one's line.
+    void batchOfFilesListsEachFileOnce_data() {
+        QTest::addColumn<QString>("second"); // how the batch names the picture again
+        QTest::addColumn<bool>("pasted");    // the batch is the clipboard's list of files, not a drop
+        for (const bool pasted : {false, true}) {
+            const char* way = pasted ? "pasted" : "dropped";
+            for (const char* second : {"same path", "hard link", "symbolic link", "other spelling", "listed"})
+                QTest::addRow("%s, %s", way, second) << QString::fromLatin1(second) << pasted;
+        }
+    }
+    void batchOfFilesListsEachFileOnce() {
+        QFETCH(QString, second);
+        QFETCH(bool, pasted);
+        const QString cat = Picture(QStringLiteral("cat.png"));
+        const QString dog = Picture(QStringLiteral("dog.png"));
+        QString other = cat;
+        if (second == QLatin1String("hard link")) {
+            other = QDir(pictures).filePath(QStringLiteral("hard.png"));
+            QCOMPARE(::link(QFile::encodeName(cat).constData(), QFile::encodeName(other).constData()), 0);
+        } else if (second == QLatin1String("symbolic link")) {
+            other = QDir(pictures).filePath(QStringLiteral("link.png"));
+            QVERIFY(QFile::link(cat, other));
+        } else if (second == QLatin1String("other spelling")) {
+            other = pictures + QStringLiteral("/./cat.png");
+        }
+
+        UploadTasks tasks(state);
+        QVERIFY(tasks.AddTaskFromText(QStringLiteral("http://a.example/before.png")));
+        const bool listed = second == QLatin1String("listed");
+        if (listed)
+            tasks.AddTaskFiles({cat});
+        QSignalSpy added(&tasks, &UploadTasks::taskAdded);
+        const QStringList batch = listed ? QStringList{dog, other} : QStringList{cat, dog, other};
+        if (pasted) {
+            ui->clipboardFiles = batch;
+            QVERIFY(tasks.AddTaskFromText(QString()));
+        } else {
+            tasks.AddTaskFiles(batch);
+        }
+
+        QCOMPARE(FullNames(tasks), (QStringList{QStringLiteral("http://a.example/before.png"), cat, dog}));
+        QCOMPARE(added.size(), listed ? 1 : 2);
+        QCOMPARE(tasks.Selected(), 1);
+        QCOMPARE(tasks.StatusText(), QStringLiteral("Уже в списке"));
+        QVERIFY(ui->boxes.isEmpty());
+    }
+
     void fileOfTheListIsSelectedFromTheDialogToo() {
         const QString path = Picture(QStringLiteral("photo.jpg"));
         ui->fileNames = {path, path};
@@ -671,6 +719,22 @@ private Q_SLOTS:
         // The transload task has no local file: nothing in the cache for it.
         QVERIFY(!QFile::exists(state.PictureCachePath(QStringLiteral("http://i.tarnlow.example/2.png"))));
         QVERIFY(QFile::exists(UploadJournal::Path(state)));
+    }
+
+    // A run sends all its pictures, files and addresses alike, over one kept connection to the host:
+    // no new handshake for every picture.
+    void runSendsItsTasksOverOneConnection() {
+        for (int n = 1; n <= 3; ++n)
+            host->Enqueue("/index.php", HostStandIn::Ok(Answer(n)));
+        host->Enqueue("/transload.php", HostStandIn::Ok(Answer(4)));
+        UploadTasks tasks(state);
+        tasks.AddTaskFiles({Picture(QStringLiteral("1.png")), Picture(QStringLiteral("2.png")),
+                            Picture(QStringLiteral("3.png"))});
+        tasks.AddTaskFromText(QStringLiteral("http://web.example/4.png"));
+        tasks.RunUpload();
+        QCOMPARE(tasks.StatusText(), Succeeded);
+        QCOMPARE(tasks.UploadedLinks->Count(), 4);
+        QCOMPARE(host->ConnectionCount(), 1);
     }
 
     // The cache copies go on beside the uploads that follow; each is whole, and told of in the order of
