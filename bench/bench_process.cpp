@@ -152,6 +152,8 @@ void BM_Process(benchmark::State& state) {
         state.SkipWithError("cannot write the base");
         return;
     }
+    // Recorded as the program's own saves record it: the first close then finds the file as written.
+    modXML::RecordWrittenStamp(program);
     program.BaseLinks.reset();
     for (auto _ : state) {
         Sample cached;
@@ -174,10 +176,18 @@ void BM_Process(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Process)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Process)->Arg(100000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Process)->Arg(300000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Process)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The rounds at each size; BENCH_PROCESS_ROUNDS=N gives every size N of them, to see the spread.
+void RegisterRounds() {
+    bool given = false;
+    const int rounds = qEnvironmentVariableIntValue("BENCH_PROCESS_ROUNDS", &given);
+    for (const auto& [entries, usual] :
+         std::vector<std::pair<int, int>>{{0, 5}, {100000, 7}, {300000, 7}, {1000000, 3}})
+        benchmark::RegisterBenchmark("BM_Process", BM_Process)
+            ->Arg(entries)
+            ->Iterations(given && rounds > 0 ? rounds : usual)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
 
 struct Figures {
     std::vector<double> values;
@@ -204,6 +214,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // The settings of the program's own name, where its saves of the base are recorded.
     outside::SetupApplication();
+    RegisterRounds();
     benchmark::Initialize(&argc, argv);
     if (!modMain::InitDataLocations(program))
         return 1;
