@@ -41,6 +41,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -105,9 +106,9 @@ double Evict(const char* path) {
     return left;
 }
 
-// One run of the program: until its window is first painted (it stops itself then), then, once
-// beforeClose has run, from the close (a termination signal, as when the session ends) until the end.
-// False when it did not get there.
+// One run of the program: until its window is first painted (it stops itself then), then, once a
+// person could have closed it and beforeClose has run, from the close (a termination signal, as when
+// the session ends) until the end. False when it did not get there.
 template <typename BeforeClose> bool RunProgram(Sample& sample, BeforeClose beforeClose) {
     const auto start = Clock::now();
     const pid_t pid = ::fork();
@@ -126,6 +127,11 @@ template <typename BeforeClose> bool RunProgram(Sample& sample, BeforeClose befo
     sample.shownMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     sample.residentKb = StatusKb(pid, "VmRSS");
     sample.peakKb = StatusKb(pid, "VmHWM");
+    // A person closes a window that has just appeared a fifth of a second later at the soonest; the
+    // program stays as it was at its first paint meanwhile. Closed within some milliseconds of the stop,
+    // the process was mostly spared the teardown of its memory: the kernel still held the address space
+    // for a moment and gave it back later from a worker of its own, while a person's close waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     beforeClose();
     const auto close = Clock::now();
     ::kill(pid, SIGTERM);
