@@ -41,6 +41,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -105,9 +106,9 @@ double Evict(const char* path) {
     return left;
 }
 
-// One run of the program: until its window is first painted (it stops itself then), then, once
-// beforeClose has run, from the close (a termination signal, as when the session ends) until the end.
-// False when it did not get there.
+// One run of the program: until its window is first painted (it stops itself then), then, once a
+// person could have closed it and beforeClose has run, from the close (a termination signal, as when
+// the session ends) until the end. False when it did not get there.
 template <typename BeforeClose> bool RunProgram(Sample& sample, BeforeClose beforeClose) {
     const auto start = Clock::now();
     const pid_t pid = ::fork();
@@ -126,6 +127,11 @@ template <typename BeforeClose> bool RunProgram(Sample& sample, BeforeClose befo
     sample.shownMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     sample.residentKb = StatusKb(pid, "VmRSS");
     sample.peakKb = StatusKb(pid, "VmHWM");
+    // A person closes a window that has just appeared a fifth of a second later at the soonest; the
+    // program stays as it was at its first paint meanwhile. Closed within some milliseconds of the stop,
+    // the process was mostly spared the teardown of its memory: the kernel still held the address space
+    // for a moment and gave it back later from a worker of its own, while a person's close waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     beforeClose();
     const auto close = Clock::now();
     ::kill(pid, SIGTERM);
@@ -152,6 +158,8 @@ void BM_Process(benchmark::State& state) {
         state.SkipWithError("cannot write the base");
         return;
     }
+    // Recorded as the program's own saves record it: the first close then finds the file as written.
+    modXML::RecordWrittenStamp(program);
     program.BaseLinks.reset();
     for (auto _ : state) {
         Sample cached;
@@ -174,10 +182,18 @@ void BM_Process(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Process)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Process)->Arg(100000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Process)->Arg(300000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Process)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The rounds at each size; BENCH_PROCESS_ROUNDS=N gives every size N of them, to see the spread.
+void RegisterRounds() {
+    bool given = false;
+    const int rounds = qEnvironmentVariableIntValue("BENCH_PROCESS_ROUNDS", &given);
+    for (const auto& [entries, usual] :
+         std::vector<std::pair<int, int>>{{0, 5}, {100000, 7}, {300000, 7}, {1000000, 3}})
+        benchmark::RegisterBenchmark("BM_Process", BM_Process)
+            ->Arg(entries)
+            ->Iterations(given && rounds > 0 ? rounds : usual)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
 
 struct Figures {
     std::vector<double> values;
@@ -204,6 +220,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // The settings of the program's own name, where its saves of the base are recorded.
     outside::SetupApplication();
+    RegisterRounds();
     benchmark::Initialize(&argc, argv);
     if (!modMain::InitDataLocations(program))
         return 1;

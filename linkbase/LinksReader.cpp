@@ -2,6 +2,7 @@
 #include "linkbase/LinksReader.h"
 
 #include "linkbase/CLinks.h"
+#include "linkbase/EntryBlocks.h"
 #include "linkbase/FieldText.h"
 #include "linkbase/InParts.h"
 #include "linkbase/LinkElements.h"
@@ -97,6 +98,7 @@ namespace {} // namespace
 
 // What a part of the reading carries from one entry to the next.
 struct LinksReader::ReadState {
+    EntryBlocks entries;
     TextBlocks texts;
     // The Location of the last entry and the bytes it was read from: the user's name is mostly the
     // same in every entry, and kept once.
@@ -156,7 +158,7 @@ std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, ReadState& state)
             continue;
         found |= 1u << position;
         if (!link)
-            link = std::make_shared<CLink>();
+            link = state.entries.Make();
         modXML::SetFieldAt(*link, position, std::move(text));
     }
     // The writer writes out the address of the picture when no thumbnail address is stored: an equal

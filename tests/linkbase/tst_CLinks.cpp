@@ -367,7 +367,8 @@ void tst_CLinks::mergedEntriesOutliveTheirFile() {
     qint32 pictures = 0;
     qint32 thumbs = 0;
     QCOMPARE(base.Update(*file, QString(), pictures, thumbs, state), 2);
-    QCOMPARE(base.Item(1).get(), file->Item(1).get());
+    // A copy of its own, which keeps none of the file's memory.
+    QVERIFY(base.Item(1).get() != file->Item(1).get());
     file.reset();
     QList<QStringList> merged;
     for (qint32 i = 1; i < 3; ++i) {
