@@ -329,15 +329,12 @@ qint32 CLinks::Update(const CLinks& TempLinks, const QString& SyncPath, qint32& 
             if (next + 16 < fresh.size())
                 __builtin_prefetch(TempLinks.entries_[static_cast<size_t>(fresh[next + 16])].link.get());
             ++next;
-            // An entry read from a file shares its memory with the rest of the file's entries: merged, it
-            // is copied with texts of its own, so that the memory of the others goes with their collection.
-            if (TempLinks.packed_) {
-                auto own = std::make_shared<CLink>(*L);
-                OwnTexts(*own);
-                AppendNew(std::move(own));
-            } else {
-                AppendNew(L);
-            }
+            // An entry read from a file shares its texts' memory with the rest of the file's entries:
+            // merged, it gets texts of its own, so that the memory of the others goes with their
+            // collection. The entry itself is the very object of the set.
+            if (TempLinks.packed_)
+                OwnTexts(*L);
+            AppendNew(L);
         }
         if (!SyncPath.isEmpty()) {
             CopyFromSync(outside::qsBuildFileName(SyncPath, QStringLiteral("Pictures_") +

@@ -16,7 +16,7 @@
 class ProgramState;
 
 // An ordered, keyed collection of link entries. Keys are lower case and unique; an entry may be shared
-// with the collection it was merged from, unless that one was read from a file.
+// with the collection it was merged from.
 class CLinks {
 public:
     qint32 Count() const { return static_cast<qint32>(entries_.size()); }

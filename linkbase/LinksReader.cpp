@@ -98,7 +98,11 @@ namespace {} // namespace
 
 // What a part of the reading carries from one entry to the next.
 struct LinksReader::ReadState {
-    EntryBlocks entries;
+    explicit ReadState(LinksReader::Entries made)
+        : inBlocks(made == LinksReader::Entries::InBlocks) {}
+
+    bool inBlocks;
+    EntryBlocks entries; // takes no memory until the first entry it makes
     TextBlocks texts;
     // The Location of the last entry and the bytes it was read from: the user's name is mostly the
     // same in every entry, and kept once.
@@ -158,7 +162,7 @@ std::shared_ptr<CLink> ReadLink(const pugi::xml_node& element, ReadState& state)
             continue;
         found |= 1u << position;
         if (!link)
-            link = state.entries.Make();
+            link = state.inBlocks ? state.entries.Make() : std::make_shared<CLink>();
         modXML::SetFieldAt(*link, position, std::move(text));
     }
     // The writer writes out the address of the picture when no thumbnail address is stored: an equal
@@ -316,7 +320,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fileSize) {
+std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fileSize, Entries entries) {
     // Turning a large file's texts into entries costs as much as parsing it: the document is only read
     // from here on, so batches of its Link elements are read side by side into collections of their own
     // and joined in order. Taking the next batch walks the elements under a lock; that walk is short
@@ -328,7 +332,7 @@ std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fil
     const qint64 parts = PartsFor(fileSize / 1024, 4096); // about a kilobyte per entry
     std::vector<std::vector<Batch>> batches(static_cast<size_t>(parts));
     InParts(parts, parts, [&](qint64 part, qint64, qint64) {
-        ReadState state;
+        ReadState state(entries);
         for (;;) {
             Batch batch{0, {}};
             pugi::xml_node first;
@@ -349,7 +353,7 @@ std::shared_ptr<CLinks> LinksReader::Read(const pugi::xml_node& root, qint64 fil
     return Join(batches);
 }
 
-std::shared_ptr<CLinks> LinksReader::ReadInPortions(QIODevice& file, qint64 fileSize,
+std::shared_ptr<CLinks> LinksReader::ReadInPortions(QIODevice& file, qint64 fileSize, Entries entries,
                                                     qsizetype portionBytes) {
     Portions portions(file, portionBytes);
     const qint64 parts = PartsFor(fileSize / 1024, 4096);
@@ -358,7 +362,7 @@ std::shared_ptr<CLinks> LinksReader::ReadInPortions(QIODevice& file, qint64 file
         // The document's nodes and the portion's bytes are made again in the same memory each time.
         pugi::xml_document document;
         QByteArray portion;
-        ReadState state;
+        ReadState state(entries);
         Batch batch{0, {}};
         qint32 count = 0;
         while (portions.Take(portion, batch.first, count)) {

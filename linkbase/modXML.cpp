@@ -197,7 +197,10 @@ void ReadLinkField(pugi::xml_document& /*document*/, qint32 index, CLinks& links
     }
 }
 
-std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure) {
+namespace {
+
+// LoadLinks, with the entries made as asked.
+std::shared_ptr<CLinks> Load(const QString& path, outside::Result& failure, LinksReader::Entries entries) {
     const std::shared_ptr<pugi::xml_document> document = CreateXmlDocument(failure);
     if (!document)
         return nullptr;
@@ -208,7 +211,7 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
 
     QFile file(path);
     if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        links = LinksReader::ReadInPortions(file, file.size());
+        links = LinksReader::ReadInPortions(file, file.size(), entries);
         if (links) {
 #if defined(__GLIBC__)
             ::malloc_trim(0);
@@ -237,7 +240,7 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
 
     const pugi::xml_node root = document->document_element();
     if (std::strcmp(root.name(), "Links") == 0)
-        links = LinksReader::Read(root, bytes.size());
+        links = LinksReader::Read(root, bytes.size(), entries);
     document->reset();
     bytes = QByteArray();
 #if defined(__GLIBC__)
@@ -245,6 +248,12 @@ std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure)
     ::malloc_trim(0);
 #endif
     return links;
+}
+
+} // namespace
+
+std::shared_ptr<CLinks> LoadLinks(const QString& path, outside::Result& failure) {
+    return Load(path, failure, LinksReader::Entries::EachOwn);
 }
 
 void RecordWrittenStamp(const ProgramState& state) {
@@ -255,7 +264,8 @@ bool LoadBase(ProgramState& state, outside::Result& failure) {
     // Stamped before the read: a file written meanwhile differs from the stamp, and is then saved over.
     const std::optional<outside::FileServices::Stamp> read =
         outside::FileServices::StampOf(state.LinksXmlPath);
-    std::shared_ptr<CLinks> links = LoadLinks(state.LinksXmlPath, failure);
+    // The base is kept while the program runs: its entries lie in blocks.
+    std::shared_ptr<CLinks> links = Load(state.LinksXmlPath, failure, LinksReader::Entries::InBlocks);
     if (!links)
         return false;
     // Only the file that the program wrote last is in its own form; any other one, whatever it holds,

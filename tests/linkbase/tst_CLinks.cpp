@@ -70,6 +70,7 @@ private Q_SLOTS:
     void updateSeesAddressesChangedAfterInsertion();
     void updateOfItself();
     void keysAfterLoadAndMerge();
+    void mergedEntriesOutliveTheirFile_data();
     void mergedEntriesOutliveTheirFile();
     void mergeKeepsTheDeletionAddress();
     void updateStepsOverAKeyInUse();
@@ -350,12 +351,28 @@ void tst_CLinks::keysAfterLoadAndMerge() {
     QVERIFY(ui.boxes.isEmpty());
 }
 
+void tst_CLinks::mergedEntriesOutliveTheirFile_data() {
+    QTest::addColumn<bool>("asTheBase");
+    QTest::newRow("a file read to be merged") << false;
+    // Its entries lie in shared blocks, as their texts do.
+    QTest::newRow("a file read as the base") << true;
+}
+
 void tst_CLinks::mergedEntriesOutliveTheirFile() {
     // The entries of a file share memory with each other: those merged keep their texts when the rest
     // goes.
+    QFETCH(bool, asTheBase);
     skellion::test::ScriptedUi ui(state);
-    std::shared_ptr<CLinks> file =
-        skellion::test::LoadBase(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"));
+    std::shared_ptr<CLinks> file;
+    if (asTheBase) {
+        ProgramState read;
+        read.LinksXmlPath = QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml");
+        outside::Result failure;
+        QVERIFY(modXML::LoadBase(read, failure));
+        file = std::move(read.BaseLinks);
+    } else {
+        file = skellion::test::LoadBase(QStringLiteral(SKELLION_TEST_DATA "/linkbase/three-entries.xml"));
+    }
     QVERIFY(file);
     QCOMPARE(file->Count(), 3);
     QList<QStringList> expected;
@@ -367,8 +384,7 @@ void tst_CLinks::mergedEntriesOutliveTheirFile() {
     qint32 pictures = 0;
     qint32 thumbs = 0;
     QCOMPARE(base.Update(*file, QString(), pictures, thumbs, state), 2);
-    // A copy of its own, which keeps none of the file's memory.
-    QVERIFY(base.Item(1).get() != file->Item(1).get());
+    QCOMPARE(base.Item(1).get(), file->Item(1).get());
     file.reset();
     QList<QStringList> merged;
     for (qint32 i = 1; i < 3; ++i) {

@@ -57,7 +57,7 @@ std::shared_ptr<CLinks> ReadInPortions(const QByteArray& bytes, qsizetype portio
     QBuffer file(&copy);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    return LinksReader::ReadInPortions(file, bytes.size(), portionBytes);
+    return LinksReader::ReadInPortions(file, bytes.size(), LinksReader::Entries::EachOwn, portionBytes);
 }
 
 } // namespace

@@ -97,7 +97,7 @@ void ComparePortions(const QByteArray& input) {
         QBuffer file(&bytes);
         file.open(QIODevice::ReadOnly);
         const std::shared_ptr<CLinks> portions =
-            LinksReader::ReadInPortions(file, input.size(), portionBytes);
+            LinksReader::ReadInPortions(file, input.size(), LinksReader::Entries::EachOwn, portionBytes);
         if (portions && !whole)
             Fail("read in portions a file that is no document");
         if (portions && !SameEntries(*portions, *whole, true))
