@@ -957,16 +957,16 @@ bool HttpRequest::Transfer::Begin(const HttpMessage& message) {
     const QString& Host = message.Host;
     const quint16 Port = message.Port;
     const QString& Path = message.Path;
-    const QString& Scheme = owner.Scheme;
-    const ParsedAddress& Parsed_ = owner.Parsed_;
+    const QString& scheme = owner.Scheme;
+    const ParsedAddress& parsed = owner.Parsed_;
     QUrl url;
-    if (!Parsed_.url.isEmpty() && Scheme == Parsed_.scheme && Host == Parsed_.host && Port == Parsed_.port &&
-        Path == Parsed_.path) {
-        url = Parsed_.url;
+    if (!parsed.url.isEmpty() && scheme == parsed.scheme && Host == parsed.host && Port == parsed.port &&
+        Path == parsed.path) {
+        url = parsed.url;
     } else {
-        url.setScheme(Scheme);
+        url.setScheme(scheme);
         url.setHost(Host);
-        if (Port != DefaultPort(Scheme))
+        if (Port != DefaultPort(scheme))
             url.setPort(Port);
         QString path = Path.section(QLatin1Char('#'), 0, 0);
         const qsizetype question = path.indexOf(QLatin1Char('?'));
@@ -976,7 +976,7 @@ bool HttpRequest::Transfer::Begin(const HttpMessage& message) {
         }
         url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path, QUrl::TolerantMode);
     }
-    if (Scheme != QLatin1String("http") && Scheme != QLatin1String("https"))
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return Fail(
             OtherFailure,
             QStringLiteral("Адрес \"%1\" не начинается с http или https.").arg(url.toDisplayString()));
