@@ -53,6 +53,7 @@ Imported ImportedOf(const UploaderDefinition& definition) {
     imported.Name = definition.Name;
     imported.Method = definition.Method;
     imported.RequestURL = definition.RequestURL;
+    imported.AddressSecret = definition.AddressSecret;
     imported.Body = definition.Body;
     imported.FileFormName = definition.FileFormName;
     imported.Values = definition.Values;
@@ -71,6 +72,24 @@ QString Described(const SentValue& value) {
         return QStringLiteral("поле формы «%1»").arg(value.Name);
     }
     return value.Name;
+}
+
+// The mark that a secret value is shown as.
+QString Masked() {
+    return QStringLiteral("•••••• (секретное значение)");
+}
+
+// A secret request address as it is shown: its scheme and host, without a login, and the path masked.
+QString MaskedAddress(const QString& address) {
+    const qsizetype scheme = address.indexOf(QLatin1StringView("://"));
+    if (scheme < 0)
+        return Masked();
+    const qsizetype host = scheme + 3;
+    qsizetype path = address.indexOf(u'/', host);
+    if (path < 0)
+        path = address.size();
+    const QString authority = address.mid(host, path - host);
+    return address.left(host) + authority.mid(authority.lastIndexOf(u'@') + 1) + u'/' + Masked();
 }
 
 QString NotStored() {
@@ -103,6 +122,8 @@ QSet<QString> StoredSecretKeys(const QString& path) {
             keys.insert(stored->SecretKey(i));
     if (stored->DataSecret)
         keys.insert(stored->DataSecretKey());
+    if (stored->AddressSecret)
+        keys.insert(stored->AddressSecretKey());
     return keys;
 }
 
@@ -139,8 +160,10 @@ std::optional<Imported> ReadFile(const QString& path, outside::Result& result) {
 }
 
 QString Summary(const Imported& imported) {
-    QString text = QStringLiteral("Сервер «%1»\nЗапрос: %2 %3\n")
-                       .arg(imported.Name, imported.Method, imported.RequestURL);
+    QString text =
+        QStringLiteral("Сервер «%1»\nЗапрос: %2 %3\n")
+            .arg(imported.Name, imported.Method,
+                 imported.AddressSecret ? MaskedAddress(imported.RequestURL) : imported.RequestURL);
     if (imported.Body == QLatin1String("MultipartFormData"))
         text +=
             QStringLiteral("Тело: форма multipart/form-data, файл в поле «%1»\n").arg(imported.FileFormName);
@@ -152,8 +175,7 @@ QString Summary(const Imported& imported) {
             UploaderFile::ReadStored(imported.Definition, ignored);
         const bool secret = !definition || imported.DataSecret;
         text += QStringLiteral("Тело: %1 без файла: %2\n")
-                    .arg(imported.Body,
-                         secret ? QStringLiteral("•••••• (секретное значение)") : definition->Data);
+                    .arg(imported.Body, secret ? Masked() : definition->Data);
     } else if (imported.Body == QLatin1String("Binary"))
         text += QStringLiteral("Тело: сам файл\n");
     else
@@ -167,7 +189,7 @@ QString Summary(const Imported& imported) {
         for (const SentValue& value : imported.Values) {
             if (value.Where != kind)
                 continue;
-            const QString shown = value.Secret ? QStringLiteral("•••••• (секретное значение)") : value.Value;
+            const QString shown = value.Secret ? Masked() : value.Value;
             lines += QStringLiteral("    ") + value.Name +
                      (kind == SentValue::Kind::Header ? QStringLiteral(": ") : QStringLiteral(" = ")) +
                      shown + u'\n';
@@ -191,6 +213,7 @@ outside::Result Add(const ProgramState& state, const Imported& imported) {
     }
     if (definition->Body == QLatin1String("JSON") || definition->Body == QLatin1String("XML"))
         definition->DataSecret = imported.DataSecret;
+    definition->AddressSecret = imported.AddressSecret;
     const QString failed = QStringLiteral("Не удалось добавить сервер «%1».").arg(definition->Name);
     if (!QDir().mkpath(Folder(state)))
         return outside::Result::Failure(failed,
@@ -208,6 +231,11 @@ outside::Result Add(const ProgramState& state, const Imported& imported) {
     if (definition->DataSecret) {
         gone.remove(definition->DataSecretKey());
         if (!outside::SecretStore::Write(definition->DataSecretKey(), definition->Data))
+            return outside::Result::Failure(failed, NotStored());
+    }
+    if (definition->AddressSecret) {
+        gone.remove(definition->AddressSecretKey());
+        if (!outside::SecretStore::Write(definition->AddressSecretKey(), definition->RequestURL))
             return outside::Result::Failure(failed, NotStored());
     }
     if (!outside::FileServices::SaveFile(path, UploaderFile::Stored(*definition, false)))
@@ -255,33 +283,30 @@ std::unique_ptr<Destination> Open(const ProgramState& state, const QString& name
                                           result.Text());
         return nullptr;
     }
+    const auto fetch = [&](const QString& key, QString& into, const QString& what) {
+        switch (outside::SecretStore::Read(key, into)) {
+        case outside::SecretStore::Result::Found:
+            return true;
+        case outside::SecretStore::Result::NotFound:
+            result = outside::Result::Failure(Missing(what, name));
+            return false;
+        case outside::SecretStore::Result::Unavailable:
+            result = outside::Result::Failure(Unavailable(name));
+            return false;
+        }
+        return false;
+    };
     for (qsizetype i = 0; i < definition->Values.size(); ++i) {
         SentValue& value = definition->Values[i];
-        if (!value.Secret)
-            continue;
-        switch (outside::SecretStore::Read(definition->SecretKey(i), value.Value)) {
-        case outside::SecretStore::Result::Found:
-            break;
-        case outside::SecretStore::Result::NotFound:
-            result = outside::Result::Failure(Missing(Described(value), name));
+        if (value.Secret && !fetch(definition->SecretKey(i), value.Value, Described(value)))
             return nullptr;
-        case outside::SecretStore::Result::Unavailable:
-            result = outside::Result::Failure(Unavailable(name));
-            return nullptr;
-        }
     }
-    if (definition->DataSecret) {
-        switch (outside::SecretStore::Read(definition->DataSecretKey(), definition->Data)) {
-        case outside::SecretStore::Result::Found:
-            break;
-        case outside::SecretStore::Result::NotFound:
-            result = outside::Result::Failure(Missing(QStringLiteral("тело запроса"), name));
-            return nullptr;
-        case outside::SecretStore::Result::Unavailable:
-            result = outside::Result::Failure(Unavailable(name));
-            return nullptr;
-        }
-    }
+    if (definition->DataSecret &&
+        !fetch(definition->DataSecretKey(), definition->Data, QStringLiteral("тело запроса")))
+        return nullptr;
+    if (definition->AddressSecret &&
+        !fetch(definition->AddressSecretKey(), definition->RequestURL, QStringLiteral("адрес запроса")))
+        return nullptr;
     std::optional<UploaderTemplates> templates = Compile(*definition, result);
     if (!templates)
         return nullptr;

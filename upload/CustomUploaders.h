@@ -33,6 +33,9 @@ struct Imported {
     QString Name; // the destination's name: the file's Name, else the request address's host
     QString Method;
     QString RequestURL;
+    // The request address is kept in the Secret Service whole: guessed when its path looks like it
+    // holds a token; the person may mark it too.
+    bool AddressSecret = false;
     QString Body; // MultipartFormData, FormURLEncoded, JSON, XML, Binary or None
     QString FileFormName;
     QList<SentValue> Values;
@@ -47,8 +50,9 @@ std::optional<Imported> Read(const QByteArray& bytes, outside::Result& result);
 std::optional<Imported> ReadFile(const QString& path, outside::Result& result);
 // What it sends and where, with the secret values masked: the text shown before an import is added.
 QString Summary(const Imported& imported);
-// Stores it under its name, replacing a destination of that name; the values marked Secret (as the
-// person left the marks) go to the Secret Service, and the stored definition holds references.
+// Stores it under its name, replacing a destination of that name; the values marked Secret, and the
+// body and the address where marked (as the person left the marks), go to the Secret Service, and the
+// stored definition holds references.
 outside::Result Add(const ProgramState& state, const Imported& imported);
 outside::Result Remove(const ProgramState& state, const QString& name);
 // The stored names, in name order.

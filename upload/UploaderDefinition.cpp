@@ -31,6 +31,10 @@ QString UploaderDefinition::DataSecretKey() const {
     return QStringLiteral("uploader/%1/Data").arg(Name);
 }
 
+QString UploaderDefinition::AddressSecretKey() const {
+    return QStringLiteral("uploader/%1/RequestURL").arg(Name);
+}
+
 QList<std::shared_ptr<const UploaderSyntax::Call>> UploaderTemplates::Asked() const {
     QList<std::shared_ptr<const UploaderSyntax::Call>> calls;
     UploaderSyntax::AskedCalls(RequestURL, calls);

@@ -16,6 +16,8 @@ struct UploaderDefinition {
     UploaderSyntax::Form Syntax = UploaderSyntax::Form::Braces;
     QString Method = QStringLiteral("POST");
     QString RequestURL; // without a query: its parameters are among Values
+    // The address's path holds a token, as a webhook's does: it is kept in the Secret Service whole.
+    bool AddressSecret = false;
     QString Body = QStringLiteral("MultipartFormData");
     QString FileFormName;
     QString Data;
@@ -32,6 +34,7 @@ struct UploaderDefinition {
     // The key under which the Secret Service keeps the value at that position of Values.
     QString SecretKey(qsizetype value) const;
     QString DataSecretKey() const;
+    QString AddressSecretKey() const;
 };
 
 // The texts of a definition, parsed.

@@ -26,6 +26,13 @@ constexpr QLatin1StringView Bodies[] = {QLatin1StringView("MultipartFormData"),
                                         QLatin1StringView("XML"),
                                         QLatin1StringView("Binary"),
                                         QLatin1StringView("None")};
+// Names of a request address's path segments whose next segment is taken for a token or a key.
+constexpr QLatin1StringView KeyedSegments[] = {
+    QLatin1StringView("token"),   QLatin1StringView("tokens"), QLatin1StringView("key"),
+    QLatin1StringView("keys"),    QLatin1StringView("apikey"), QLatin1StringView("api_key"),
+    QLatin1StringView("api-key"), QLatin1StringView("secret"), QLatin1StringView("secrets"),
+    QLatin1StringView("hook"),    QLatin1StringView("hooks"),  QLatin1StringView("webhook"),
+    QLatin1StringView("webhooks")};
 // A name longer than this makes no file name of its own.
 constexpr qsizetype MaxNameLength = 100;
 
@@ -210,8 +217,9 @@ bool DestinationTaken(const QJsonObject& root, outside::Result& result) {
 
 // The fields that both forms share, and the checks of a whole definition.
 // answerCall: the call that the older ResponseType makes the URL of, when the file gives no URL.
+// addressKept: the stored form holds no address, as the Secret Service keeps it.
 bool ReadCommon(const QJsonObject& root, UploaderDefinition& definition, QString& answerCall,
-                outside::Result& result) {
+                outside::Result& result, bool addressKept = false) {
     QString method;
     QString oldMethod;
     QString body;
@@ -241,7 +249,8 @@ bool ReadCommon(const QJsonObject& root, UploaderDefinition& definition, QString
     }
 
     definition.RequestURL = definition.RequestURL.trimmed();
-    if (!definition.RequestURL.startsWith(u"http://", Qt::CaseInsensitive) &&
+    if (!(addressKept && definition.RequestURL.isEmpty()) &&
+        !definition.RequestURL.startsWith(u"http://", Qt::CaseInsensitive) &&
         !definition.RequestURL.startsWith(u"https://", Qt::CaseInsensitive)) {
         result =
             FieldRefused(QStringLiteral("RequestURL"), QStringLiteral("адрес «%1» не начинается с http:// "
@@ -419,6 +428,38 @@ bool DataLooksSecret(const QString& data) {
     return false;
 }
 
+bool AddressLooksSecret(const QString& address) {
+    // Kept narrow, so that an ordinary path ("/api/1/upload", "/upload.php") stays readable: a segment
+    // of at least 20 letters, digits, "_" and "-" with both letters and digits in it, or any segment
+    // after one that names a token, a key, a secret or a webhook ("/api/hooks/123456/...").
+    const qsizetype scheme = address.indexOf(QLatin1StringView("://"));
+    const qsizetype path = address.indexOf(u'/', scheme < 0 ? 0 : scheme + 3);
+    if (path < 0)
+        return false;
+    bool named = false;
+    for (const QString& part : address.mid(path + 1).split(u'/', Qt::SkipEmptyParts)) {
+        if (named)
+            return true;
+        const QString segment = QString::fromUtf8(QByteArray::fromPercentEncoding(part.toUtf8()));
+        bool letters = false;
+        bool digits = false;
+        bool other = false;
+        for (const QChar c : segment) {
+            const char16_t u = c.unicode();
+            if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'))
+                letters = true;
+            else if (u >= u'0' && u <= u'9')
+                digits = true;
+            else if (u != u'_' && u != u'-')
+                other = true;
+        }
+        if (segment.size() >= 20 && letters && digits && !other)
+            return true;
+        named = !Matching(KeyedSegments, segment).isEmpty();
+    }
+    return false;
+}
+
 std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result& result) {
     QByteArray text;
     const std::optional<QJsonObject> root = RootOf(bytes, result, text);
@@ -462,6 +503,7 @@ std::optional<UploaderDefinition> Read(const QByteArray& bytes, outside::Result&
     definition.DataSecret =
         (definition.Body == QLatin1String("JSON") || definition.Body == QLatin1String("XML")) &&
         DataLooksSecret(definition.Data);
+    definition.AddressSecret = AddressLooksSecret(definition.RequestURL);
     return Compiled(std::move(definition), answerCall, result);
 }
 
@@ -472,7 +514,10 @@ QByteArray Stored(const UploaderDefinition& definition, bool withSecretValues) {
                                               ? QStringLiteral("Dollars")
                                               : QStringLiteral("Braces"));
     root.insert(QStringLiteral("RequestMethod"), definition.Method);
-    root.insert(QStringLiteral("RequestURL"), definition.RequestURL);
+    if (definition.AddressSecret)
+        root.insert(QStringLiteral("AddressSecret"), true);
+    if (!definition.AddressSecret || withSecretValues)
+        root.insert(QStringLiteral("RequestURL"), definition.RequestURL);
     root.insert(QStringLiteral("Body"), definition.Body);
     root.insert(QStringLiteral("FileFormName"), definition.FileFormName);
     if (definition.DataSecret)
@@ -519,7 +564,9 @@ std::optional<UploaderDefinition> ReadStored(const QByteArray& bytes, outside::R
         }
     }
     QString answerCall;
-    if (!ReadCommon(*root, definition, answerCall, result))
+    definition.AddressSecret = root->value(QStringLiteral("AddressSecret")).toBool();
+    if (!ReadCommon(*root, definition, answerCall, result,
+                    definition.AddressSecret && !root->contains(QStringLiteral("RequestURL"))))
         return std::nullopt;
     definition.DataSecret = root->value(QStringLiteral("DataSecret")).toBool();
     definition.Syntax = root->value(QStringLiteral("Syntax")).toString() == QLatin1String("Dollars")

@@ -30,5 +30,7 @@ std::optional<UploaderDefinition> ReadStored(const QByteArray& bytes, outside::R
 bool LooksSecret(CustomUploaders::SentValue::Kind where, const QString& name, const QString& value);
 // Whether a JSON or XML body's text names a member or an element that LooksSecret would take for one.
 bool DataLooksSecret(const QString& data);
+// Whether a request address (without its query) holds a token in its path, as webhooks' addresses do.
+bool AddressLooksSecret(const QString& address);
 
 } // namespace UploaderFile

@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using skellion::test::HostStandIn;
 using skellion::test::ReadFile;
@@ -876,6 +877,139 @@ private Q_SLOTS:
         QVERIFY(!CustomUploaders::Open(state, QStringLiteral("XML host"), result));
         QVERIFY2(result.Text().contains(QStringLiteral("«Authorization»")), qPrintable(result.Text()));
         QVERIFY(CustomUploaders::Remove(state, QStringLiteral("XML host")));
+    }
+
+    void addressLooksSecret_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("token-like segment")
+            << QStringLiteral("https://hooks.example/api/v2/AbCdEfGh1234IjKlMn5678") << true;
+        QTest::newRow("token-like segment with _ and -")
+            << QStringLiteral("https://hooks.example/x/Ab_Cd-Ef_12-34_gh-IJ") << true;
+        QTest::newRow("segment after hooks")
+            << QStringLiteral("https://hooks.example/api/hooks/123456/short") << true;
+        QTest::newRow("segment after webhooks, in capitals")
+            << QStringLiteral("https://hooks.example/WebHooks/abc") << true;
+        QTest::newRow("segment after token") << QStringLiteral("https://img.example/token/x1/upload") << true;
+        QTest::newRow("percent-encoded token")
+            << QStringLiteral("https://img.example/u/Ab%43d1234567890efghIJ") << true;
+        QTest::newRow("ordinary versioned path")
+            << QStringLiteral("https://img.example/api/1/upload") << false;
+        QTest::newRow("a script") << QStringLiteral("https://img.example/upload.php") << false;
+        QTest::newRow("long words without digits")
+            << QStringLiteral("https://img.example/image-upload-endpoint") << false;
+        QTest::newRow("long file name with digits and a dot")
+            << QStringLiteral("https://img.example/upload_2024_final_v2.php") << false;
+        QTest::newRow("key as the last segment") << QStringLiteral("https://img.example/api/key") << false;
+        QTest::newRow("token in the query alone")
+            << QStringLiteral("https://img.example/up?token=AbCdEfGh1234IjKlMn5678") << false;
+        QTest::newRow("no path") << QStringLiteral("https://img.example") << false;
+    }
+
+    void addressLooksSecret() {
+        QFETCH(QString, address);
+        QFETCH(bool, secret);
+        outside::Result result;
+        const auto imported = CustomUploaders::Read(Definition(Fields({{"RequestURL", address}})), result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        QCOMPARE(imported->AddressSecret, secret);
+        const QString summary = CustomUploaders::Summary(*imported);
+        QCOMPARE(summary.contains(imported->RequestURL), !secret);
+        if (secret)
+            QVERIFY2(summary.contains(QStringLiteral("https://") + QUrl(address).host() +
+                                      QStringLiteral("/•••••• (секретное значение)")),
+                     qPrintable(summary));
+    }
+
+    void addressWithATokenStaysOutOfFiles_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("marked"); // by the person, not guessed
+        QTest::newRow("token-like segment") << QByteArray("/api/v2/T0k3nInTh3Path0fTh3Addr") << false;
+        QTest::newRow("segment after hooks") << QByteArray("/api/hooks/123456/T0k3n-h00k") << false;
+        QTest::newRow("an ordinary path the person marks") << QByteArray("/up/T0k3n") << true;
+    }
+
+    void addressWithATokenStaysOutOfFiles() {
+        SKELLION_NEED_SECRET_SERVICE();
+        QFETCH(QByteArray, path);
+        QFETCH(bool, marked);
+        const QString address = QStringLiteral("http://") + host->HostName() + QString::fromLatin1(path);
+        const QByteArray file =
+            Definition(Fields({{"Name", QStringLiteral("Hook host")},
+                               {"RequestURL", QString(address + QStringLiteral("?wait=1"))},
+                               {"Headers", Fields({{"X-Album", QStringLiteral("cats")}})}}));
+        outside::Result result;
+        std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(file, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        QCOMPARE(imported->AddressSecret, !marked);
+        imported->AddressSecret = true;
+        const QString summary = CustomUploaders::Summary(*imported);
+        QVERIFY2(summary.contains(QStringLiteral("POST http://") + host->HostName() +
+                                  QStringLiteral("/•••••• (секретное значение)\n")),
+                 qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("T0k3n")), qPrintable(summary));
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        QCOMPARE(FilesHolding("T0k3n"), QStringList());
+        QCOMPARE(FilesHolding(path), QStringList());
+
+        host->SetDefault(path, HostStandIn::Ok("{\"url\":\"http://i.example/h.png\"}", "application/json"));
+        std::unique_ptr<Destination> destination =
+            CustomUploaders::Open(state, QStringLiteral("Hook host"), result);
+        QVERIFY2(destination, qPrintable(result.Text()));
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(SendPicture(*destination, links));
+        const HostStandIn::Request request = host->RequestsFor(path).value(0);
+        QCOMPARE(request.target, path + "?wait=1");
+        QCOMPARE(request.Header("X-Album"), QByteArray("cats"));
+        QCOMPARE(links.Item(0)->image_link, QStringLiteral("http://i.example/h.png"));
+
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("Hook host")));
+        QString secret;
+        QCOMPARE(outside::SecretStore::Read(QStringLiteral("uploader/Hook host/RequestURL"), secret),
+                 outside::SecretStore::Result::NotFound);
+    }
+
+    void missingAddressSecretIsAClearFailure() {
+        SKELLION_NEED_SECRET_SERVICE();
+        outside::Result result;
+        const auto imported = CustomUploaders::Read(
+            Definition(Fields({{"Name", QStringLiteral("Hook host")},
+                               {"RequestURL", QStringLiteral("https://hooks.example/api/hooks/1/abc")}})),
+            result);
+        QVERIFY(imported);
+        QVERIFY(imported->AddressSecret);
+        QVERIFY(CustomUploaders::Add(state, *imported));
+        QVERIFY(outside::SecretStore::Remove(QStringLiteral("uploader/Hook host/RequestURL")));
+        QVERIFY(!CustomUploaders::Open(state, QStringLiteral("Hook host"), result));
+        QCOMPARE(result.Text(),
+                 QStringLiteral("Секретное значение (адрес запроса) сервера «Hook host» не "
+                                "найдено в хранилище паролей. Добавьте файл загрузчика заново."));
+        QVERIFY(CustomUploaders::Remove(state, QStringLiteral("Hook host")));
+    }
+
+    void definitionStoredWithoutAddressSecretOpens() {
+        // As the program stored a definition before a request address could be secret.
+        const QByteArray stored = OnHost(
+            "{\"Name\": \"Earlier host\", \"Syntax\": \"Braces\", \"RequestMethod\": \"POST\",\n"
+            " \"RequestURL\": \"http://127.0.0.1:8080/api/hooks/1/plain\", \"Body\": \"MultipartFormData\",\n"
+            " \"FileFormName\": \"file\", \"Data\": \"\", \"URL\": \"{json:url}\", \"ThumbnailURL\": \"\",\n"
+            " \"DeletionURL\": \"\", \"ErrorMessage\": \"\", \"RegexList\": [],\n"
+            " \"Headers\": [], \"Parameters\": [], \"Arguments\": [{\"Name\": \"album\", \"Value\": "
+            "\"cats\"}]}\n");
+        QVERIFY(QDir().mkpath(state.DataFolder + QStringLiteral("/Uploaders")));
+        QVERIFY(WriteFile(state.DataFolder + QStringLiteral("/Uploaders/Earlier host.json"), stored));
+        host->SetDefault("/api/hooks/1/plain",
+                         HostStandIn::Ok("{\"url\":\"http://i.example/e.png\"}", "application/json"));
+        outside::Result result;
+        const std::unique_ptr<Destination> destination =
+            CustomUploaders::Open(state, QStringLiteral("Earlier host"), result);
+        QVERIFY2(destination, qPrintable(result.Text()));
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(SendPicture(*destination, links));
+        QCOMPARE(HostStandIn::ParseMultipart(host->RequestsFor("/api/hooks/1/plain").value(0)).value(0).data,
+                 QByteArray("cats"));
     }
 
     void namesMakeSafeFileNames() {

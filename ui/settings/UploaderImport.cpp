@@ -78,12 +78,22 @@ UploaderImportDialog::UploaderImportDialog(ProgramState& state, CustomUploaders:
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         }
     }
-    lblValues->setVisible(lstValues->count() > 0);
-    lstValues->setVisible(lstValues->count() > 0);
+    // The request address after the values and the body: a webhook's address holds its token in the path.
+    address_ = new QListWidgetItem(QStringLiteral("Адрес запроса"), lstValues);
+    address_->setCheckState(imported_.AddressSecret ? Qt::Checked : Qt::Unchecked);
+    if (imported_.AddressSecret) {
+        address_->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        address_->setToolTip(QStringLiteral("В пути адреса есть ключ или токен: адрес хранится только в "
+                                            "хранилище паролей"));
+    } else {
+        address_->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    }
     connect(lstValues, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int row = lstValues->row(item);
         const bool secret = item->checkState() == Qt::Checked;
-        if (row >= 0 && row < imported_.Values.size())
+        if (item == address_)
+            imported_.AddressSecret = secret;
+        else if (row >= 0 && row < imported_.Values.size())
             imported_.Values[row].Secret = secret;
         else if (row == imported_.Values.size())
             imported_.DataSecret = secret;

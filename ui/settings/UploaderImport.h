@@ -8,12 +8,14 @@
 class ProgramState;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 
 // The question before a custom uploader file is added: what it will send and where, its secret values
-// masked, with a check box for each value that the person may mark secret (a value that the file's
-// names show to be one stays marked). "Добавить" adds it as it is shown.
+// masked, with a check box for each value, the body and the request address that the person may mark
+// secret (one that the file shows to be a key or a token stays marked). "Добавить" adds it as it is
+// shown.
 class UploaderImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -25,8 +27,8 @@ public:
     QLabel* lblDestination;
     QPlainTextEdit* txtSummary;
     QLabel* lblValues;
-    // A checkable line for each of Marked().Values, in their order, then one for a JSON or XML body:
-    // checked is secret.
+    // A checkable line for each of Marked().Values, in their order, then one for a JSON or XML body,
+    // then one for the request address: checked is secret.
     QListWidget* lstValues;
     QLabel* lblReplaces; // shown when a destination of the name exists
     QPushButton* cmdAdd;
@@ -39,6 +41,7 @@ private:
 
     ProgramState& state_;
     CustomUploaders::Imported imported_;
+    QListWidgetItem* address_ = nullptr;
 };
 
 // Reads the custom uploader file at path and, once the person agrees, adds it; a file that cannot be

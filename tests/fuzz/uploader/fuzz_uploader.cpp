@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a custom uploader file, or as one of its texts and the host's answer that it reads, after
 // one byte that says which. A file: aborts when a refusal carries no message, or when a file that was
-// taken, stored in the program's own form and read back, is refused or stores otherwise. A text: in
-// either syntax, before a NUL byte, with the answer after it; aborts when a refusal carries no message,
-// or when text without any special character is not taken as it stands. The texts are evaluated
-// against the answer in every escape.
+// taken, stored in the program's own form and read back, is refused or stores otherwise, or when its
+// stored form without the secret values is refused. A text: in either syntax, before a NUL byte, with
+// the answer after it; aborts when a refusal carries no message, or when text without any special
+// character is not taken as it stands. The texts are evaluated against the answer in every escape.
 
 #include "tests/fuzz/FuzzSupport.h"
 #include "upload/CustomUploaders.h"
@@ -34,6 +34,8 @@ void FuzzFile(const QByteArray& bytes) {
                      UploaderFile::Stored(*stored, true).constData());
         Fail("the program's own form stores otherwise when read back");
     }
+    if (!UploaderFile::ReadStored(UploaderFile::Stored(*stored, false), result))
+        Fail("the program's own form without its secret values is refused");
 }
 
 void FuzzText(const QByteArray& bytes, UploaderSyntax::Form form) {

@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY2(summary.contains(QStringLiteral("album = cats")), qPrintable(summary));
         QVERIFY2(!summary.contains(QStringLiteral("k3y-0f-4nna")), qPrintable(summary));
         QCOMPARE(values, (QStringList{QStringLiteral("Заголовок Authorization"),
-                                      QStringLiteral("Поле формы album")}));
+                                      QStringLiteral("Поле формы album"), QStringLiteral("Адрес запроса")}));
         QVERIFY(ui->boxes.isEmpty());
         const QStringList expected = agree ? QStringList{QStringLiteral("Tarnlow"), QStringLiteral("Кошки")}
                                            : QStringList{QStringLiteral("Tarnlow")};
@@ -215,7 +215,7 @@ private Q_SLOTS:
         const std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(file, result);
         QVERIFY2(imported, qPrintable(result.Text()));
         UploaderImportDialog dialog(state, *imported);
-        QCOMPARE(dialog.lstValues->count(), 2);
+        QCOMPARE(dialog.lstValues->count(), 3);
         QListWidgetItem* body = dialog.lstValues->item(1);
         QVERIFY(body->text().contains(QStringLiteral("JSON")));
         QCOMPARE(body->checkState(), Qt::Unchecked);
@@ -229,6 +229,53 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const QByteArray stored = StoredDefinitions(state);
         QVERIFY(!stored.contains("b0dy-0f-4nna"));
+        QVERIFY(stored.contains("cats"));
+    }
+
+    void importMarksTheAddressSecret_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("guessed");
+        QTest::newRow("a webhook's address stays marked")
+            << QStringLiteral("/api/hooks/42/T0k3n-0f-4nna") << true;
+        QTest::newRow("an ordinary address the person marks") << QStringLiteral("/up/T0k3n-0f-4nna") << false;
+    }
+
+    void importMarksTheAddressSecret() {
+        SKELLION_NEED_SECRET_SERVICE();
+        QFETCH(QString, path);
+        QFETCH(bool, guessed);
+        const QByteArray file = "{\"Version\": \"15.0.0\", \"Name\": \"Адрес\",\n"
+                                " \"RequestURL\": \"https://hooks.example" +
+                                path.toUtf8() +
+                                "\",\n"
+                                " \"Arguments\": {\"album\": \"cats\"},\n"
+                                " \"Body\": \"MultipartFormData\", \"FileFormName\": \"file\",\n"
+                                " \"URL\": \"{json:url}\"}\n";
+        outside::Result result;
+        const std::optional<CustomUploaders::Imported> imported = CustomUploaders::Read(file, result);
+        QVERIFY2(imported, qPrintable(result.Text()));
+        UploaderImportDialog dialog(state, *imported);
+        QCOMPARE(Items(*dialog.lstValues),
+                 (QStringList{QStringLiteral("Поле формы album"), QStringLiteral("Адрес запроса")}));
+        QListWidgetItem* address = dialog.lstValues->item(1);
+        QCOMPARE(address->checkState(), guessed ? Qt::Checked : Qt::Unchecked);
+        // A guessed address keeps its mark, as a key does.
+        QCOMPARE(bool(address->flags() & Qt::ItemIsUserCheckable), !guessed);
+        QCOMPARE(dialog.txtSummary->toPlainText().contains(QStringLiteral("T0k3n-0f-4nna")), !guessed);
+        if (!guessed) {
+            address->setCheckState(Qt::Checked);
+            QVERIFY(dialog.Marked().AddressSecret);
+            QVERIFY(!dialog.Marked().Values[0].Secret);
+        }
+        const QString summary = dialog.txtSummary->toPlainText();
+        QVERIFY2(summary.contains(
+                     QStringLiteral("Запрос: POST https://hooks.example/•••••• (секретное значение)")),
+                 qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("T0k3n-0f-4nna")), qPrintable(summary));
+        dialog.cmdAdd->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const QByteArray stored = StoredDefinitions(state);
+        QVERIFY(!stored.contains("T0k3n-0f-4nna"));
         QVERIFY(stored.contains("cats"));
     }
 
