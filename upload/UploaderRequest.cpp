@@ -69,9 +69,15 @@ outside::Result Build(const UploaderDefinition& definition, const UploaderTempla
     }
     if (!query.isEmpty())
         address += (address.contains(u'?') ? u'&' : u'?') + QString::fromLatin1(query);
-    if (!request.ParseUrl(address, message.Host, message.Port, message.Path))
+    if (!request.ParseUrl(address, message.Host, message.Port, message.Path)) {
+        // The query may carry a key and a secret address a token: the refusal shows neither.
+        if (definition.AddressSecret)
+            return Refused(definition.Name,
+                           QStringLiteral("Адрес запроса не является адресом http или https."));
         return Refused(definition.Name,
-                       QStringLiteral("Адрес запроса «%1» не является адресом http или https.").arg(address));
+                       QStringLiteral("Адрес запроса «%1» не является адресом http или https.")
+                           .arg(address.section(u'?', 0, 0)));
+    }
 
     const QString& body = definition.Body;
     const auto type = [&](const QString& value) {

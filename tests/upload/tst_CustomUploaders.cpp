@@ -596,6 +596,33 @@ private Q_SLOTS:
         QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("«X-Album»")), qPrintable(ui->boxes[0].text));
     }
 
+    void refusedAddressShowsNoSecret_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown"); // what the refusal quotes of it; empty for nothing
+        QTest::newRow("a key among the parameters")
+            << QStringLiteral("http://{prompt:Хост}/up?key=SECRET-123")
+            << QStringLiteral("«http://bad host/up»");
+        QTest::newRow("an address with a token")
+            << QStringLiteral("http://{prompt:Хост}/hooks/SECRET-123") << QString();
+    }
+
+    void refusedAddressShowsNoSecret() {
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        const auto destination = DestinationOf(Definition(Fields({{"RequestURL", address}})));
+        QVERIFY(destination);
+        ui->inputs = {QStringLiteral("bad host")};
+        QVERIFY(destination->BeginRun(state));
+        CLinks links;
+        QVERIFY(!SendPicture(*destination, links));
+        QCOMPARE(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        QVERIFY2(text.contains(QStringLiteral("не является адресом http или https")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("SECRET")), qPrintable(text));
+        if (!shown.isEmpty())
+            QVERIFY2(text.contains(shown), qPrintable(text));
+    }
+
     void headersGoOut() {
         host->SetDefault(
             "/api/v1/upload",
