@@ -432,8 +432,12 @@ bool AddressLooksSecret(const QString& address) {
     // Kept narrow, so that an ordinary path ("/api/1/upload", "/upload.php") stays readable: a segment
     // of at least 20 letters, digits, "_" and "-" with both letters and digits in it, or any segment
     // after one that names a token, a key, a secret or a webhook ("/api/hooks/123456/...").
+    // A login in the address ("https://name:password@host/") is one too.
     const qsizetype scheme = address.indexOf(QLatin1StringView("://"));
     const qsizetype path = address.indexOf(u'/', scheme < 0 ? 0 : scheme + 3);
+    const qsizetype login = address.indexOf(u'@', scheme < 0 ? 0 : scheme + 3);
+    if (login >= 0 && (path < 0 || login < path))
+        return true;
     if (path < 0)
         return false;
     bool named = false;

@@ -920,6 +920,11 @@ private Q_SLOTS:
         QTest::newRow("segment after token") << QStringLiteral("https://img.example/token/x1/upload") << true;
         QTest::newRow("percent-encoded token")
             << QStringLiteral("https://img.example/u/Ab%43d1234567890efghIJ") << true;
+        QTest::newRow("a login with a password")
+            << QStringLiteral("https://name:Passw0rd@img.example/upload") << true;
+        QTest::newRow("a login without a path")
+            << QStringLiteral("https://name:Passw0rd@img.example") << true;
+        QTest::newRow("an @ in the path alone") << QStringLiteral("https://img.example/u/@name") << false;
         QTest::newRow("ordinary versioned path")
             << QStringLiteral("https://img.example/api/1/upload") << false;
         QTest::newRow("a script") << QStringLiteral("https://img.example/upload.php") << false;
