@@ -97,7 +97,7 @@ QString CLink::Field(QStringView name) const {
     if (const QString* field = PlainField(*this, lower))
         return *field;
     if (const std::optional<Code> code = CodeNamed(lower))
-        return codes_ ? (*codes_)[static_cast<size_t>(*code)] : QString();
+        return StoredCode(*code);
     if (lower == u"thumb_link")
         return thumb_link();
     return QString();

@@ -144,22 +144,24 @@ CLinks::EntryKey::EntryKey(QStringView text) {
         bits_ = reinterpret_cast<quintptr>(new QString(text.toString()));
 }
 
+QStringView CLinks::EntryKey::Spelt(char16_t (&room)[32]) const {
+    const char16_t* end = SpellKey((bits_ & 3) == History ? HistoryStart : NewHistoryStart,
+                                   static_cast<qint32>(bits_ >> 2), room);
+    return QStringView(room, end - room);
+}
+
 QString CLinks::EntryKey::ToString() const {
     if (const QString* text = Text())
         return *text;
-    char16_t spelt[32];
-    const char16_t* end = SpellKey((bits_ & 3) == History ? HistoryStart : NewHistoryStart,
-                                   static_cast<qint32>(bits_ >> 2), spelt);
-    return QString(reinterpret_cast<const QChar*>(spelt), end - spelt);
+    char16_t room[32];
+    return Spelt(room).toString();
 }
 
 bool CLinks::EntryKey::operator==(QStringView key) const {
     if (const QString* text = Text())
         return *text == key;
-    char16_t spelt[32];
-    const char16_t* end = SpellKey((bits_ & 3) == History ? HistoryStart : NewHistoryStart,
-                                   static_cast<qint32>(bits_ >> 2), spelt);
-    return QStringView(spelt, end - spelt) == key;
+    char16_t room[32];
+    return Spelt(room) == key;
 }
 
 const CLinks::Entry& CLinks::At(qint32 Index) const {

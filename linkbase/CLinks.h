@@ -73,6 +73,8 @@ private:
         bool operator==(QStringView key) const;
 
     private:
+        // A key of the two forms, spelt out in room.
+        QStringView Spelt(char16_t (&room)[32]) const;
         // A QString of the heap, or (number << 2) | kind.
         const QString* Text() const {
             return (bits_ & 3) == 0 ? reinterpret_cast<const QString*>(static_cast<quintptr>(bits_))
