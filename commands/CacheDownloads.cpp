@@ -191,8 +191,8 @@ qint32 CacheDownloads::SaveBatchItem(const QByteArray& body, const QString& file
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);
     }
     while (code != 0) {
-        const qint32 answer = BatchAnswer(outside::ErrorReporter::ShowError(
-            Prompts(), outside::SystemErrorText(code), style, SaveFailedText()));
+        const qint32 answer =
+            BatchAnswer(outside::ErrorReporter::ShowSystemError(Prompts(), code, style, SaveFailedText()));
         if (answer == Abort || answer == Ignore)
             return answer;
         code = outside::FileServices::WriteNewFile(fileName, body, modMain::CacheFileMode);

@@ -70,13 +70,8 @@ bool IsCaptureUpload(int argc, char** argv) {
 
 QString CaptureToTempFolder(ProgramState& state) {
     // The folder that start-up fills in too: a running copy that is handed the picture reads it there.
-    state.TempFolder =
-        outside::qsBuildFileName(outside::qsGetTempPath(), QLatin1String(outside::ApplicationIdentifier));
-    const outside::Result folder = modMain::EnsurePrivateFolder(state.TempFolder);
-    if (!folder) {
-        outside::ErrorReporter::Show(state.Ui(), folder, outside::mb::OkOnly | outside::mb::Critical);
+    if (!modMain::InitTempFolder(state))
         return {};
-    }
     ScreenCapture capture(state);
     outside::EventWait wait;
     QByteArray png;

@@ -124,6 +124,12 @@ void LoadProgramSettings(ProgramState& state) {
     Done(state.Ui(), modSettings::LoadSettings(state));
 }
 
+bool InitTempFolder(ProgramState& state) {
+    state.TempFolder =
+        outside::qsBuildFileName(outside::qsGetTempPath(), QLatin1String(outside::ApplicationIdentifier));
+    return Done(state.Ui(), EnsurePrivateFolder(state.TempFolder));
+}
+
 bool InitDataLocations(ProgramState& state) {
     const QString appData = outside::qsGetSpecialFolder(26);
     if (appData.isEmpty()) {
@@ -141,9 +147,7 @@ bool InitDataLocations(ProgramState& state) {
     state.PicturesFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("Pictures"));
     if (!Done(state.Ui(), EnsureFolder(state.PicturesFolder)))
         return false;
-    state.TempFolder =
-        outside::qsBuildFileName(outside::qsGetTempPath(), QLatin1String(outside::ApplicationIdentifier));
-    if (!Done(state.Ui(), EnsurePrivateFolder(state.TempFolder)))
+    if (!InitTempFolder(state))
         return false;
     state.XmlFolder = outside::qsBuildFileName(state.DataFolder, QStringLiteral("XML"));
     if (!Done(state.Ui(), EnsureFolder(state.XmlFolder)))

@@ -23,6 +23,8 @@ bool Main(ProgramState& state, const std::function<void()>& setProgramIcon = {})
 bool OpenBase(ProgramState& state);
 // The proxy and the settings, the account's password among them.
 void LoadProgramSettings(ProgramState& state);
+// Fills the state's TempFolder and creates it for this user alone. False after the reason was shown.
+bool InitTempFolder(ProgramState& state);
 // Fills the state's folders, creating them, and moves the data of older versions. False when the
 // program must end (the reason has been shown).
 bool InitDataLocations(ProgramState& state);

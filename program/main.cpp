@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     const FontsFoundAhead fonts;
     outside::SetupApplication();
     // Names the window to the desktop (the Wayland application id), so that it finds the launcher's entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.skellion.Skellion"));
+    QGuiApplication::setDesktopFileName(QLatin1String(outside::DesktopEntryName));
     // From here on a termination signal waits for the main window, which then closes as usual.
     outside::TerminationSignals terminationSignals;
     outside::InstallQtTranslations();

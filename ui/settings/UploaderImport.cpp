@@ -54,40 +54,28 @@ UploaderImportDialog::UploaderImportDialog(ProgramState& state, CustomUploaders:
     lstValues = new QListWidget(this);
     lstValues->setObjectName(QStringLiteral("lstValues"));
     lblValues->setBuddy(lstValues);
-    for (const CustomUploaders::SentValue& value : imported_.Values) {
-        auto* item = new QListWidgetItem(WhereText(value.Where) + QLatin1Char(' ') + value.Name, lstValues);
-        item->setCheckState(value.Secret ? Qt::Checked : Qt::Unchecked);
-        // A value that names itself a key, a token or a password never goes to a plain file: its mark
-        // stays. The person may mark more.
-        if (value.Secret) {
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setToolTip(QStringLiteral("Ключ, токен или пароль: хранится только в хранилище паролей"));
-        } else {
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        }
-    }
+    // A line that the file itself shows to be secret (a value that names itself a key, a token or a
+    // password, a body or an address that holds one) never goes to a plain file: its mark stays. The
+    // person may mark the others.
+    const auto mark = [](QListWidgetItem* item, bool secret, const QString& why) {
+        item->setCheckState(secret ? Qt::Checked : Qt::Unchecked);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                       (secret ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
+        if (secret)
+            item->setToolTip(why);
+    };
+    for (const CustomUploaders::SentValue& value : imported_.Values)
+        mark(new QListWidgetItem(WhereText(value.Where) + QLatin1Char(' ') + value.Name, lstValues),
+             value.Secret, QStringLiteral("Ключ, токен или пароль: хранится только в хранилище паролей"));
     // A body of the file's own text, after the values: it is marked as a whole.
-    if (imported_.Body == QLatin1String("JSON") || imported_.Body == QLatin1String("XML")) {
-        auto* item = new QListWidgetItem(QStringLiteral("Тело запроса (%1)").arg(imported_.Body), lstValues);
-        item->setCheckState(imported_.DataSecret ? Qt::Checked : Qt::Unchecked);
-        if (imported_.DataSecret) {
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setToolTip(QStringLiteral("В теле есть ключ, токен или пароль: оно хранится только в "
-                                            "хранилище паролей"));
-        } else {
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        }
-    }
+    if (imported_.Body == QLatin1String("JSON") || imported_.Body == QLatin1String("XML"))
+        mark(new QListWidgetItem(QStringLiteral("Тело запроса (%1)").arg(imported_.Body), lstValues),
+             imported_.DataSecret,
+             QStringLiteral("В теле есть ключ, токен или пароль: оно хранится только в хранилище паролей"));
     // The request address after the values and the body: a webhook's address holds its token in the path.
     address_ = new QListWidgetItem(QStringLiteral("Адрес запроса"), lstValues);
-    address_->setCheckState(imported_.AddressSecret ? Qt::Checked : Qt::Unchecked);
-    if (imported_.AddressSecret) {
-        address_->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        address_->setToolTip(QStringLiteral("В пути адреса есть ключ или токен: адрес хранится только в "
-                                            "хранилище паролей"));
-    } else {
-        address_->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    }
+    mark(address_, imported_.AddressSecret,
+         QStringLiteral("В пути адреса есть ключ или токен: адрес хранится только в хранилище паролей"));
     connect(lstValues, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int row = lstValues->row(item);
         const bool secret = item->checkState() == Qt::Checked;
