@@ -402,7 +402,7 @@ bool UnpackSyncFile(const QString& path, const QString& TargetFolder, int& Write
     if (!outside::qsIsDirectoryExist(TargetFolder) || !ClearFolder(TargetFolder))
         return false;
     qint64 length = 0;
-    const Fd syncFile = OpenSyncFile(path, length);
+    const Fd syncFile = OpenRegularFile(path, length);
     const Fd folder(OpenFolder(TargetFolder));
     if (!syncFile.valid() || !folder.valid())
         return false;
@@ -453,8 +453,7 @@ bool UnpackSyncEntry(SyncFileHandle& SyncFile, const QString& TargetFolder) {
     const Fd folder(OpenFolder(TargetFolder));
     if (!folder.valid())
         return false;
-    SyncFile.WriteError = WriteUnpackedFile(folder.get(), SyncFile.fd, entry, SyncFile.copier);
-    return SyncFile.WriteError == 0;
+    return WriteUnpackedFile(folder.get(), SyncFile.fd, entry, SyncFile.copier) == 0;
 }
 
 bool ClearFolder(const QString& folder) {

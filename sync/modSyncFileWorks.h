@@ -40,8 +40,6 @@ struct SyncFileHandle {
     outside::SpliceCopier copier; // what file data passes through, kept from one entry to the next
     // Set by the first LinkBase entry of a check or an unpacking, so that a second one is refused.
     bool LinkBaseEntrySeen = false;
-    // The errno value of an unpacked file that could not be written; 0 while none failed.
-    int WriteError = 0;
 };
 
 // Full paths of the files directly inside folder, hidden ones included, subfolders left out.
