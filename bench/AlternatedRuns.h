@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 namespace skellion::bench {
@@ -33,6 +34,21 @@ inline PairSpread SpreadOfPairs(const std::vector<double>& over, const std::vect
         return {};
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
     return {ratios.size(), *low, *high};
+}
+
+// The GOAL line of a speed of ours as a share of curl's: the ratio of the medians, the spread of the
+// pairs and both medians in ms, with msDecimals decimals. Nothing while ours ran none.
+inline void PrintSpeedGoal(const char* work, const std::vector<double>& ours, const std::vector<double>& curl,
+                           int msDecimals, double goal) {
+    if (ours.empty())
+        return;
+    const double ratio = Median(curl) / Median(ours);
+    const PairSpread pairs = SpreadOfPairs(curl, ours);
+    std::printf(
+        "GOAL\t%s, median of %zu alternated pairs\t%.2fx curl's speed (pairs %.2f-%.2f; ours %.*f ms, "
+        "curl %.*f ms)\t>= %.2fx\t%s\n",
+        work, pairs.pairs, ratio, pairs.low, pairs.high, msDecimals, Median(ours) * 1000, msDecimals,
+        Median(curl) * 1000, goal, ratio >= goal ? "met" : "missed");
 }
 
 } // namespace skellion::bench

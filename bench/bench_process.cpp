@@ -15,6 +15,7 @@
 // entry above the empty program, and 550 MB at 1,000,000; the close of an unchanged base within 30 ms
 // at every size; the close after a change within 150 ms at 300,000.
 
+#include "bench/AlternatedRuns.h"
 #include "bench/SampleBase.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
@@ -198,14 +199,7 @@ void RegisterRounds() {
 struct Figures {
     std::vector<double> values;
 
-    double Median() const {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        if (sorted.empty())
-            return 0;
-        const size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    }
+    double Median() const { return skellion::bench::Median(values); }
     double Low() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
     double High() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };

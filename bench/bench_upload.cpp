@@ -166,17 +166,9 @@ void BM_Upload50MBThroughTheRelay(benchmark::State& state) {
 }
 BENCHMARK(BM_Upload50MBThroughTheRelay)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The speed of ours as a share of curl's: the ratio of the medians, with the spread of the pairs.
+// The speed of ours as a share of curl's.
 void Goal(const char* work, const Result& result, double goal) {
-    if (result.ours.empty())
-        return;
-    const double ratio = Median(result.curl) / Median(result.ours);
-    const skellion::bench::PairSpread pairs = skellion::bench::SpreadOfPairs(result.curl, result.ours);
-    std::printf(
-        "GOAL\t%s, median of %zu alternated pairs\t%.2fx curl's speed (pairs %.2f-%.2f; ours %.0f ms, "
-        "curl %.0f ms)\t>= %.2fx\t%s\n",
-        work, pairs.pairs, ratio, pairs.low, pairs.high, Median(result.ours) * 1000,
-        Median(result.curl) * 1000, goal, ratio >= goal ? "met" : "missed");
+    skellion::bench::PrintSpeedGoal(work, result.ours, result.curl, 0, goal);
 }
 
 } // namespace
