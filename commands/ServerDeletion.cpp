@@ -3,8 +3,7 @@
 
 #include "linkbase/CLink.h"
 #include "prompts/UiPort.h"
-
-#include <QUrl>
+#include "state/modMain.h"
 
 namespace ServerDeletion {
 
@@ -17,9 +16,7 @@ QString Quoted(const QString& text) {
 } // namespace
 
 bool CanDelete(const CLink& link) {
-    const QUrl address(link.delete_link, QUrl::StrictMode);
-    return address.isValid() && !address.host().isEmpty() &&
-           (address.scheme() == u"http" || address.scheme() == u"https");
+    return modMain::IsWebAddress(link.delete_link);
 }
 
 void DeleteFromServer(outside::UiPort& ui, const CLink& link, const OpenAddressFunction& openInBrowser) {

@@ -3,6 +3,8 @@
 
 #include "platform/SupportLibrary.h"
 
+#include <QUrl>
+
 namespace modMain {
 
 QString CacheFileName(const QString& address) {
@@ -40,6 +42,12 @@ bool IsURL(const QString& text) {
     if (!HasUrlScheme(text))
         return false;
     return text.left(7).toLower() != QLatin1String("file://");
+}
+
+bool IsWebAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
 } // namespace modMain

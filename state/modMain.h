@@ -14,5 +14,7 @@ constexpr int CacheFileMode = 0644;
 // An address with ":", "/", "\\" and "|" made "~": the name of its file in either cache.
 QString CacheFileName(const QString& address);
 bool IsURL(const QString& text);
+// An http or https address with a host: one that may be handed to the desktop's browser.
+bool IsWebAddress(const QString& text);
 
 } // namespace modMain

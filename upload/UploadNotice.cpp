@@ -4,10 +4,10 @@
 #include "linkbase/CLink.h"
 #include "linkbase/CLinks.h"
 #include "state/ProgramState.h"
+#include "state/modMain.h"
 #include "upload/UploadClipboard.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 namespace UploadNotice {
 
@@ -15,13 +15,6 @@ namespace {
 
 constexpr QLatin1StringView OpenKey("open");
 constexpr QLatin1StringView CopyKey("copy");
-
-bool IsWebAddress(const QString& address) {
-    const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
 
 // The first picture as the caches hold it: its thumbnail, else the picture; empty when neither is there.
 QString CachedPicture(const ProgramState& state, const CLink& link) {
@@ -69,11 +62,12 @@ outside::DesktopNotifications::Notice Of(ProgramState& state, const CLinks& link
         state.CopyAfterUpload == UploadCopy::Nothing ? UploadCopy::DirectLink : state.CopyAfterUpload;
     const QString lines = UploadClipboard::Text(links, run.First, form);
     const QString address = first->image_link;
-    if (IsWebAddress(address))
+    const bool web = modMain::IsWebAddress(address);
+    if (web)
         notice.Actions.append({OpenKey, QStringLiteral("Открыть")});
     notice.Actions.append({CopyKey, QStringLiteral("Копировать")});
-    notice.OnAction = [&state, address, lines, open = std::move(open)](const QString& key) {
-        if (key == OpenKey && IsWebAddress(address) && open)
+    notice.OnAction = [&state, web, address, lines, open = std::move(open)](const QString& key) {
+        if (key == OpenKey && web && open)
             open(address);
         else if (key == CopyKey)
             state.Ui().SetClipboardText(lines);

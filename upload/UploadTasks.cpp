@@ -239,8 +239,7 @@ void UploadTasks::AddTaskFromFile() {
     dialog.AllowMultiSelect = true;
     if (!dialog.ShowOpen(state_.Ui()))
         return;
-    for (const QString& path : dialog.FileNames)
-        AddFileTask(path, true);
+    AddTaskFiles(dialog.FileNames);
 }
 
 void UploadTasks::AddTaskFromAddress() {

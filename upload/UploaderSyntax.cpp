@@ -12,7 +12,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace UploaderSyntax {
@@ -110,10 +109,7 @@ QString JsonText(const QJsonValue& value) {
         constexpr qint64 NotWhole = std::numeric_limits<qint64>::min();
         if (const qint64 whole = value.toInteger(NotWhole); whole != NotWhole)
             return QString::number(whole);
-        const double number = value.toDouble();
-        if (std::floor(number) == number && std::fabs(number) < 9007199254740992.0)
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', 17);
+        return QString::number(value.toDouble(), 'g', 17);
     }
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
