@@ -109,21 +109,40 @@ QString Missing(const QString& what, const QString& name) {
         .arg(what, name);
 }
 
+// A text that a definition keeps in the Secret Service: its key there, the text in the definition, and
+// what it is, for a message.
+struct KeptSecret {
+    QString Key;
+    QString* Text;
+    QString What;
+};
+
+// What the definition keeps in the Secret Service, in the order in which it is written and read: the
+// values marked secret, the body, the address.
+QList<KeptSecret> KeptSecrets(UploaderDefinition& definition) {
+    QList<KeptSecret> kept;
+    for (qsizetype i = 0; i < definition.Values.size(); ++i) {
+        SentValue& value = definition.Values[i];
+        if (value.Secret)
+            kept.append({definition.SecretKey(i), &value.Value, Described(value)});
+    }
+    if (definition.DataSecret)
+        kept.append({definition.DataSecretKey(), &definition.Data, QStringLiteral("тело запроса")});
+    if (definition.AddressSecret)
+        kept.append({definition.AddressSecretKey(), &definition.RequestURL, QStringLiteral("адрес запроса")});
+    return kept;
+}
+
 // The keys of the values that the stored definition at path keeps in the Secret Service.
 QSet<QString> StoredSecretKeys(const QString& path) {
     QSet<QString> keys;
     outside::Result ignored;
-    const std::optional<UploaderDefinition> stored =
+    std::optional<UploaderDefinition> stored =
         UploaderFile::ReadStored(outside::FileServices::LoadFile(path), ignored);
     if (!stored)
         return keys;
-    for (qsizetype i = 0; i < stored->Values.size(); ++i)
-        if (stored->Values[i].Secret)
-            keys.insert(stored->SecretKey(i));
-    if (stored->DataSecret)
-        keys.insert(stored->DataSecretKey());
-    if (stored->AddressSecret)
-        keys.insert(stored->AddressSecretKey());
+    for (const KeptSecret& secret : KeptSecrets(*stored))
+        keys.insert(secret.Key);
     return keys;
 }
 
@@ -220,22 +239,9 @@ outside::Result Add(const ProgramState& state, const Imported& imported) {
                                         QStringLiteral("Не удалось создать папку «%1».").arg(Folder(state)));
     const QString path = PathOf(state, definition->Name);
     QSet<QString> gone = StoredSecretKeys(path);
-    for (qsizetype i = 0; i < definition->Values.size(); ++i) {
-        if (!definition->Values[i].Secret)
-            continue;
-        const QString key = definition->SecretKey(i);
-        gone.remove(key);
-        if (!outside::SecretStore::Write(key, definition->Values[i].Value))
-            return outside::Result::Failure(failed, NotStored());
-    }
-    if (definition->DataSecret) {
-        gone.remove(definition->DataSecretKey());
-        if (!outside::SecretStore::Write(definition->DataSecretKey(), definition->Data))
-            return outside::Result::Failure(failed, NotStored());
-    }
-    if (definition->AddressSecret) {
-        gone.remove(definition->AddressSecretKey());
-        if (!outside::SecretStore::Write(definition->AddressSecretKey(), definition->RequestURL))
+    for (const KeptSecret& secret : KeptSecrets(*definition)) {
+        gone.remove(secret.Key);
+        if (!outside::SecretStore::Write(secret.Key, *secret.Text))
             return outside::Result::Failure(failed, NotStored());
     }
     if (!outside::FileServices::SaveFile(path, UploaderFile::Stored(*definition, false)))
@@ -296,17 +302,9 @@ std::unique_ptr<Destination> Open(const ProgramState& state, const QString& name
         }
         return false;
     };
-    for (qsizetype i = 0; i < definition->Values.size(); ++i) {
-        SentValue& value = definition->Values[i];
-        if (value.Secret && !fetch(definition->SecretKey(i), value.Value, Described(value)))
+    for (const KeptSecret& secret : KeptSecrets(*definition))
+        if (!fetch(secret.Key, *secret.Text, secret.What))
             return nullptr;
-    }
-    if (definition->DataSecret &&
-        !fetch(definition->DataSecretKey(), definition->Data, QStringLiteral("тело запроса")))
-        return nullptr;
-    if (definition->AddressSecret &&
-        !fetch(definition->AddressSecretKey(), definition->RequestURL, QStringLiteral("адрес запроса")))
-        return nullptr;
     std::optional<UploaderTemplates> templates = Compile(*definition, result);
     if (!templates)
         return nullptr;
