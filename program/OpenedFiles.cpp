@@ -4,14 +4,13 @@
 #include "ui/main/frmMain.h"
 #include "ui/settings/UploaderImport.h"
 #include "ui/upload/frmUploadImages.h"
+#include "upload/CustomUploaders.h"
 
 #include <QApplication>
 
 void OpenFiles(ProgramState& state, frmMain& window, const QStringList& files) {
-    QStringList uploaders;
-    QStringList pictures;
-    for (const QString& file : files)
-        (IsUploaderFile(file) ? uploaders : pictures) << file;
+    QStringList pictures = files;
+    const QStringList uploaders = CustomUploaders::TakeUploaderFiles(pictures);
     if (!uploaders.isEmpty()) {
         // The upload window shows the destinations: it takes the files, and its selector the new ones.
         if (auto* upload = qobject_cast<frmUploadImages*>(QApplication::activeModalWidget()))

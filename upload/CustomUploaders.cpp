@@ -148,6 +148,19 @@ QSet<QString> StoredSecretKeys(const QString& path) {
 
 } // namespace
 
+bool IsUploaderFile(const QString& path) {
+    return QFileInfo(path).suffix().compare(u"sxcu", Qt::CaseInsensitive) == 0;
+}
+
+QStringList TakeUploaderFiles(QStringList& files) {
+    QStringList uploaders;
+    QStringList others;
+    for (const QString& file : std::as_const(files))
+        (IsUploaderFile(file) ? uploaders : others) << file;
+    files = std::move(others);
+    return uploaders;
+}
+
 std::optional<Imported> Read(const QByteArray& bytes, outside::Result& result) {
     const std::optional<UploaderDefinition> definition = UploaderFile::Read(bytes, result);
     if (!definition)

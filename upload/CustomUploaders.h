@@ -45,6 +45,10 @@ struct Imported {
     QByteArray Definition; // the normalised definition, for Add alone
 };
 
+// Whether a file's name says that it is a custom uploader file (".sxcu", in any case).
+bool IsUploaderFile(const QString& path);
+// Takes the custom uploader files out of files and answers them, both in their order.
+QStringList TakeUploaderFiles(QStringList& files);
 // Reads a custom uploader file (at most 1 MB). A refusal names the field at fault.
 std::optional<Imported> Read(const QByteArray& bytes, outside::Result& result);
 std::optional<Imported> ReadFile(const QString& path, outside::Result& result);

@@ -8,7 +8,6 @@
 #include "ui/common/WindowSupport.h"
 
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
@@ -143,8 +142,4 @@ QString ImportUploader(ProgramState& state, const QString& path, QWidget* parent
     }
     UploaderImportDialog dialog(state, std::move(*imported), parent);
     return dialog.exec() == QDialog::Accepted ? dialog.Marked().Name : QString();
-}
-
-bool IsUploaderFile(const QString& path) {
-    return QFileInfo(path).suffix().compare(u"sxcu", Qt::CaseInsensitive) == 0;
 }

@@ -47,6 +47,3 @@ private:
 // Reads the custom uploader file at path and, once the person agrees, adds it; a file that cannot be
 // taken is refused with its reason. Answers the name of the destination added, empty when none was.
 QString ImportUploader(ProgramState& state, const QString& path, QWidget* parent);
-
-// Whether a file's name says that it is a custom uploader file (".sxcu", in any case).
-bool IsUploaderFile(const QString& path);

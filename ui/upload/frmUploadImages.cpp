@@ -7,6 +7,7 @@
 #include "state/ProgramState.h"
 #include "ui/common/WindowSupport.h"
 #include "ui/settings/UploaderImport.h"
+#include "upload/CustomUploaders.h"
 #include "upload/Destinations.h"
 #include "upload/UploadNotice.h"
 #include "upload/modTarnlowUpload.h"
@@ -218,10 +219,8 @@ void frmUploadImages::ImportUploaders(const QStringList& paths) {
 }
 
 void frmUploadImages::TakeDroppedFiles(const QStringList& files) {
-    QStringList uploaders;
-    QStringList pictures;
-    for (const QString& file : files)
-        (IsUploaderFile(file) ? uploaders : pictures) << file;
+    QStringList pictures = files;
+    const QStringList uploaders = CustomUploaders::TakeUploaderFiles(pictures);
     if (!pictures.isEmpty())
         AddTaskFiles(pictures);
     // Asked once the drop is over: the program that the files came from waits for its end.
