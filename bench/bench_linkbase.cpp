@@ -7,6 +7,7 @@
 // third of them already in the base, into 100,000 within 50 ms.
 
 #include "bench/AlternatedRuns.h"
+#include "bench/ProcessMemory.h"
 #include "linkbase/CLinks.h"
 #include "linkbase/modXML.h"
 #include "platform/Result.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <map>
@@ -119,29 +119,6 @@ bool RawAtomicWrite(const QByteArray& path, const QByteArray& bytes) {
     return ok;
 }
 
-// A field of /proc/self/status in bytes ("VmRSS:" resident now, "VmHWM:" the peak since the last
-// ResetPeakMemory).
-double StatusBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(std::strlen(field)))
-                       .trimmed()
-                       .split(' ')
-                       .first()
-                       .toDouble() *
-                   1024;
-    return 0;
-}
-
-void ResetPeakMemory() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // The bytes of a base with one comment before its first entry, one processing instruction between two
 // entries in the middle and a CDATA section in a field of its last entry: the same entries.
 QByteArray MarkedUp(QByteArray bytes) {
@@ -225,7 +202,7 @@ void BM_LoadLinksMarkedUp(benchmark::State& state) {
     const auto load = [&](benchmark::State& s, const QString& path, const std::string& name) {
         outside::Result failure;
         links = modXML::LoadLinks(path, failure);
-        const double peak = StatusBytes("VmHWM:") - before;
+        const double peak = skellion::bench::StatusKilobytes("VmHWM:") * 1024.0 - before;
         peakBytes[name] = peakBytes.count(name) ? std::min(peakBytes[name], peak) : peak;
         if (!links || links->Count() != Entries)
             s.SkipWithError("LoadLinks failed");
@@ -235,8 +212,8 @@ void BM_LoadLinksMarkedUp(benchmark::State& state) {
         [&] {
             links.reset();
             ::malloc_trim(0);
-            ResetPeakMemory();
-            before = StatusBytes("VmRSS:");
+            skellion::bench::ResetPeak();
+            before = skellion::bench::StatusKilobytes("VmRSS:") * 1024.0;
         },
         [&](benchmark::State& s) { load(s, program.LinksXmlPath, "LoadLinksPlain"); },
         [&](benchmark::State& s) { load(s, markedUpPath, "LoadLinksMarkedUp"); });

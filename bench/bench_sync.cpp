@@ -13,6 +13,7 @@
 // files are temporaries that the import reads back and removes.
 
 #include "bench/AlternatedRuns.h"
+#include "bench/ProcessMemory.h"
 #include "sync/modSyncFileWorks.h"
 
 #include <QByteArray>
@@ -27,7 +28,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,23 +71,6 @@ std::string Quoted(const QString& path) {
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    }
-    return 0;
-}
-
-// Starts a fresh peak-memory measurement; answers the resident size now, in kB.
-long ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusKb("VmRSS");
 }
 
 void Run(const std::string& command) {
@@ -187,11 +170,13 @@ void Report(benchmark::State& state, const Result& result) {
 // One measured round of an operation on the 1,000 files, with its peak memory growth.
 template <typename Operation> void Round(benchmark::State& state, Result& result, Operation operation) {
     Run("sync");
-    const long before = ResetPeak();
+    skellion::bench::ResetPeak();
+    const long before = skellion::bench::StatusKilobytes("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     const bool done = operation();
     const double seconds = Seconds(start);
-    result.peakGrowthMb = std::max(result.peakGrowthMb, double(StatusKb("VmHWM") - before) / 1024.0);
+    result.peakGrowthMb =
+        std::max(result.peakGrowthMb, double(skellion::bench::StatusKilobytes("VmHWM:") - before) / 1024.0);
     if (!done)
         state.SkipWithError("the operation failed");
     state.SetIterationTime(seconds);

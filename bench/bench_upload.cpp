@@ -8,6 +8,7 @@
 // UploadTask at most 16 MB (the file is read from disk as it goes out).
 
 #include "bench/AlternatedRuns.h"
+#include "bench/ProcessMemory.h"
 #include "linkbase/CLinks.h"
 #include "network/HttpRequest.h"
 #include "platform/Application.h"
@@ -31,12 +32,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 using skellion::bench::Median;
+using skellion::bench::ResetPeak;
+using skellion::bench::StatusKilobytes;
 
 namespace {
 
@@ -64,24 +66,6 @@ public:
     void BlockSent(const QByteArray&, qint64, qint64, bool&) override {}
     void BlockReceived(const QByteArray&, const QByteArray&, qint64, qint64, bool&) override {}
 };
-
-// Kilobytes of a line of /proc/self/status, such as "VmHWM:".
-long StatusKilobytes(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// Resets VmHWM to the present RSS.
-bool ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
 
 // The host that the uploads go to: a write of the settings file, done before the time is taken.
 void SetHost(const QString& hostName) {

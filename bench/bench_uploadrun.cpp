@@ -7,6 +7,7 @@
 // A 4 GB file uploaded with a peak memory growth of at most 64 MB.
 
 #include "bench/AlternatedRuns.h"
+#include "bench/ProcessMemory.h"
 #include "linkbase/CLinks.h"
 #include "platform/Application.h"
 #include "platform/SettingsStore.h"
@@ -29,7 +30,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +38,8 @@
 #include <unistd.h>
 
 using skellion::bench::Median;
+using skellion::bench::ResetPeak;
+using skellion::bench::StatusKilobytes;
 
 namespace {
 
@@ -52,17 +54,6 @@ using Clock = std::chrono::steady_clock;
 std::map<std::string, std::vector<double>> seconds;
 QStringList files;
 skellion::test::HostStandIn* host = nullptr;
-
-long StatusKilobytes(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // A real host gives every picture an address of its own, so every cache copy is a new file. The answers
 // of one turn are queued before it starts, outside the time taken; both sides get them alike.
@@ -247,9 +238,7 @@ int main(int argc, char** argv) {
             return 1;
     }
     const long before = StatusKilobytes("VmRSS:");
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-    clear.close();
+    const bool reset = ResetPeak();
     const bool bigDone = Run({big});
     const long peak = StatusKilobytes("VmHWM:");
     QFile::remove(big);
